@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// File services in the Windows path namespace (see Paths.h).
+namespace winfile {
+
+// Deletes every file that the path names; its last part may hold the
+// wildcards "*" and "?". Returns the number of files deleted; failures
+// (no match, read-only folder, bad path) delete nothing and are not errors.
+int Kill(const QString &windowsPath);
+
+// Appends one line ending in CR LF, creating the file when missing.
+// Returns false when the file cannot be opened or written.
+bool AppendLine(const QString &windowsPath, const QString &line);
+
+bool Exists(const QString &windowsPath);
+bool DirExists(const QString &windowsPath);
+
+} // namespace winfile

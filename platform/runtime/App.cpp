@@ -1,0 +1,103 @@
+#include "platform/runtime/App.h"
+
+#include "platform/files/Paths.h"
+#include "platform/files/Root.h"
+#include "platform/runtime/VersionInfo.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace vb {
+
+namespace {
+struct AppState {
+    QString hostExecutable;
+    QString commandLine;
+    int instanceLockFd = -1;
+    bool instanceChecked = false;
+    bool previousInstance = false;
+};
+
+AppState &state()
+{
+    static AppState s;
+    return s;
+}
+
+QString hostExecutable()
+{
+    AppState &s = state();
+    if (s.hostExecutable.isEmpty()) {
+        QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+        if (path.isEmpty())
+            path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+        s.hostExecutable = path;
+    }
+    return s.hostExecutable;
+}
+
+QString field(const char *key, const QString &fallback = {})
+{
+    QString v = VersionInfo::own().value(QString::fromLatin1(key));
+    return v.isEmpty() ? fallback : v;
+}
+} // namespace
+
+namespace App {
+
+QString Path() { return winpath::fromHost(QFileInfo(hostExecutable()).absolutePath()); }
+
+QString EXEName() { return QFileInfo(hostExecutable()).completeBaseName(); }
+
+QString ProductName() { return field("ProductName", EXEName()); }
+QString CompanyName() { return field("CompanyName"); }
+QString Comments() { return field("Comments"); }
+QString FileDescription() { return field("FileDescription"); }
+QString LegalCopyright() { return field("LegalCopyright"); }
+int Major() { return VersionInfo::own().number("Major"); }
+int Minor() { return VersionInfo::own().number("Minor"); }
+int Revision() { return VersionInfo::own().number("Revision"); }
+QString Title() { return ProductName(); }
+
+bool PrevInstance()
+{
+    AppState &s = state();
+    if (s.instanceChecked)
+        return s.previousInstance;
+    s.instanceChecked = true;
+    QDir().mkpath(platformRoot() + "/run");
+    const QString lockPath = platformRoot() + "/run/" + EXEName().toLower() + ".instance";
+    int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return s.previousInstance = false;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return s.previousInstance = true;
+    }
+    s.instanceLockFd = fd; // held for the life of the process
+    return s.previousInstance = false;
+}
+
+void setHostExecutable(const QString &hostFilePath) { state().hostExecutable = hostFilePath; }
+
+} // namespace App
+
+QString Command() { return state().commandLine; }
+
+void setCommandLine(int argc, char **argv)
+{
+    QStringList parts;
+    for (int i = 1; i < argc; ++i)
+        parts << QString::fromLocal8Bit(argv[i]);
+    state().commandLine = parts.join(' ');
+}
+
+void setCommandLine(const QString &commandLine) { state().commandLine = commandLine; }
+
+} // namespace vb

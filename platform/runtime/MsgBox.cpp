@@ -1,0 +1,96 @@
+#include "platform/runtime/MsgBox.h"
+
+#include "platform/runtime/App.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace vb {
+
+namespace {
+
+class QtMessageBoxes final : public MessageBoxService {
+public:
+    int show(const MessageBoxRequest &request) override
+    {
+        QMessageBox box;
+        box.setWindowTitle(request.title);
+        box.setText(request.prompt);
+        switch (request.buttons & 0xF0) {
+        case vbCritical: box.setIcon(QMessageBox::Critical); break;
+        case vbQuestion: box.setIcon(QMessageBox::Question); break;
+        case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+        case vbInformation: box.setIcon(QMessageBox::Information); break;
+        default: break;
+        }
+        struct Choice {
+            QMessageBox::StandardButton button;
+            int result;
+        };
+        QList<Choice> choices;
+        switch (request.buttons & 0x0F) {
+        case vbOKCancel: choices = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
+        case vbAbortRetryIgnore:
+            choices = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+            break;
+        case vbYesNoCancel:
+            choices = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+            break;
+        case vbYesNo: choices = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
+        case vbRetryCancel: choices = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
+        default: choices = {{QMessageBox::Ok, vbOK}}; break;
+        }
+        QMessageBox::StandardButtons buttons;
+        for (const Choice &c : choices)
+            buttons |= c.button;
+        box.setStandardButtons(buttons);
+        box.setDefaultButton(choices.first().button);
+        const int clicked = box.exec();
+        for (const Choice &c : choices)
+            if (c.button == clicked)
+                return c.result;
+        // Closed with Escape or the close box: the cancelling answer where there is one.
+        for (const Choice &c : choices)
+            if (c.result == vbCancel || c.result == vbNo)
+                return c.result;
+        return choices.first().result;
+    }
+};
+
+std::shared_ptr<MessageBoxService> &current()
+{
+    static std::shared_ptr<MessageBoxService> service = std::make_shared<QtMessageBoxes>();
+    return service;
+}
+
+} // namespace
+
+MessageBoxService &MessageBoxService::instance() { return *current(); }
+
+std::shared_ptr<MessageBoxService> MessageBoxService::setInstance(std::shared_ptr<MessageBoxService> service)
+{
+    std::shared_ptr<MessageBoxService> previous = current();
+    current() = service ? std::move(service) : std::make_shared<QtMessageBoxes>();
+    return previous;
+}
+
+int MsgBox(const QString &prompt, int buttons, const QString &title)
+{
+    return MessageBoxService::instance().show({prompt, buttons, title.isEmpty() ? App::Title() : title});
+}
+
+int ScriptedMessageBoxes::show(const MessageBoxRequest &request)
+{
+    shown_.append(request);
+    if (!answers_.isEmpty())
+        return answers_.takeFirst();
+    switch (request.buttons & 0x0F) {
+    case vbAbortRetryIgnore: return vbAbort;
+    case vbYesNoCancel:
+    case vbYesNo: return vbYes;
+    case vbRetryCancel: return vbRetry;
+    default: return vbOK;
+    }
+}
+
+} // namespace vb

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+namespace vb {
+
+// Buttons and icons of a message box (combine one of each with +).
+enum MsgBoxStyle : int {
+    vbOKOnly = 0,
+    vbOKCancel = 1,
+    vbAbortRetryIgnore = 2,
+    vbYesNoCancel = 3,
+    vbYesNo = 4,
+    vbRetryCancel = 5,
+    vbCritical = 16,
+    vbQuestion = 32,
+    vbExclamation = 48,
+    vbInformation = 64,
+};
+
+// The answer: which button closed the box.
+enum MsgBoxResult : int { vbOK = 1, vbCancel = 2, vbAbort = 3, vbRetry = 4, vbIgnore = 5, vbYes = 6, vbNo = 7 };
+
+struct MessageBoxRequest {
+    QString prompt;
+    int buttons = vbOKOnly;
+    QString title;
+};
+
+// The one service through which every message box of the programs is shown.
+class MessageBoxService {
+public:
+    virtual ~MessageBoxService() = default;
+    virtual int show(const MessageBoxRequest &request) = 0;
+
+    // The service in use; a QMessageBox-based one unless a test installed its own.
+    static MessageBoxService &instance();
+    // Installs a service (nullptr restores the real one); returns the previous.
+    static std::shared_ptr<MessageBoxService> setInstance(std::shared_ptr<MessageBoxService> service);
+};
+
+// Shows a message box; an empty title means the application's title.
+int MsgBox(const QString &prompt, int buttons = vbOKOnly, const QString &title = QString());
+
+// Stand-in for tests: records every box shown and answers from a script.
+// Without a scripted answer it returns the box's first button (OK, Yes, Abort, Retry).
+class ScriptedMessageBoxes final : public MessageBoxService {
+public:
+    int show(const MessageBoxRequest &request) override;
+    void setNextAnswer(int answer) { answers_.append(answer); }
+    const QList<MessageBoxRequest> &shown() const { return shown_; }
+    void clear() { shown_.clear(); answers_.clear(); }
+
+private:
+    QList<MessageBoxRequest> shown_;
+    QList<int> answers_;
+};
+
+} // namespace vb

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+namespace vb {
+
+// Lets pending window messages run (the runtime's DoEvents).
+void DoEvents();
+
+// Milliseconds since the system started (GetTickCount). Tests may replace the
+// source with a fake clock; nullptr restores the real one.
+std::uint32_t GetTickCount();
+void setTickSource(std::function<std::uint32_t()> source);
+
+// Window coordinates: 15 twips to one pixel on both axes.
+constexpr int TwipsPerPixelX = 15;
+constexpr int TwipsPerPixelY = 15;
+constexpr int toPixels(double twips) { return static_cast<int>(twips / TwipsPerPixelX + (twips >= 0 ? 0.5 : -0.5)); }
+constexpr int toTwips(int pixels) { return pixels * TwipsPerPixelX; }
+
+// The primary screen's size in twips (Screen.Width, Screen.Height).
+int ScreenWidth();
+int ScreenHeight();
+
+// An environment value as the system's programs see it: OS is "Windows_NT"
+// and WinDir "C:\Windows" on the emulated system; other names come from the host.
+QString Environ(const QString &name);
+
+} // namespace vb

@@ -1,0 +1,37 @@
+#include "platform/runtime/Timer.h"
+
+namespace vb {
+
+Timer::Timer(QObject *parent)
+    : QObject(parent)
+{
+    timer_.setTimerType(Qt::PreciseTimer);
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (!enabled_ || interval_ <= 0)
+            return;
+        if (onTimer)
+            onTimer();
+        Q_EMIT Tick();
+    });
+}
+
+void Timer::setEnabled(bool enabled)
+{
+    enabled_ = enabled;
+    restart();
+}
+
+void Timer::setInterval(int milliseconds)
+{
+    interval_ = milliseconds < 0 ? 0 : milliseconds;
+    restart();
+}
+
+void Timer::restart()
+{
+    timer_.stop();
+    if (enabled_ && interval_ > 0)
+        timer_.start(interval_);
+}
+
+} // namespace vb

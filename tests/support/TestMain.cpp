@@ -1,0 +1,88 @@
+#include "tests/support/TestSupport.h"
+
+#include "platform/runtime/Runtime.h"
+#include "platform/runtime/SystemInfo.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace testsupport {
+
+namespace {
+struct PerTest {
+    std::unique_ptr<QTemporaryDir> dir;
+    std::shared_ptr<vb::ScriptedMessageBoxes> boxes;
+};
+
+PerTest &current()
+{
+    static PerTest state;
+    return state;
+}
+
+void setEnv(const char *name, const QString &value) { qputenv(name, QFile::encodeName(value)); }
+
+class FreshRootListener final : public ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo &) override
+    {
+        PerTest &s = current();
+        s.dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/vantrel-test-XXXXXX");
+        const QString base = s.dir->path();
+        for (const char *sub : {"root", "home", "home/Desktop", "data", "config", "cache"})
+            QDir().mkpath(base + '/' + sub);
+        setEnv("VANTREL_ROOT", base + "/root");
+        setEnv("HOME", base + "/home");
+        setEnv("XDG_DATA_HOME", base + "/data");
+        setEnv("XDG_CONFIG_HOME", base + "/config");
+        setEnv("XDG_CACHE_HOME", base + "/cache");
+        setEnv("XDG_DESKTOP_DIR", base + "/home/Desktop");
+        s.boxes = std::make_shared<vb::ScriptedMessageBoxes>();
+        vb::MessageBoxService::setInstance(s.boxes);
+        vb::setTickSource(nullptr);
+        vb::resetEmulatedVersion();
+    }
+
+    void OnTestEnd(const ::testing::TestInfo &) override
+    {
+        PerTest &s = current();
+        vb::MessageBoxService::setInstance(nullptr);
+        vb::setTickSource(nullptr);
+        vb::resetEmulatedVersion();
+        QDir::setCurrent(QDir::tempPath());
+        s.boxes.reset();
+        s.dir.reset();
+    }
+};
+} // namespace
+
+QString tempDir() { return current().dir ? current().dir->path() : QString(); }
+QString platformRoot() { return tempDir() + "/root"; }
+vb::ScriptedMessageBoxes &messageBoxes() { return *current().boxes; }
+
+QString writeFile(const QString &hostPath, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(hostPath).absolutePath());
+    QFile file(hostPath);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(bytes);
+    return hostPath;
+}
+
+} // namespace testsupport
+
+int main(int argc, char **argv)
+{
+    if (qgetenv("QT_QPA_PLATFORM").isEmpty())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::FreshRootListener);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/runtime/MsgBox.h"
+
+#include <QString>
+
+// Every test runs in a fresh temporary folder: the platform root (registry
+// hives, drive C:), HOME and the XDG folders all point into it, and message
+// boxes are answered by a script. These helpers reach that per-test state.
+namespace testsupport {
+
+// The current test's temporary folder (host path) and platform root.
+QString tempDir();
+QString platformRoot();
+// The scripted message boxes of the current test.
+vb::ScriptedMessageBoxes &messageBoxes();
+// Writes a file (creating folders) with the given bytes; returns its host path.
+QString writeFile(const QString &hostPath, const QByteArray &bytes);
+
+} // namespace testsupport
