@@ -1,0 +1,17 @@
+#pragma once
+
+#include "platform/registry/Registry.h"
+
+#include <QString>
+
+// The three registry calls the programs use. Each opens its key with full
+// access, does one operation and closes the key again. The value name "*"
+// stands for the key's default value.
+QString ReadRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName, const QString &Default);
+bool WriteRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName, const QString &Value);
+// An empty ValueName deletes the key SubKey itself; a key directly under the
+// root is refused with a message (and the call still returns true).
+bool DeleteRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName);
+
+// "Software\<company>\<product>\Settings" from the program's version information.
+QString SettingsKey();
