@@ -18,9 +18,9 @@ double RoundHalfEven(double value, int decimals)
     // decimal text of the scaled value rather than on its binary neighbour.
     const double floorPart = std::floor(scaled);
     const double diff = scaled - floorPart;
-    constexpr double eps = 1e-9;
+    const double tolerance = std::max(1e-12, std::fabs(scaled) * 4e-15);
     double rounded;
-    if (std::fabs(diff - 0.5) < eps * std::max(1.0, std::fabs(scaled)))
+    if (std::fabs(diff - 0.5) < tolerance)
         rounded = std::fmod(floorPart, 2.0) == 0.0 ? floorPart : floorPart + 1.0;
     else
         rounded = std::round(scaled);
