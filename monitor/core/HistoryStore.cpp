@@ -126,9 +126,9 @@ Sample sampleAt(int n)
 std::vector<int> bufferedColumns(std::int32_t SampleCount)
 {
     const Module1::Globals &g = Module1::g();
-    const int last = std::min({static_cast<int>(SampleCount), g.SaveArray.lastColumn(),
-                               static_cast<int>(g.SaveDateArray.size()) - 1,
-                               static_cast<int>(g.SavePerSecondArray.size()) - 1});
+    const int last =
+        std::min({static_cast<int>(SampleCount), g.SaveArray.lastColumn(), static_cast<int>(g.SaveDateArray.size()) - 1,
+                  static_cast<int>(g.SavePerSecondArray.size()) - 1});
     std::vector<int> columns;
     for (int n = 1; n <= last; ++n) {
         if (g.SaveDateArray[n].isValid())
@@ -210,12 +210,13 @@ void saveToTextFile(std::int32_t &SampleCount)
             NewDatabase(path);
             debugLine(QStringLiteral("Save To Database - Creating CSV Database - Done"));
         }
-        debugLine("Save To Database - Date Formatting - " + nowText() + " - " + QString::number(Module1::g().PurgeAfter));
+        debugLine("Save To Database - Date Formatting - " + nowText() + " - " +
+                  QString::number(Module1::g().PurgeAfter));
         QByteArray lines;
         for (int n : columns) {
             const Sample s = sampleAt(n);
-            const QString line = stampText(s.stamp) + ',' + factorText(s.factor) + ',' + QString::number(s.down) +
-                                 ',' + QString::number(s.up) + ',' + QString::number(s.ping);
+            const QString line = stampText(s.stamp) + ',' + factorText(s.factor) + ',' + QString::number(s.down) + ',' +
+                                 QString::number(s.up) + ',' + QString::number(s.ping);
             lines += line.toLocal8Bit() + "\r\n";
         }
         appendLines(winpath::toHost(path), lines);
@@ -321,7 +322,7 @@ void cleanDatabaseFile(const PurgeView &view)
     debugLine("Database Cleanup - Recordset Count - " + QString::number(count));
     if (count > 0) {
         try {
-            while (db->deleteBefore(before, PurgeStep) > 0)
+            while (db->deleteBefore(before, PurgeStep) == PurgeStep)
                 vb::DoEvents();
         } catch (const std::exception &) {
             // A failure after the open ends the deleting; the purge goes on to its end.

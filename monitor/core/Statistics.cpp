@@ -68,7 +68,8 @@ std::int32_t GetAvg(std::int16_t Selection, double CurrentValue, const SampleTab
         return 0;
 
     const std::int64_t windowStart = std::int64_t{lngCurrentLocation} - Sample;
-    if (windowStart < std::numeric_limits<std::int32_t>::min() || windowStart > std::numeric_limits<std::int32_t>::max())
+    if (windowStart < std::numeric_limits<std::int32_t>::min() ||
+        windowStart > std::numeric_limits<std::int32_t>::max())
         overflow();
     const bool translated = SaveNumber == 3 && Module1::g().PingTranslate == 1;
 
@@ -106,7 +107,8 @@ std::int32_t GetAvg(std::int16_t Selection, double CurrentValue, const SampleTab
             std::int64_t total = 0;
             for (std::int64_t p = newest; p >= oldest; --p) {
                 total += value(p);
-                if (total > std::numeric_limits<std::int32_t>::max() || total < std::numeric_limits<std::int32_t>::min())
+                if (total > std::numeric_limits<std::int32_t>::max() ||
+                    total < std::numeric_limits<std::int32_t>::min())
                     overflow();
             }
             sum = static_cast<double>(total);

@@ -116,8 +116,7 @@ void SqliteDatabase::appendRows(std::span<const BackupRow> rows)
     }
 }
 
-std::vector<BackupRow> SqliteDatabase::selectPeriod(const QDateTime &after, const QDateTime &before,
-                                                    std::int64_t limit)
+std::vector<BackupRow> SqliteDatabase::selectPeriod(const QDateTime &after, const QDateTime &before, std::int64_t limit)
 {
     Statement select(db_, "SELECT ID, DateTime, SamplesPerSecond, Down, Up, Ping FROM Backup "
                           "WHERE DateTime > ?1 AND DateTime < ?2 ORDER BY ID LIMIT ?3");

@@ -35,16 +35,15 @@ sqlite3 *openConnection(const QString &hostPath, int flags)
 
 // The file's journal stays the rollback journal (SQLite's default): a write
 // interrupted at any point is rolled back when the file is next opened.
-constexpr const char *CreateSchema =
-    "BEGIN;"
-    "CREATE TABLE Backup ("
-    " ID INTEGER CONSTRAINT PrimaryKey PRIMARY KEY AUTOINCREMENT,"
-    " DateTime TEXT,"
-    " SamplesPerSecond REAL,"
-    " Down INTEGER,"
-    " Up INTEGER,"
-    " Ping INTEGER);"
-    "COMMIT;";
+constexpr const char *CreateSchema = "BEGIN;"
+                                     "CREATE TABLE Backup ("
+                                     " ID INTEGER CONSTRAINT PrimaryKey PRIMARY KEY AUTOINCREMENT,"
+                                     " DateTime TEXT,"
+                                     " SamplesPerSecond REAL,"
+                                     " Down INTEGER,"
+                                     " Up INTEGER,"
+                                     " Ping INTEGER);"
+                                     "COMMIT;";
 
 } // namespace
 

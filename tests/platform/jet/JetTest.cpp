@@ -69,9 +69,9 @@ TEST(JetEngine, CreatesTheBackupTableWithItsFieldsInOrder)
     sqlite3 *raw = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(hostPath("Vantrel.mdb")).constData(), &raw), SQLITE_OK);
     sqlite3_stmt *stmt = nullptr;
-    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT name, pk FROM pragma_table_info('Backup') ORDER BY cid", -1, &stmt,
-                                 nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_prepare_v2(raw, "SELECT name, pk FROM pragma_table_info('Backup') ORDER BY cid", -1, &stmt, nullptr),
+        SQLITE_OK);
     QStringList fields;
     while (sqlite3_step(stmt) == SQLITE_ROW)
         fields << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))) +
@@ -152,8 +152,8 @@ TEST(JetEngine, DeletingBeforeACutoffKeepsTheCutoffItselfAndIdsAreNotReused)
 {
     auto db = engine.createDatabase(winPath("V.mdb"));
     const QDateTime cutoff(QDate(2026, 11, 15), QTime(0, 0));
-    db->appendRows(std::vector<jet::BackupRow>{row(cutoff.addDays(-40), 1), row(cutoff.addSecs(-1), 2),
-                                               row(cutoff, 3), row(cutoff.addSecs(1), 4)});
+    db->appendRows(std::vector<jet::BackupRow>{row(cutoff.addDays(-40), 1), row(cutoff.addSecs(-1), 2), row(cutoff, 3),
+                                               row(cutoff.addSecs(1), 4)});
     EXPECT_EQ(db->countBefore(cutoff), 2);
     EXPECT_EQ(db->deleteBefore(cutoff, 1), 1);
     EXPECT_EQ(db->countBefore(cutoff), 1);

@@ -71,8 +71,9 @@ protected:
 
     std::vector<jet::BackupRow> rows() const
     {
-        return jet::Engine::instance().openDatabase(winpath::fromHost(mdb()))->selectPeriod(
-            QDateTime(QDate(1999, 1, 1), QTime(0, 0)), QDateTime(QDate(2999, 1, 1), QTime(0, 0)));
+        return jet::Engine::instance()
+            .openDatabase(winpath::fromHost(mdb()))
+            ->selectPeriod(QDateTime(QDate(1999, 1, 1), QTime(0, 0)), QDateTime(QDate(2999, 1, 1), QTime(0, 0)));
     }
 
     QList<QByteArray> csvLines() const { return readAll(csv()).split('\n'); }
@@ -233,7 +234,9 @@ INSTANTIATE_TEST_SUITE_P(Store, FailedFlush,
                          ::testing::Values(FailureCase{"CorruptDatabase", 0, false},
                                            FailureCase{"EngineMissing", 0, true},
                                            FailureCase{"TextFileBlocked", 1, false}),
-                         [](const ::testing::TestParamInfo<FailureCase> &info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<FailureCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(HistoryStoreTest, ARowTheDatabaseRefusesIsNamedWithItsValuesAndNothingIsStored)
 {
@@ -242,8 +245,9 @@ TEST_F(HistoryStoreTest, ARowTheDatabaseRefusesIsNamedWithItsValuesAndNothingIsS
     HistoryStore::SaveToDatabase(count); // creates the file
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(mdb()).constData(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON Backup WHEN NEW.Down = 121 "
-                               "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON Backup WHEN NEW.Down = 121 "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
@@ -367,8 +371,8 @@ TEST_F(PurgeTest, TheDebugLogShowsTheQueryWithTheCutoffDate)
     HistoryStore::CleanDatabase();
     const QString log = QString::fromLocal8Bit(readAll(winpath::toHost(DebugLogPath())));
     const QString day = cutoff().date().toString("MM/dd/yyyy");
-    EXPECT_TRUE(log.contains("Database Cleanup - Database Search - SELECT * FROM Backup WHERE DateTime < #" + day +
-                             "#;\r\n"))
+    EXPECT_TRUE(
+        log.contains("Database Cleanup - Database Search - SELECT * FROM Backup WHERE DateTime < #" + day + "#;\r\n"))
         << log.toStdString();
     EXPECT_TRUE(log.contains("Database Cleanup - Recordset Count - 1\r\n"));
     EXPECT_TRUE(log.endsWith("Database Cleanup - Clean Database Done\r\n"));
@@ -442,7 +446,8 @@ TEST_F(TextPurgeTest, DropsOldLinesKeepsHeadersUndatableLinesAndEverythingFromTh
     };
     const std::vector<Case> cases = {
         {"AllOld", header + line(40) + line(1, QTime(23, 59, 59)), header},
-        {"CutoffDayStays", header + line(1) + line(0, QTime(0, 0)) + line(-1), header + line(0, QTime(0, 0)) + line(-1)},
+        {"CutoffDayStays", header + line(1) + line(0, QTime(0, 0)) + line(-1),
+         header + line(0, QTime(0, 0)) + line(-1)},
         {"HeadersAndUndatableLinesKept",
          header + line(5) + "#second header\r\n" + "no comma here\r\n" + "31/31/2026 nonsense,1,2,3\r\n" + line(2) +
              line(0),

@@ -1,5 +1,5 @@
-#include "monitor/core/Module1.h"
 #include "monitor/core/Statistics.h"
+#include "monitor/core/Module1.h"
 
 #include <QLocale>
 
@@ -69,41 +69,40 @@ const std::vector<std::int32_t> Refilled = {50, 60, 3, 4, 5};
 
 INSTANTIATE_TEST_SUITE_P(
     Statistics, GetAvgTable,
-    ::testing::Values(
-        AvgCase{"EmptyBufferPeak", 0, Four, 0, 4, 0}, AvgCase{"EmptyBufferAverage", 1, Four, 0, 4, 0},
-        AvgCase{"EmptyBufferLull", 2, Four, 0, 4, 0},
-        AvgCase{"EmptyBufferCurrent", 3, Four, 0, 4, 0, -1, 1, false, 77.0},
-        AvgCase{"SavedFirstRowCurrent", 3, Four, 4, 4, 0, -1, 1, false, 77.0, true, 0},
-        AvgCase{"PeakOfFour", 0, Four, 4, 4, 40}, AvgCase{"AverageOfFour", 1, Four, 4, 4, 25},
-        AvgCase{"LullOfFour", 2, Four, 4, 4, 10}, AvgCase{"PeakOfNewestTwo", 0, Four, 4, 2, 30},
-        AvgCase{"AverageOfNewestTwo", 1, Four, 4, 2, 25}, AvgCase{"LullOfNewestTwo", 2, Four, 4, 2, 20},
-        AvgCase{"LullAtOrAbove32000", 2, {32000, 40000, 32001}, 3, 3, 32000},
-        AvgCase{"Average8Point4", 1, {7, 10, 8, 9, 8}, 5, 5, 8},
-        AvgCase{"Average3Point46RoundsTwice", 1, repeated(3, 50, 26), 50, 50, 4},
-        AvgCase{"Average2Point46RoundsToEven", 1, repeated(2, 50, 25), 50, 50, 2},
-        AvgCase{"WindowLongerThanBuffer", 0, repeated(1, 500, 9), 500, 800, 9, 500},
-        AvgCase{"UnknownCode", 7, Four, 4, 4, 0},
-        AvgCase{"NegativeWindowPeak", 0, Four, 4, -3, 0}, AvgCase{"NegativeWindowLull", 2, Four, 4, -3, 32000},
-        AvgCase{"CurrentHalfToEven", 3, Four, 4, 4, 12, -1, 1, false, 12.5},
-        AvgCase{"CurrentHalfToEvenUp", 3, Four, 4, 4, 14, -1, 1, false, 13.5},
-        AvgCase{"SavedModeUsesItsLocation", 0, Four, 1, 2, 40, -1, 1, false, 0, true, 2},
-        AvgCase{"SavedModeCurrent", 3, Four, 0, 2, 9, -1, 1, false, 9.2, true, 3},
-        // The window reaching below column 1 continues with the previous fill's newest samples.
-        AvgCase{"RefilledPeak", 0, Refilled, 2, 4, 60}, AvgCase{"RefilledAverage", 1, Refilled, 2, 4, 30},
-        AvgCase{"RefilledLull", 2, Refilled, 2, 4, 4},
-        AvgCase{"ReadBackTableStartIsZero", 2, {8, 9, 0, 0}, 2, 4, 0, -1, 1, false, 0, true, 2},
-        // Ping translated: PacketSize 1000, 100 ms gives 19.53 KB/s.
-        AvgCase{"TranslatedPeak", 0, {100, 0, 200}, 3, 3, 20, -1, 3, true},
-        AvgCase{"TranslatedPeakIgnoresFailures", 0, {0, 0, 200}, 3, 3, 10, -1, 3, true},
-        AvgCase{"TranslatedAverageRepeatsNewerValue", 1, {100, 0, 200}, 3, 3, 13, -1, 3, true},
-        AvgCase{"TranslatedLull", 2, {100, 200}, 2, 2, 10, -1, 3, true},
-        AvgCase{"TranslatedLullNewestFailed", 2, {100, 200, 0}, 3, 3, 0, -1, 3, true},
-        AvgCase{"TranslatedLullOlderFailed", 2, {100, 0, 200}, 3, 3, 10, -1, 3, true},
-        AvgCase{"TranslatedCurrentBits", 3, Four, 4, 4, 156, -1, 3, true, 100.0},
-        AvgCase{"TranslatedCurrentBytes", 3, Four, 4, 4, 20, -1, 3, true, 100.0, false, 0, true},
-        AvgCase{"TranslatedCurrentFailed", 3, Four, 4, 4, 0, -1, 3, true, 0.0},
-        AvgCase{"OnlyThePingRowIsTranslated", 0, {100, 0, 200}, 3, 3, 200, -1, 2, true},
-        AvgCase{"PingRowPlainWhenOff", 0, {100, 0, 200}, 3, 3, 200, -1, 3, false}),
+    ::testing::Values(AvgCase{"EmptyBufferPeak", 0, Four, 0, 4, 0}, AvgCase{"EmptyBufferAverage", 1, Four, 0, 4, 0},
+                      AvgCase{"EmptyBufferLull", 2, Four, 0, 4, 0},
+                      AvgCase{"EmptyBufferCurrent", 3, Four, 0, 4, 0, -1, 1, false, 77.0},
+                      AvgCase{"SavedFirstRowCurrent", 3, Four, 4, 4, 0, -1, 1, false, 77.0, true, 0},
+                      AvgCase{"PeakOfFour", 0, Four, 4, 4, 40}, AvgCase{"AverageOfFour", 1, Four, 4, 4, 25},
+                      AvgCase{"LullOfFour", 2, Four, 4, 4, 10}, AvgCase{"PeakOfNewestTwo", 0, Four, 4, 2, 30},
+                      AvgCase{"AverageOfNewestTwo", 1, Four, 4, 2, 25}, AvgCase{"LullOfNewestTwo", 2, Four, 4, 2, 20},
+                      AvgCase{"LullAtOrAbove32000", 2, {32000, 40000, 32001}, 3, 3, 32000},
+                      AvgCase{"Average8Point4", 1, {7, 10, 8, 9, 8}, 5, 5, 8},
+                      AvgCase{"Average3Point46RoundsTwice", 1, repeated(3, 50, 26), 50, 50, 4},
+                      AvgCase{"Average2Point46RoundsToEven", 1, repeated(2, 50, 25), 50, 50, 2},
+                      AvgCase{"WindowLongerThanBuffer", 0, repeated(1, 500, 9), 500, 800, 9, 500},
+                      AvgCase{"UnknownCode", 7, Four, 4, 4, 0}, AvgCase{"NegativeWindowPeak", 0, Four, 4, -3, 0},
+                      AvgCase{"NegativeWindowLull", 2, Four, 4, -3, 32000},
+                      AvgCase{"CurrentHalfToEven", 3, Four, 4, 4, 12, -1, 1, false, 12.5},
+                      AvgCase{"CurrentHalfToEvenUp", 3, Four, 4, 4, 14, -1, 1, false, 13.5},
+                      AvgCase{"SavedModeUsesItsLocation", 0, Four, 1, 2, 40, -1, 1, false, 0, true, 2},
+                      AvgCase{"SavedModeCurrent", 3, Four, 0, 2, 9, -1, 1, false, 9.2, true, 3},
+                      // The window reaching below column 1 continues with the previous fill's newest samples.
+                      AvgCase{"RefilledPeak", 0, Refilled, 2, 4, 60}, AvgCase{"RefilledAverage", 1, Refilled, 2, 4, 30},
+                      AvgCase{"RefilledLull", 2, Refilled, 2, 4, 4},
+                      AvgCase{"ReadBackTableStartIsZero", 2, {8, 9, 0, 0}, 2, 4, 0, -1, 1, false, 0, true, 2},
+                      // Ping translated: PacketSize 1000, 100 ms gives 19.53 KB/s.
+                      AvgCase{"TranslatedPeak", 0, {100, 0, 200}, 3, 3, 20, -1, 3, true},
+                      AvgCase{"TranslatedPeakIgnoresFailures", 0, {0, 0, 200}, 3, 3, 10, -1, 3, true},
+                      AvgCase{"TranslatedAverageRepeatsNewerValue", 1, {100, 0, 200}, 3, 3, 13, -1, 3, true},
+                      AvgCase{"TranslatedLull", 2, {100, 200}, 2, 2, 10, -1, 3, true},
+                      AvgCase{"TranslatedLullNewestFailed", 2, {100, 200, 0}, 3, 3, 0, -1, 3, true},
+                      AvgCase{"TranslatedLullOlderFailed", 2, {100, 0, 200}, 3, 3, 10, -1, 3, true},
+                      AvgCase{"TranslatedCurrentBits", 3, Four, 4, 4, 156, -1, 3, true, 100.0},
+                      AvgCase{"TranslatedCurrentBytes", 3, Four, 4, 4, 20, -1, 3, true, 100.0, false, 0, true},
+                      AvgCase{"TranslatedCurrentFailed", 3, Four, 4, 4, 0, -1, 3, true, 0.0},
+                      AvgCase{"OnlyThePingRowIsTranslated", 0, {100, 0, 200}, 3, 3, 200, -1, 2, true},
+                      AvgCase{"PingRowPlainWhenOff", 0, {100, 0, 200}, 3, 3, 200, -1, 3, false}),
     [](const ::testing::TestParamInfo<AvgCase> &info) { return std::string(info.param.name); });
 
 class GetAvgErrors : public ::testing::Test {
