@@ -30,8 +30,7 @@ void BM_MakeNumberIcon(benchmark::State &state)
     PictureBox picNotify2;
     int value = 0;
     for (auto _ : state) {
-        painter.MakeNumberIcon(QString::number(value).rightJustified(3, ' '), 0x0000FF, 0x0000FF, 0x0000FF,
-                               picNotify2);
+        painter.MakeNumberIcon(QString::number(value).rightJustified(3, ' '), 0x0000FF, 0x0000FF, 0x0000FF, picNotify2);
         value = (value + 37) % 1000;
     }
 }

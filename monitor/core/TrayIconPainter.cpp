@@ -22,9 +22,9 @@ constexpr int MaskOffset = 830;
 constexpr int RowBytes = 48;
 
 constexpr std::array<std::uint8_t, HeaderSize> Header = {
-    0,  0, 1, 0, 1, 0, 16, 16, 0, 0, 1, 0,  24, 0, 104, 3, 0, 0, 22, 0, 0, 0, // directory and its one entry
-    40, 0, 0, 0, 16, 0, 0, 0, 32, 0, 0, 0, 1, 0, 24, 0,                        // image header
-    0,  0, 0, 0, 0, 3, 0, 0,                                                  // compression, image size 768
+    0,  0, 1, 0, 1,  0, 16, 16, 0,  0, 1, 0, 24, 0, 104, 3, 0, 0, 22, 0, 0, 0, // directory and its one entry
+    40, 0, 0, 0, 16, 0, 0,  0,  32, 0, 0, 0, 1,  0, 24,  0,                    // image header
+    0,  0, 0, 0, 0,  3, 0,  0,                                                 // compression, image size 768
 };
 
 struct Pixel {

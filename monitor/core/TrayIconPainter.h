@@ -28,8 +28,8 @@ public:
     explicit TrayIconPainter(RandomSource random = {});
 
     // Three bars (download, upload, ping) of heights 0 to 16.
-    void MakeIcon(std::int32_t Color1, std::int32_t Color2, std::int32_t Color3, std::int16_t hVal1,
-                  std::int16_t hVal2, std::int16_t hVal3, PictureBox &picNotify1);
+    void MakeIcon(std::int32_t Color1, std::int32_t Color2, std::int32_t Color3, std::int16_t hVal1, std::int16_t hVal2,
+                  std::int16_t hVal3, PictureBox &picNotify1);
     // The first three characters of vText, in Color1, Color2 and Color3.
     void MakeNumberIcon(const QString &vText, std::int32_t Color1, std::int32_t Color2, std::int32_t Color3,
                         PictureBox &NewPicBox);

@@ -45,11 +45,10 @@ void NotifyAreaSystemTray::show(int key, const Icon &icon)
     // Parented to the application so that it goes before the application does.
     auto *trayIcon = new QSystemTrayIcon(QCoreApplication::instance());
     apply(*trayIcon, icon);
-    QObject::connect(trayIcon, &QSystemTrayIcon::activated, trayIcon,
-                     [key](QSystemTrayIcon::ActivationReason reason) {
-                         for (std::uint32_t message : mouseMessagesFor(reason))
-                             deliverMouseMessage(key, message);
-                     });
+    QObject::connect(trayIcon, &QSystemTrayIcon::activated, trayIcon, [key](QSystemTrayIcon::ActivationReason reason) {
+        for (std::uint32_t message : mouseMessagesFor(reason))
+            deliverMouseMessage(key, message);
+    });
     m_icons[key] = trayIcon;
     trayIcon->show();
 }

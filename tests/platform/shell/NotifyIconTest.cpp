@@ -1,7 +1,7 @@
+#include "platform/shell/NotifyIcon.h"
 #include "platform/shell/NotifyArea.h"
 #include "platform/shell/NotifyAreaStandIn.h"
 #include "platform/shell/NotifyAreaSystemTray.h"
-#include "platform/shell/NotifyIcon.h"
 #include "platform/shell/NotifyIconMessage.h"
 
 #include <QPixmap>
@@ -269,6 +269,23 @@ TEST(NotifyAreaSystemTrayTest, ClicksBecomeTheShellsMouseMessages)
     };
     for (const auto &c : cases)
         EXPECT_EQ(NotifyAreaSystemTray::mouseMessagesFor(c.reason), c.messages) << c.reason;
+}
+
+} // namespace
+
+namespace {
+
+TEST(NotifyAreaSystemTrayTest, IconsWithoutADesktopTrayNeverCountAsShown)
+{
+    NotifyAreaSystemTray tray;
+    Owner owner;
+    ASSERT_FALSE(tray.isAvailable());
+    tray.show(1, NotifyArea::Icon{&owner, 1, QIcon(), "tip"});
+    tray.update(1, NotifyArea::Icon{&owner, 1, redIcon(), "other"});
+    EXPECT_FALSE(tray.isShown(1));
+    tray.remove(1);
+    tray.remove(1);
+    EXPECT_FALSE(tray.isShown(1));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-#include "monitor/core/PictureBox.h"
 #include "monitor/core/TrayIconPainter.h"
+#include "monitor/core/PictureBox.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/App.h"
 #include "tests/support/TestSupport.h"
@@ -77,9 +77,9 @@ TEST_F(TrayIconPainterTest, FileLayoutHeaderAndTrailer)
 {
     const QByteArray file = barIcon(16, 8, 0);
     ASSERT_EQ(file.size(), 898);
-    const std::array<std::uint8_t, 62> header = {0, 0, 1, 0, 1, 0, 16, 16, 0,  0, 1, 0, 24, 0, 104, 3,
-                                                 0, 0, 22, 0, 0, 0, 40, 0, 0, 0, 16, 0, 0, 0, 32, 0,
-                                                 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 0, 3, 0, 0};
+    const std::array<std::uint8_t, 62> header = {0, 0, 1,  0, 1,  0, 16, 16, 0, 0, 1,  0, 24, 0, 104, 3,
+                                                 0, 0, 22, 0, 0,  0, 40, 0,  0, 0, 16, 0, 0,  0, 32,  0,
+                                                 0, 0, 1,  0, 24, 0, 0,  0,  0, 0, 0,  3, 0,  0};
     for (int i = 0; i < 62; ++i)
         EXPECT_EQ(static_cast<std::uint8_t>(file[i]), header[static_cast<std::size_t>(i)]) << "offset " << i;
     for (int r = 0; r < 16; ++r) {
@@ -146,10 +146,10 @@ TEST_F(TrayIconPainterTest, FullBarsColourImage)
     const QByteArray file = barIcon(16, 16, 16);
     const std::int32_t G = 0x808080, K = 0;
     const std::array<std::int32_t, 16> bottom = {K, G, G, G, K, K, K, G, G, G, K, K, K, G, G, G};
-    const std::array<std::int32_t, 16> middle = {Red, Red, Red, G, K, K, Green, Green, Green, G, K, K, Blue, Blue,
-                                                 Blue, G};
-    const std::array<std::int32_t, 16> top = {Red, Red, Red, K, K, K, Green, Green, Green, K, K, K, Blue, Blue,
-                                              Blue, K};
+    const std::array<std::int32_t, 16> middle = {Red,   Red, Red, G, K,    K,    Green, Green,
+                                                 Green, G,   K,   K, Blue, Blue, Blue,  G};
+    const std::array<std::int32_t, 16> top = {Red,   Red, Red, K, K,    K,    Green, Green,
+                                              Green, K,   K,   K, Blue, Blue, Blue,  K};
     for (int r = 0; r < 16; ++r) {
         const auto &row = r == 0 ? bottom : r == 15 ? top : middle;
         for (int x = 0; x < 16; ++x) {
