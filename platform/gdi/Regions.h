@@ -43,7 +43,8 @@ int GetWindowRgn(QWidget *hWnd, HRGN hRgn);
 // destroyed. hRgn 0 removes the shape. Returns 0 when hRgn is not a live region.
 int SetWindowRgn(QWidget *hWnd, HRGN hRgn, bool bRedraw);
 
-// Frees a region (or a pen of the drawing layer). Returns 0 for a handle that
+// Frees a region, or a pen of the drawing layer given as a raw handle value
+// (region handles start at 0x10000000, pens elsewhere). Returns 0 for a handle that
 // is not live, for one already freed and for a region that a window owns.
 int DeleteObject(HGDIOBJ hObject);
 
