@@ -8,11 +8,17 @@ namespace icmp {
 // open one (net.ipv4.ping_group_range), a raw ICMP socket otherwise.
 class SocketEchoTransport final : public EchoTransport {
 public:
+    enum class Kind { Automatic, Datagram, Raw };
+    explicit SocketEchoTransport(Kind kind = Kind::Automatic) : kind_(kind) {}
+
     EchoOutcome echo(IPAddr destination, const std::vector<std::uint8_t> &payload,
                      const IP_OPTION_INFORMATION *options, DWORD timeoutMs) override;
 
-    // True when either kind of ICMP socket can be opened here.
-    static bool available();
+    // True when an ICMP socket of the kind can be opened here.
+    static bool available(Kind kind = Kind::Automatic);
+
+private:
+    Kind kind_ = Kind::Automatic;
 };
 
 } // namespace icmp

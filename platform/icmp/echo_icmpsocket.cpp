@@ -35,11 +35,13 @@ struct Socket {
 
 // A datagram ICMP socket needs no privilege where ping_group_range admits the
 // user; a raw one needs CAP_NET_RAW.
-void openSocket(Socket &s)
+void openSocket(Socket &s, SocketEchoTransport::Kind kind)
 {
-    s.fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-    if (s.fd >= 0)
-        return;
+    if (kind != SocketEchoTransport::Kind::Raw) {
+        s.fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
+        if (s.fd >= 0 || kind == SocketEchoTransport::Kind::Datagram)
+            return;
+    }
     s.fd = ::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP);
     s.raw = s.fd >= 0;
 }
@@ -78,10 +80,10 @@ std::uint16_t read16(const std::uint8_t *p) { return static_cast<std::uint16_t>(
 
 } // namespace
 
-bool SocketEchoTransport::available()
+bool SocketEchoTransport::available(Kind kind)
 {
     Socket s;
-    openSocket(s);
+    openSocket(s, kind);
     return s.fd >= 0;
 }
 
@@ -91,7 +93,7 @@ EchoOutcome SocketEchoTransport::echo(IPAddr destination, const std::vector<std:
     using Clock = std::chrono::steady_clock;
     EchoOutcome outcome;
     Socket s;
-    openSocket(s);
+    openSocket(s, kind_);
     if (s.fd < 0) {
         outcome.status = IP_GENERAL_FAILURE;
         return outcome;
