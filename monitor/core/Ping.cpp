@@ -75,8 +75,8 @@ std::int32_t SendIcmpEcho(const QString &Host, ICMP_ECHO_REPLY &Reply, std::int3
     const DWORD wait = Timeout < 0 ? 0 : static_cast<DWORD>(Timeout);
     const DWORD replies = IcmpSendEcho(handle, destination, request.constData(), static_cast<WORD>(request.size()),
                                        nullptr, &Reply, sizeof(ICMP_ECHO_REPLY), wait);
-    const std::int32_t result = replies != 0 ? static_cast<std::int32_t>(Reply.RoundTripTime)
-                                             : -static_cast<std::int32_t>(Reply.Status);
+    const std::int32_t result =
+        replies != 0 ? static_cast<std::int32_t>(Reply.RoundTripTime) : -static_cast<std::int32_t>(Reply.Status);
     IcmpCloseHandle(handle);
     return result;
 }

@@ -17,7 +17,7 @@ std::int32_t IPAddressCount = 0;
 
 namespace {
 
-constexpr std::size_t IfRowSize = sizeof(MIB_IFROW);         // 860
+constexpr std::size_t IfRowSize = sizeof(MIB_IFROW);          // 860
 constexpr std::size_t AddressRowSize = sizeof(MIB_IPADDRROW); // 24
 constexpr ULONG UnsupportedProbeSize = 11192;
 

@@ -5,8 +5,8 @@
 #include <QString>
 
 #include <array>
-#include <deque>
 #include <cstdint>
+#include <deque>
 
 // One network interface of the interface table.
 struct AdaptorInfo {

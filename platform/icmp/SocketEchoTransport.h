@@ -11,8 +11,8 @@ public:
     enum class Kind { Automatic, Datagram, Raw };
     explicit SocketEchoTransport(Kind kind = Kind::Automatic) : kind_(kind) {}
 
-    EchoOutcome echo(IPAddr destination, const std::vector<std::uint8_t> &payload,
-                     const IP_OPTION_INFORMATION *options, DWORD timeoutMs) override;
+    EchoOutcome echo(IPAddr destination, const std::vector<std::uint8_t> &payload, const IP_OPTION_INFORMATION *options,
+                     DWORD timeoutMs) override;
 
     // True when an ICMP socket of the kind can be opened here.
     static bool available(Kind kind = Kind::Automatic);

@@ -11,8 +11,8 @@ class StandInEcho final : public EchoTransport {
 public:
     enum class Mode { Answered, Unanswered, TimedOut };
 
-    EchoOutcome echo(IPAddr destination, const std::vector<std::uint8_t> &payload,
-                     const IP_OPTION_INFORMATION *options, DWORD timeoutMs) override;
+    EchoOutcome echo(IPAddr destination, const std::vector<std::uint8_t> &payload, const IP_OPTION_INFORMATION *options,
+                     DWORD timeoutMs) override;
 
     struct Request {
         IPAddr destination = 0;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 
@@ -122,7 +123,8 @@ EchoOutcome SocketEchoTransport::echo(IPAddr destination, const std::vector<std:
     packet[5] = static_cast<std::uint8_t>(identifier);
     packet[6] = static_cast<std::uint8_t>(sequence >> 8);
     packet[7] = static_cast<std::uint8_t>(sequence);
-    std::memcpy(packet.data() + 8, payload.data(), payload.size());
+    if (!payload.empty())
+        std::memcpy(packet.data() + 8, payload.data(), payload.size());
     const std::uint16_t sum = checksum(packet.data(), packet.size());
     packet[2] = static_cast<std::uint8_t>(sum >> 8);
     packet[3] = static_cast<std::uint8_t>(sum);
@@ -132,7 +134,7 @@ EchoOutcome SocketEchoTransport::echo(IPAddr destination, const std::vector<std:
     to.sin_addr.s_addr = destination;
     const auto start = Clock::now();
     if (::sendto(s.fd, packet.data(), packet.size(), 0, reinterpret_cast<sockaddr *>(&to), sizeof to) < 0) {
-        outcome.status = errno == ENETUNREACH ? IP_DEST_NET_UNREACHABLE
+        outcome.status = errno == ENETUNREACH    ? IP_DEST_NET_UNREACHABLE
                          : errno == EHOSTUNREACH ? IP_DEST_HOST_UNREACHABLE
                                                  : IP_GENERAL_FAILURE;
         return outcome;
@@ -148,10 +150,12 @@ EchoOutcome SocketEchoTransport::echo(IPAddr destination, const std::vector<std:
         }
         pollfd waiter{s.fd, POLLIN, 0};
         const int ready = ::poll(&waiter, 1, static_cast<int>(std::min<long long>(timeoutMs - elapsed, 1 << 30)));
-        if (ready < 0 && errno == EINTR)
-            continue;
+        if (ready < 0 && errno != EINTR) {
+            outcome.status = IP_GENERAL_FAILURE;
+            return outcome;
+        }
         if (ready <= 0)
-            continue; // the loop head reports the time-out
+            continue; // interrupted, or the loop head reports the time-out
 
         sockaddr_in from{};
         iovec io{buffer.data(), buffer.size()};
@@ -232,8 +236,8 @@ EchoOutcome SocketEchoTransport::echo(IPAddr destination, const std::vector<std:
             continue;
         outcome.status = IP_SUCCESS;
         outcome.address = source;
-        outcome.roundTripMs = static_cast<ULONG>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+        outcome.roundTripMs =
+            static_cast<ULONG>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
         outcome.data.assign(reply + 8, reply + length);
         outcome.ttl = ttl;
         outcome.tos = tos;

@@ -41,7 +41,8 @@ TEST_F(SocketsTest, StartupAgreesOnTheLowerVersion)
         WORD requested;
         WORD high;
         WORD agreed;
-    } cases[] = {{0x0101, 0x0202, 0x0101}, {0x0202, 0x0202, 0x0202}, {0x0101, 0x0900, 0x0900}, {0x0303, 0x0202, 0x0202}};
+    } cases[] = {
+        {0x0101, 0x0202, 0x0101}, {0x0202, 0x0202, 0x0202}, {0x0101, 0x0900, 0x0900}, {0x0303, 0x0202, 0x0202}};
     for (const Case &c : cases) {
         icmp::setEmulatedSockets({0, c.high, 32767, false});
         WSADATA data{};
@@ -122,7 +123,8 @@ TEST_F(IcmpStandInTest, FailedEchoesReportTheirStatus)
     struct Case {
         StandInEcho::Mode mode;
         ULONG status;
-    } cases[] = {{StandInEcho::Mode::Unanswered, IP_DEST_HOST_UNREACHABLE}, {StandInEcho::Mode::TimedOut, IP_REQ_TIMED_OUT}};
+    } cases[] = {{StandInEcho::Mode::Unanswered, IP_DEST_HOST_UNREACHABLE},
+                 {StandInEcho::Mode::TimedOut, IP_REQ_TIMED_OUT}};
     for (const Case &c : cases) {
         echo->mode = c.mode;
         std::vector<unsigned char> reply(1028, 0);

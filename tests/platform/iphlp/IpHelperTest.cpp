@@ -151,9 +151,9 @@ TEST(LinkMapping, InterfaceTypes)
         bool wireless;
         DWORD type;
     } cases[] = {
-        {ARPHRD_ETHER, false, 6},  {ARPHRD_ETHER, true, 71},   {ARPHRD_LOOPBACK, false, 24},
-        {ARPHRD_PPP, false, 23},   {ARPHRD_SLIP, false, 28},   {ARPHRD_IEEE802_TR, false, 9},
-        {ARPHRD_FDDI, false, 15},  {ARPHRD_SIT, false, 131},   {ARPHRD_NONE, false, 1},
+        {ARPHRD_ETHER, false, 6}, {ARPHRD_ETHER, true, 71}, {ARPHRD_LOOPBACK, false, 24},
+        {ARPHRD_PPP, false, 23},  {ARPHRD_SLIP, false, 28}, {ARPHRD_IEEE802_TR, false, 9},
+        {ARPHRD_FDDI, false, 15}, {ARPHRD_SIT, false, 131}, {ARPHRD_NONE, false, 1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(iphlp::ifTypeOf(c.arphrd, c.wireless), c.type) << "ARPHRD " << c.arphrd;

@@ -11,8 +11,8 @@
 #include <memory>
 
 using iphlp::StandInInterfaceSource;
-using zAdaptors::Adaptors;
 using zAdaptors::AdaptorCount;
+using zAdaptors::Adaptors;
 using zAdaptors::UpdateAdaptors;
 
 namespace {
@@ -54,8 +54,8 @@ protected:
 
 QString updateErrorText(int number, const QString &description)
 {
-    return QString::number(number) + " - (0 - 0) " + description +
-           "\r\nError - IP Statistic Update - Please contact " + vb::App::CompanyName();
+    return QString::number(number) + " - (0 - 0) " + description + "\r\nError - IP Statistic Update - Please contact " +
+           vb::App::CompanyName();
 }
 
 TEST_F(AdaptorsTest, FullUpdateFillsEveryField)
@@ -327,16 +327,15 @@ TEST(AdaptorsHelpers, FormatIPAddressReadsMemoryOrder)
 
 TEST(AdaptorsHelpers, StatusAndTypeTexts)
 {
-    const char *status[] = {"Not operational", "Unreachable", "Disconnected", "Connecting", "Connected",
-                            "Operational"};
+    const char *status[] = {"Not operational", "Unreachable", "Disconnected", "Connecting", "Connected", "Operational"};
     for (int code = 0; code < 6; ++code)
         EXPECT_EQ(zAdaptors::GetOperStatusText(code), status[code]);
     EXPECT_EQ(zAdaptors::GetOperStatusText(6), "");
     EXPECT_EQ(zAdaptors::GetOperStatusText(-1), "");
 
-    const std::pair<int, const char *> types[] = {{1, "Other"}, {6, "Ethernet"}, {9, "Tokenring"}, {15, "FDDI"},
-                                                  {23, "PPP"},  {24, "Loopback"}, {28, "Slip"},     {71, ""},
-                                                  {0, ""}};
+    const std::pair<int, const char *> types[] = {{1, "Other"}, {6, "Ethernet"}, {9, "Tokenring"},
+                                                  {15, "FDDI"}, {23, "PPP"},     {24, "Loopback"},
+                                                  {28, "Slip"}, {71, ""},        {0, ""}};
     for (const auto &[type, text] : types)
         EXPECT_EQ(zAdaptors::GetIfTypeText(type), text) << type;
 }
