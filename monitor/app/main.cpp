@@ -19,5 +19,7 @@ int main(int argc, char **argv)
     });
     if (!form.Form_Load())
         return 0;
+    if (form.exited()) // the session ended while the monitor was starting
+        return 0;
     return app.exec();
 }

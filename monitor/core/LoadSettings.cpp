@@ -3,6 +3,7 @@
 #include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/core/Module1.h"
 #include "monitor/core/frmMain.h"
+#include "monitor/core/zAdaptors.h"
 #include "monitor/core/shared/FullRegistry.h"
 #include "platform/runtime/Convert.h"
 
@@ -116,7 +117,8 @@ void LoadSettings(frmMain &form)
 
     // 7. The watched interface.
     m.WatchingIP = r.leadingInteger("WatchingIP", m.DefaultAdaptor);
-    if (m.WatchingIP < -1)
+    // Above the last index, or below -1 (which means "the best interface"), is out of range.
+    if (m.WatchingIP > int(zAdaptors::Adaptors.size()) - 1 || m.WatchingIP < -1)
         m.WatchingIP = m.DefaultAdaptor;
 
     // 8-9. Colours and graph series.

@@ -4,6 +4,7 @@
 #include "monitor/core/HistoryStore.h"
 #include "monitor/core/LoadSettings.h"
 #include "monitor/core/Module1.h"
+#include "monitor/core/zAdaptors.h"
 #include "monitor/core/shared/FullRegistry.h"
 #include "monitor/core/shared/Misc.h"
 #include "platform/runtime/App.h"
@@ -111,6 +112,7 @@ frmMain::frmMain(QWidget *parent)
     Timer1->setObjectName("Timer1");
     Timer1->setEnabled(false);
     Timer1->setInterval(0);
+    Timer1->onTimer = [this] { Timer1_Timer(); };
 
     CloseTimer = new vb::Timer(this);
     CloseTimer->setObjectName("CloseTimer");
@@ -350,6 +352,18 @@ bool frmMain::Form_Load()
     mnuShowCurrent->setChecked(true);
     // 8. Placement.
     LoadFormPosition(this, "MainForm");
+    // 9. The interface table.
+    logStep("Initialization starting");
+    zAdaptors::UpdateAdaptors(true);
+    logStep("Finished Initialization");
+    // 10. The interface of the best route (the last one so marked).
+    logStep("Start Setup Adapters");
+    if (zAdaptors::AdaptorCount > 0) {
+        for (int i = 0; i < int(zAdaptors::Adaptors.size()); ++i)
+            if (zAdaptors::Adaptors[std::size_t(i)].IsBest)
+                m.DefaultAdaptor = std::int16_t(i);
+    }
+    logStep("Adapters Setup Done");
     // 11. Settings.
     LoadSettings(*this);
     logStep("Settings Loaded");
@@ -358,6 +372,13 @@ bool frmMain::Form_Load()
         m.WatchingIP = m.DefaultAdaptor;
         WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), "WatchingIP", vb::SignedText(m.WatchingIP));
     }
+    // 14-15. The watched interface's type and link speed.
+    if (m.WatchingIP >= 0 && m.WatchingIP < int(zAdaptors::Adaptors.size())) {
+        const AdaptorInfo &watched = zAdaptors::Adaptors[std::size_t(m.WatchingIP)];
+        lblAdaptorType->setText(watched.AdaptorType);
+        lblSpeedConnection->setText(LinkSpeedText(watched.Speed));
+    }
+    logStep("Connection Speed Done");
     // 16. Old history.
     HistoryStore::PurgeView purgeView;
     purgeView.showPleaseWait = [this](bool visible) {
@@ -397,6 +418,15 @@ bool frmMain::Form_Load()
     // 20. Periods below 100 ms are not usable.
     if (m.SamplesPerSecond < 100)
         m.SamplesPerSecond = 1000;
+    // 21. Two samples establish the baseline, and the timer takes over.
+    logStep("Start Statistics");
+    Timer1_Timer();
+    if (exited_)
+        return true; // an exit ran while the first tick let messages through
+    Timer1->setEnabled(true);
+    Timer1->setInterval(m.SamplesPerSecond);
+    Timer1_Timer();
+    logStep("Finished Initialization and Setup");
     return true;
 }
 

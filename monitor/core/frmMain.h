@@ -2,6 +2,7 @@
 
 #include "monitor/core/CTray.h"
 #include "monitor/core/PictureBox.h"
+#include "monitor/core/SampleTable.h"
 #include "monitor/core/TrayIconPainter.h"
 #include "platform/runtime/Timer.h"
 
@@ -44,6 +45,12 @@ public:
     void mnuExit_Click();
     void mnuExitR_Click();
     void mnuShowR_Click();
+    // The sampling tick.
+    void Timer1_Timer();
+    // The statistic of the newest samples of one row (live buffer unless bSavedData).
+    std::int32_t GetAvg(std::int16_t Selection, double CurrentValue, const SampleTable &tmpSaveArray,
+                        std::int16_t SaveNumber, std::int16_t &Sample, bool bSavedData = false,
+                        std::int32_t lngCurrentLocation = 0) const;
 
     // Draw the tray icons into their picture boxes (the three-bar icon always
     // into picNotify1).
@@ -138,6 +145,14 @@ public:
 
     bool LiveView = false;
     std::int32_t SampleCount = 0;
+    std::optional<std::int32_t> PreviousTickCount;
+    std::int32_t CurrentPing = 0;
+    std::array<std::int32_t, 3> MeterValue{};     // this tick's meter values: download, upload, ping
+    std::array<std::int32_t, 3> LiveGraphValues{};
+    std::array<std::int16_t, 3> TrayBarHeight{};
+    std::array<QString, 3> TrayValueText;
+    std::int32_t OverrunTicks = 0;
+    std::int32_t GoodTicks = 0;
     std::int16_t SaveGraphDisplay = 0;
     std::int16_t SaveAutomaticLimits = 0;
     float SaveMaxLimits = 0;
@@ -155,6 +170,9 @@ private:
     void unloadWindow();
     void logStep(const QString &line) const;
     void connectTray(CTray *tray);
+    void tick();
+    void updateTrayIcons(const QString &letter);
+    bool tickMayGoOn() const;
 
     TrayIconPainter trayPainter_;
 

@@ -1,3 +1,4 @@
+#include "tests/monitor/core/main/FakeNetwork.h"
 #include "monitor/core/LoadSettings.h"
 #include "monitor/core/Module1.h"
 #include "monitor/core/frmMain.h"
@@ -17,6 +18,7 @@ protected:
     void SetUp() override
     {
         Module1::reset();
+        zAdaptors::UpdateAdaptors(true); // eight interfaces: indexes 0 to 7
         Module1::g().SaveArray.redim(4, 2, false);
         Module1::g().SaveDateArray.assign(2, {});
         Module1::g().SavePerSecondArray.assign(2, 0);
@@ -24,6 +26,7 @@ protected:
     void TearDown() override { Module1::reset(); }
     void store(const QString &name, const QString &value) { WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value); }
 
+    FakeNetwork network{8, 2};
     frmMain form;
     Module1::Globals &m = Module1::g();
 };
@@ -105,6 +108,8 @@ TEST_F(Loader, TextFormsAndConversions)
         {"WatchingIP", "eth0", [&] { return double(g.WatchingIP); }, 0},
         {"WatchingIP", "-1", [&] { return double(g.WatchingIP); }, -1},
         {"WatchingIP", "-7", [&] { return double(g.WatchingIP); }, 5},
+        {"WatchingIP", "7", [&] { return double(g.WatchingIP); }, 7},
+        {"WatchingIP", "8", [&] { return double(g.WatchingIP); }, 5},
         {"DownloadColor", "255", [&] { return double(g.DownloadColor); }, 255},
         {"DownloadColor", "99999999999", [&] { return double(g.DownloadColor); }, 16711680},
         {"MaxLimits", "55.5", [&] { return double(g.MaxLimits); }, 55.5},

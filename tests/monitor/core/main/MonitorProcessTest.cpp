@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -66,7 +67,8 @@ TEST_F(MonitorProcess, SecondInstanceEndsAtOnceAndCloseNowEndsTheFirst)
     QProcess first;
     start(first);
     ASSERT_TRUE(waitFor([&] { return log().contains("Settings Loaded"); }, 20000)) << log().toStdString();
-    EXPECT_EQ(" 0", ReadRegistry(HKEY_CURRENT_USER, kSettings, "WatchingIP", ""));
+    // The best-route interface's index, in the form with one leading blank.
+    EXPECT_TRUE(QRegularExpression("^ [0-9]+$").match(ReadRegistry(HKEY_CURRENT_USER, kSettings, "WatchingIP", "")).hasMatch());
 
     const QByteArray hiveBefore = readFile(registry::hiveFile(HKEY_CURRENT_USER));
     QProcess second;

@@ -1,3 +1,4 @@
+#include "tests/monitor/core/main/FakeNetwork.h"
 #include "monitor/core/Module1.h"
 #include "monitor/core/frmMain.h"
 #include "monitor/core/shared/FullRegistry.h"
@@ -25,6 +26,8 @@ protected:
         Module1::reset();
         vb::setCommandLine(QString());
     }
+
+    FakeNetwork network{3, 1};
     void TearDown() override { Module1::reset(); }
     void store(const QString &name, const QString &value) { WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value); }
     QString stored(const QString &name) { return ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), name, "<none>"); }
@@ -72,10 +75,10 @@ TEST_F(MainWindow, StoredMinusOneBecomesTheBestInterfaceInTheBlankLedForm)
     store("WatchingIP", "-1");
     store("SamplesPerSecond", "50");
     store("CloseNow", "True");
-    Module1::g().DefaultAdaptor = 0;
     frmMain form;
     ASSERT_TRUE(form.Form_Load());
-    EXPECT_EQ(" 0", stored("WatchingIP"));
+    EXPECT_EQ(1, Module1::g().DefaultAdaptor);
+    EXPECT_EQ(" 1", stored("WatchingIP"));
     EXPECT_EQ("<none>", stored("CloseNow"));
     EXPECT_EQ(1000, Module1::g().SamplesPerSecond);
     EXPECT_EQ("50", stored("SamplesPerSecond"));
@@ -104,7 +107,18 @@ TEST_F(MainWindow, DebugSwitchAnywhereInTheCommandLineStartsAFreshLog)
     EXPECT_TRUE(Module1::g().DebugMode);
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(QByteArray("Test Close\r\nSettings Loaded\r\n"), file.readAll().left(30));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n");
+    const QStringList steps = {"Test Close", "Start Tray", "Initialization starting", "Finished Initialization",
+                               "Start Setup Adapters", "Adapters Setup Done", "Settings Loaded",
+                               "Connection Speed Done"};
+    ASSERT_GE(lines.size(), steps.size());
+    EXPECT_EQ(steps, lines.mid(0, steps.size()));
+    for (const char *later : {"Database Cleanup Done", "Show Icon", "Start Statistics", "Finished Initialization and Setup"}) {
+        const qsizetype at = lines.indexOf(later);
+        EXPECT_GE(at, steps.size()) << later;
+    }
+    EXPECT_LT(lines.indexOf("Database Cleanup Done"), lines.indexOf("Show Icon"));
+    EXPECT_LT(lines.indexOf("Start Statistics"), lines.indexOf("Finished Initialization and Setup"));
 }
 
 TEST_F(MainWindow, CloseRequestWordsAndNumbers)

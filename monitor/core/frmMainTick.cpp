@@ -1,0 +1,320 @@
+#include "monitor/core/frmMain.h"
+
+#include "monitor/controls/bargraph/Bargraph.h"
+#include "monitor/core/HistoryStore.h"
+#include "monitor/core/Module1.h"
+#include "monitor/core/Ping.h"
+#include "monitor/core/Statistics.h"
+#include "monitor/core/zAdaptors.h"
+#include "platform/runtime/Convert.h"
+#include "platform/runtime/Runtime.h"
+
+#include <QDateTime>
+#include <QLabel>
+
+#include <array>
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+// Bytes moved since the previous total. The counters are 32 bits wide and
+// wrap (at gigabit rates every half minute): a negative difference is a wrap.
+double counterDelta(double current, double previous)
+{
+    double delta = current - previous;
+    if (delta < 0)
+        delta += 4294967296.0;
+    return delta;
+}
+
+QString unitText(const QString &letter) { return " K" + letter + "ps"; }
+
+// A whole number of a quotient, as the tick's conversions need it; a division
+// by zero (a meter maximum of 0 with a value above 0) ends the tick.
+std::int32_t wholeQuotient(double numerator, double denominator, bool truncate)
+{
+    if (denominator == 0)
+        throw std::domain_error("division by zero");
+    const double q = numerator / denominator;
+    const auto value = vb::ToLong(truncate ? std::trunc(q) : q);
+    if (!value)
+        throw std::overflow_error("overflow");
+    return *value;
+}
+
+CTray &existing(const std::unique_ptr<CTray> &tray)
+{
+    if (!tray)
+        throw std::logic_error("no such icon");
+    return *tray;
+}
+
+} // namespace
+
+void frmMain::updateTrayIcons(const QString &letter)
+{
+    Module1::Globals &m = Module1::g();
+    const QString unit = unitText(letter);
+    const std::int32_t v0 = MeterValue[0];
+    const std::int32_t v1 = MeterValue[1];
+    const std::int32_t v2 = MeterValue[2];
+
+    // 17. The three-bar icon.
+    if (m.ShowSystrayBars) {
+        for (int i = 0; i < 3; ++i) {
+            const std::int32_t v = MeterValue[std::size_t(i)];
+            if (v > 0)
+                TrayBarHeight[std::size_t(i)] =
+                    std::int16_t(wholeQuotient(16.0 * v, Bargraph1[std::size_t(i)]->Max(), false));
+        }
+        MakeIcon(m.DownloadColor, m.UploadColor, m.PingColor, TrayBarHeight[0], TrayBarHeight[1], TrayBarHeight[2]);
+    }
+
+    // 18. Its tip, and the periodic re-adding.
+    const QString trayPingUnit = m.PingTranslate != 0 ? unit : QStringLiteral(" mSec");
+    const QString pingText = m.EnablePing ? vb::NumText(v2) : QString();
+    CTray &first = existing(Tray1);
+    if (m.TrayRefreshCount > 20)
+        first.ShowIcon();
+    const QString tip = "Download = " + vb::NumText(v0) + unit + "  Upload = " + vb::NumText(v1) + unit +
+                        "  Ping = " + pingText + trayPingUnit;
+    first.setTipText(tip);
+
+    // 19. Number icons.
+    if (!m.ShowSystrayValues)
+        return;
+    if (m.ShowSystrayTypeValues != 0) {
+        for (int i = 0; i < 3; ++i) {
+            const std::int32_t v = MeterValue[std::size_t(i)];
+            if (v > 0)
+                TrayValueText[std::size_t(i)] = v <= 999 ? QString::number(v).rightJustified(3, ' ') : "999";
+        }
+        struct Icon {
+            const std::unique_ptr<CTray> &tray;
+            PictureBox *box;
+            int series;
+            std::int32_t color;
+            QString tip;
+        };
+        const Icon icons[] = {
+            {Tray4, picNotify4, 2, m.PingColor, "Ping = " + pingText + trayPingUnit},
+            {Tray3, picNotify3, 1, m.UploadColor, "Upload = " + vb::NumText(v1) + unit},
+            {Tray2, picNotify2, 0, m.DownloadColor, "Download = " + vb::NumText(v0) + unit},
+        };
+        for (const Icon &icon : icons) {
+            MakeNumberIcon(TrayValueText[std::size_t(icon.series)], icon.color, icon.color, icon.color, icon.box);
+            CTray &tray = existing(icon.tray);
+            if (m.TrayRefreshCount > 20)
+                tray.ShowIcon();
+            tray.setTipText(icon.tip);
+        }
+    } else {
+        for (int i = 0; i < 3; ++i) {
+            const std::int32_t v = MeterValue[std::size_t(i)];
+            TrayValueText[std::size_t(i)] =
+                v > 0 ? vb::NumText(wholeQuotient(9.0 * v, Bargraph1[std::size_t(i)]->Max(), true)) : "0";
+        }
+        MakeNumberIcon(TrayValueText[0] + TrayValueText[1] + TrayValueText[2], m.DownloadColor, m.UploadColor,
+                       m.PingColor, picNotify2);
+        CTray &tray = existing(Tray2);
+        if (m.TrayRefreshCount > 20)
+            tray.ShowIcon();
+        tray.setTipText(tip);
+    }
+}
+
+std::int32_t frmMain::GetAvg(std::int16_t Selection, double CurrentValue, const SampleTable &tmpSaveArray,
+                             std::int16_t SaveNumber, std::int16_t &Sample, bool bSavedData,
+                             std::int32_t lngCurrentLocation) const
+{
+    return Statistics::GetAvg(Selection, CurrentValue, tmpSaveArray, SaveNumber, Sample, SampleCount, bSavedData,
+                              lngCurrentLocation);
+}
+
+bool frmMain::tickMayGoOn() const { return !exited_ && !closing_; }
+
+void frmMain::Timer1_Timer()
+{
+    try {
+        tick();
+    } catch (const std::out_of_range &) {
+        // The buffer is full (or a table index is out of range): write what it holds.
+        HistoryStore::SaveToDatabase(SampleCount);
+    } catch (...) {
+        // Any other failure ends this tick; the next one starts afresh.
+    }
+}
+
+void frmMain::tick()
+{
+    Module1::Globals &m = Module1::g();
+
+    // 1. Tick time and the samples-per-second factor. The tick count is taken
+    // as wrapping 32-bit milliseconds, so the difference stays right when the
+    // system tick count passes its sign or wraps.
+    m.LastTickCount = static_cast<std::int32_t>(vb::GetTickCount());
+    if (!PreviousTickCount || *PreviousTickCount == 0)
+        PreviousTickCount = m.LastTickCount - m.SamplesPerSecond;
+    const std::uint32_t elapsed = static_cast<std::uint32_t>(m.LastTickCount) - static_cast<std::uint32_t>(*PreviousTickCount);
+    if (elapsed == 0)
+        return; // no time has passed: the factor has no value
+    const double f = 1000.0 / elapsed;
+    PreviousTickCount = m.LastTickCount;
+
+    // 2. Counters of every interface.
+    zAdaptors::UpdateAdaptors(false);
+    if (m.WatchingIP < 0 || m.WatchingIP >= int(zAdaptors::Adaptors.size()))
+        return; // no interface to watch: nothing to record
+    const AdaptorInfo &watched = zAdaptors::Adaptors[std::size_t(m.WatchingIP)];
+
+    // 3-5. The sample's column.
+    SampleCount = SampleCount + 1;
+    if (SampleCount >= int(m.SavePerSecondArray.size())) {
+        SampleCount = SampleCount - 1; // the buffer is full: this tick's sample is not kept
+        throw std::out_of_range("sample buffer full");
+    }
+    m.SavePerSecondArray[std::size_t(SampleCount)] = float(f);
+    Label1->setText(vb::NumText(SampleCount));
+    lblErrRCV->setText(vb::NumText(watched.InErrors));
+    lblErrSND->setText(vb::NumText(watched.OutErrors));
+    const QDateTime now = QDateTime::currentDateTime();
+    m.SaveArray.at(0, SampleCount) = now.time().second();
+    m.SaveDateArray[std::size_t(SampleCount)] = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+
+    // 6.
+    vb::DoEvents();
+    if (!tickMayGoOn())
+        return;
+
+    // 7. Current totals.
+    const AdaptorInfo &current = zAdaptors::Adaptors[std::size_t(m.WatchingIP)];
+    const double received = current.InOctets;
+    const double sent = current.OutOctets;
+
+    // 8. Ping on its schedule.
+    if (m.EnablePing) {
+        if (m.PingCountdown <= 0) {
+            Ping::LastPing = Ping::GetPingTime();
+            m.PingCountdown = vb::ToLong(double(m.PingmSeconds) / m.SamplesPerSecond).value_or(0);
+        }
+        m.PingCountdown = m.PingCountdown - 1;
+    }
+
+    // 9. Units.
+    const double multiplier = m.DisplayBytes ? 1 : 8;
+    const QString letter = m.DisplayBytes ? "B" : "b";
+    vb::DoEvents();
+    if (!tickMayGoOn())
+        return;
+
+    // 10-11. Rates; a baseline tick (no previous total) records 0.
+    const double previousReceived = vb::Val(lblBytesReceived->text());
+    const double previousSent = vb::Val(lblBytesSends->text());
+    double d = 0;
+    double u = 0;
+    if (previousReceived != 0)
+        d = vb::RoundHalfEven(multiplier * (f * (counterDelta(received, previousReceived) / 1024)), 1);
+    m.SaveArray.at(1, SampleCount) = vb::ToLong(d).value_or(0);
+    if (previousSent != 0)
+        u = vb::RoundHalfEven(multiplier * (f * (counterDelta(sent, previousSent) / 1024)), 1);
+    m.SaveArray.at(2, SampleCount) = vb::ToLong(u).value_or(0);
+
+    // 12. Ping bookkeeping.
+    m.SaveArray.at(3, SampleCount) = 0;
+    if (m.EnablePing && previousReceived != 0) {
+        if (Ping::LastPing == 0)
+            lblInvalidPing->setText(vb::NumText(vb::Val(lblInvalidPing->text()) + 1));
+        CurrentPing = Ping::LastPing;
+        m.SaveArray.at(3, SampleCount) = Ping::LastPing;
+    }
+
+    // 13. Current values.
+    vb::DoEvents();
+    if (!tickMayGoOn())
+        return;
+    const QString unit = unitText(letter);
+    lblCurrentDnldValue->setText(vb::NumText(d) + unit);
+    lblCurrentUpldValue->setText(vb::NumText(u) + unit);
+
+    // 14. Statistics.
+    MeterValue[0] = GetAvg(m.BarDisplay, d, m.SaveArray, 1, m.BarSample);
+    MeterValue[1] = GetAvg(m.BarDisplay, u, m.SaveArray, 2, m.BarSample);
+    MeterValue[2] = 0;
+    if (m.EnablePing)
+        MeterValue[2] = GetAvg(m.PingDisplay, CurrentPing, m.SaveArray, 3, m.PingSample);
+    const std::int32_t averageDl = GetAvg(1, d, m.SaveArray, 1, m.GraphSample);
+    const std::int32_t averageUl = GetAvg(1, u, m.SaveArray, 2, m.GraphSample);
+    const std::int32_t peakDl = GetAvg(0, d, m.SaveArray, 1, m.GraphSample);
+    const std::int32_t peakUl = GetAvg(0, u, m.SaveArray, 2, m.GraphSample);
+    std::int32_t averagePing = 0;
+    if (m.EnablePing)
+        averagePing = GetAvg(1, CurrentPing, m.SaveArray, 3, m.GraphSample);
+    lblAverageDl->setText(vb::NumText(averageDl) + unit);
+    lblAverageUl->setText(vb::NumText(averageUl) + unit);
+    lblPeakDl->setText(vb::NumText(peakDl) + unit);
+    lblPeakUl->setText(vb::NumText(peakUl) + unit);
+    const QString pingUnit = m.PingTranslate != 0 ? unit : QStringLiteral(" mSec");
+    if (m.EnablePing) {
+        lblAveragePing->setText(vb::NumText(averagePing) + pingUnit);
+        lblPingRT->setText(vb::NumText(Ping::LastPing) + " mSec");
+    }
+
+    // 16. Meters, their scale, and the totals for the next tick.
+    const std::array<std::array<QLabel *, 5> *, 3> scales = {&lblDnName, &lblUpName, &lblPnName};
+    for (int i = 0; i < 3; ++i) {
+        const std::int32_t v = MeterValue[std::size_t(i)];
+        Bargraph *meter = Bargraph1[std::size_t(i)];
+        if (m.AutomaticLimits && v > meter->Max()) {
+            meter->setMax(v);
+            const QString scaleUnit = (i < 2 || m.PingTranslate != 0) ? " K" + letter : QStringLiteral(" mS");
+            std::array<QLabel *, 5> &labels = *scales[std::size_t(i)];
+            labels[0]->setText(vb::NumText(v) + scaleUnit);
+            labels[2]->setText(vb::NumText(vb::RoundHalfEven(v / 2.0, 1)) + scaleUnit);
+            const double h = vb::Val(labels[2]->text());
+            labels[1]->setText(vb::NumText(vb::RoundHalfEven(h / 2 + h, 1)) + scaleUnit);
+            labels[3]->setText(vb::NumText(vb::RoundHalfEven(h - h / 2, 1)) + scaleUnit);
+        }
+        meter->setValue(v);
+        if (i == 0)
+            lblBytesReceived->setText(vb::NumText(received));
+        else if (i == 1)
+            lblBytesSends->setText(vb::NumText(sent));
+    }
+
+    // 17-19. Tray icons. A picture that cannot be painted (a program folder
+    // that cannot be written, say) leaves the icons as they were; sampling and
+    // the history go on.
+    try {
+        updateTrayIcons(letter);
+    } catch (const std::exception &) {
+    }
+
+    // 20.
+    m.TrayRefreshCount = m.TrayRefreshCount + 1;
+    if (m.TrayRefreshCount > 21)
+        m.TrayRefreshCount = 0;
+
+    // 21-22. Processing time and the adaptive period.
+    double t = static_cast<std::uint32_t>(vb::GetTickCount()) - static_cast<std::uint32_t>(m.LastTickCount);
+    if (t > m.SamplesPerSecond) {
+        OverrunTicks = OverrunTicks + 1;
+        if (OverrunTicks > 10) {
+            t = t * 1.1;
+            m.SamplesPerSecond = vb::ToLong(t).value_or(m.SamplesPerSecond);
+            Timer1->setInterval(m.SamplesPerSecond);
+            OverrunTicks = 0;
+            GoodTicks = 0;
+        }
+    } else {
+        GoodTicks = GoodTicks + 1;
+        if (GoodTicks > 60) {
+            OverrunTicks = 0;
+            GoodTicks = 0;
+        }
+    }
+
+    // 23. Flush a full buffer.
+    if (vb::Val(m.UpdateSamples) <= SampleCount)
+        HistoryStore::SaveToDatabase(SampleCount);
+}

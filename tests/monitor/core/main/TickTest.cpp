@@ -1,0 +1,204 @@
+#include "tests/monitor/core/main/FakeNetwork.h"
+
+#include "monitor/controls/bargraph/Bargraph.h"
+#include "monitor/core/HistoryStore.h"
+#include "monitor/core/LoadSettings.h"
+#include "monitor/core/Module1.h"
+#include "monitor/core/frmMain.h"
+#include "monitor/core/shared/FullRegistry.h"
+#include "platform/files/Paths.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/shell/NotifyArea.h"
+#include "platform/shell/NotifyAreaStandIn.h"
+
+#include <QFile>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The main window with its settings loaded, a fake clock and a fake network
+// whose watched interface is row 0. Ticks are driven one at a time.
+class Tick : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Module1::reset();
+        tray = std::make_shared<NotifyAreaStandIn>(true);
+        NotifyArea::setInstance(tray);
+        vb::setTickSource([this] {
+            const std::uint32_t value = now;
+            now += processing;
+            return value;
+        });
+        store("WatchingIP", " 0");
+    }
+    void TearDown() override
+    {
+        form.reset();
+        NotifyArea::setInstance(nullptr);
+        Module1::reset();
+    }
+    void store(const QString &name, const QString &value) { WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value); }
+    void load()
+    {
+        form = std::make_unique<frmMain>();
+        Module1::g().SaveArray.redim(4, 2, false);
+        Module1::g().SaveDateArray.assign(2, {});
+        Module1::g().SavePerSecondArray.assign(2, 0);
+        zAdaptors::UpdateAdaptors(true);
+        form->createTray(form->Tray1, form->picNotify1);
+        LoadSettings(*form);
+    }
+    // One tick at the given clock time, with the interface's counters.
+    void tickAt(std::uint32_t at, DWORD in, DWORD out)
+    {
+        network.setCounters(0, in, out);
+        now = at;
+        form->Timer1_Timer();
+    }
+    QString text(QLabel *label) const { return label->text(); }
+
+    FakeNetwork network{2, 0};
+    std::shared_ptr<NotifyAreaStandIn> tray;
+    std::uint32_t now = 100000;
+    std::uint32_t processing = 5;
+    std::unique_ptr<frmMain> form;
+    Module1::Globals &m = Module1::g();
+};
+
+} // namespace
+
+TEST_F(Tick, RatesFromTheCounterDifferenceAndTheRealInterval)
+{
+    load();
+    tickAt(100000, 5000, 7000);
+    EXPECT_EQ("0 Kbps", text(form->lblCurrentDnldValue)); // baseline
+    EXPECT_EQ(0, m.SaveArray.at(1, 1));
+    tickAt(102000, 5000 + 262144, 7000 + 131072);
+    EXPECT_EQ("1024 Kbps", text(form->lblCurrentDnldValue));
+    EXPECT_EQ("512 Kbps", text(form->lblCurrentUpldValue));
+    EXPECT_EQ(1024, m.SaveArray.at(1, 2));
+    EXPECT_FLOAT_EQ(0.5f, m.SavePerSecondArray[2]);
+    tickAt(103000, 5000 + 2 * 262144, 7000 + 131072); // 1000 ms later: f = 1
+    EXPECT_EQ("2048 Kbps", text(form->lblCurrentDnldValue));
+    EXPECT_EQ("0 Kbps", text(form->lblCurrentUpldValue));
+    EXPECT_EQ(3, form->SampleCount);
+    EXPECT_EQ("3", text(form->Label1));
+    EXPECT_EQ("2048 Kbps", text(form->lblPeakDl));
+}
+
+TEST_F(Tick, BytesModeAndACounterThatWrapped)
+{
+    store("DisplayBytes", "True");
+    load();
+    tickAt(100000, 4294967296u - 131072, 10);
+    tickAt(102000, 131072, 10); // wrapped past 2^32: 262144 bytes moved
+    EXPECT_EQ("128 KBps", text(form->lblCurrentDnldValue));
+    EXPECT_EQ("0 KBps", text(form->lblCurrentUpldValue));
+}
+
+TEST_F(Tick, ATickAtTheSameMillisecondRecordsNothing)
+{
+    load();
+    processing = 0;
+    tickAt(100000, 1, 1);
+    tickAt(100000, 2, 2); // the clock has not moved since the previous tick began
+    EXPECT_EQ(1, form->SampleCount);
+}
+
+TEST_F(Tick, FailedPingsCountOnEveryTickUntilOneSucceeds)
+{
+    store("EnablePing", "True");
+    store("PingHost", "127.0.0.1");
+    load();
+    network.echo->mode = icmp::StandInEcho::Mode::Unanswered;
+    tickAt(100000, 1000, 1000); // baseline: pings, but does not count
+    EXPECT_EQ("0", text(form->lblInvalidPing));
+    tickAt(102000, 2000, 2000);
+    tickAt(104000, 3000, 3000);
+    EXPECT_EQ("2", text(form->lblInvalidPing));
+    EXPECT_EQ("0 mSec", text(form->lblPingRT));
+    network.echo->mode = icmp::StandInEcho::Mode::Answered;
+    network.echo->roundTripMs = 12;
+    tickAt(106000, 4000, 4000);
+    EXPECT_EQ("2", text(form->lblInvalidPing));
+    EXPECT_EQ("12 mSec", text(form->lblPingRT));
+    EXPECT_EQ(12, m.SaveArray.at(3, 4));
+    EXPECT_EQ(3u, network.echo->requests.size()); // the countdown starts at 1: no probe on the first tick
+}
+
+TEST_F(Tick, MeterMaximumRisesWithItsScaleLabels)
+{
+    load();
+    tickAt(100000, 1000, 1000);
+    tickAt(102000, 1000 + 25600, 1000); // 100 Kbps
+    Bargraph *meter = form->Bargraph1[0];
+    EXPECT_EQ(100, meter->Max());
+    EXPECT_EQ(100, meter->Value());
+    const QStringList scale = {text(form->lblDnName[0]), text(form->lblDnName[1]), text(form->lblDnName[2]),
+                               text(form->lblDnName[3]), text(form->lblDnName[4])};
+    EXPECT_EQ(QStringList({"100 Kb", "75 Kb", "50 Kb", "25 Kb", "0"}), scale);
+    tickAt(104000, 1000 + 25600 + 12800, 1000); // 50 Kbps: the maximum stays
+    EXPECT_EQ(100, meter->Max());
+    EXPECT_EQ(50, meter->Value());
+    EXPECT_EQ("100 Kb", text(form->lblDnName[0]));
+}
+
+TEST_F(Tick, ElevenOverrunsLengthenThePeriod)
+{
+    load();
+    processing = 2500;
+    for (int i = 0; i < 11; ++i)
+        tickAt(100000 + std::uint32_t(i) * 5000, 1000, 1000);
+    EXPECT_EQ(2750, m.SamplesPerSecond);
+    EXPECT_EQ(2750, form->Timer1->Interval());
+}
+
+TEST_F(Tick, AFullBufferIsWrittenToTheTextStore)
+{
+    store("UseCSV", "1");
+    store("UpdateSamples", "3");
+    load();
+    HistoryStore::CleanDatabase(); // creates the file with its header
+    for (int i = 0; i < 4; ++i)
+        tickAt(100000 + std::uint32_t(i) * 2000, DWORD(1000 + i * 2560), 1000);
+    EXPECT_EQ(1, form->SampleCount);
+    QFile file(winpath::toHost(HistoryStore::TextPath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 4);
+    EXPECT_TRUE(lines[0].startsWith("#Date and Time, Sample Multiplier, Download, Upload, Ping"));
+    EXPECT_TRUE(lines[3].contains(",10,0,0")) << lines[3].constData();
+}
+
+TEST_F(Tick, TrayTipAndNumberIcons)
+{
+    store("ShowSystrayValues", "True");
+    load();
+    tickAt(100000, 1000, 1000);
+    tickAt(102000, 1000 + 1792, 1000 + 384000); // 7 Kbps down, 1500 Kbps up
+    EXPECT_EQ("Download = 7 Kbps  Upload = 1500 Kbps  Ping =  mSec", form->Tray1->TipText().section(QChar(0), 0, 0).toStdString());
+    EXPECT_EQ("  7", form->TrayValueText[0]);
+    EXPECT_EQ("999", form->TrayValueText[1]);
+    EXPECT_EQ("Upload = 1500 Kbps", form->Tray3->TipText().section(QChar(0), 0, 0).toStdString());
+}
+
+TEST_F(Tick, OneCombinedIconShowsNinthsOfEachMaximum)
+{
+    store("ShowSystrayValues", "True");
+    store("ShowSystrayTypeValues", "0");
+    store("AutomaticLimits", "False");
+    store("MaxLimits", "100");
+    store("EnablePing", "True");
+    store("PingHost", "127.0.0.1");
+    load();
+    network.echo->roundTripMs = 100;
+    tickAt(100000, 1000, 1000);
+    tickAt(102000, 1000 + 12800, 1000); // 50 Kbps down, 0 up, ping 100
+    EXPECT_EQ("4", form->TrayValueText[0]);
+    EXPECT_EQ("0", form->TrayValueText[1]);
+    EXPECT_EQ("9", form->TrayValueText[2]);
+    EXPECT_EQ(nullptr, form->Tray3);
+}
