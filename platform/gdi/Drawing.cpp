@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QPainter>
 #include <QPalette>
-#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +20,7 @@ struct PenObject {
 
 struct ImageDC {
     QImage *target = nullptr;
-    QWidget *owner = nullptr;
+    std::function<void(const QRect &)> changed;
     std::uint32_t pen = 0;
     POINT position;
 };
@@ -203,8 +202,8 @@ bool LineTo(HDC hdc, int X, int Y)
         touched = thinLine(*dc->target, from.x, from.y, X, Y, pen->second.color);
     else
         touched = styledLine(*dc->target, pen->second, from.x, from.y, X, Y);
-    if (dc->owner && !touched.isEmpty())
-        dc->owner->update(touched);
+    if (dc->changed && !touched.isEmpty())
+        dc->changed(touched);
     return true;
 }
 
@@ -228,11 +227,11 @@ QColor toQColor(std::int32_t color)
     return QColor(int(value & 0xFFu), int((value >> 8) & 0xFFu), int((value >> 16) & 0xFFu));
 }
 
-HDC createImageDC(QImage *target, QWidget *owner)
+HDC createImageDC(QImage *target, std::function<void(const QRect &)> changed)
 {
     Tables &t = tables();
     const std::uint32_t handle = ++t.nextDC;
-    t.dcs.emplace(handle, ImageDC{target, owner, t.stockPen, POINT{}});
+    t.dcs.emplace(handle, ImageDC{target, std::move(changed), t.stockPen, POINT{}});
     return HDC{handle};
 }
 

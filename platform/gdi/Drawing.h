@@ -2,10 +2,12 @@
 
 #include <QColor>
 
+#include <QRect>
+
 #include <cstdint>
+#include <functional>
 
 class QImage;
-class QWidget;
 
 // Pens and line drawing on device contexts. Handles are distinct types so that
 // SelectObject and DeleteObject overload on them; the value 0 is "no object".
@@ -50,9 +52,10 @@ constexpr std::uint32_t PenHandleBase = 0x50000000u;
 // system colour nn) as a Qt colour.
 QColor toQColor(std::int32_t color);
 
-// A device context that draws into an image; owner (may be null) is asked to
-// repaint the parts that change. The image must outlive the context.
-HDC createImageDC(QImage *target, QWidget *owner);
+// A device context that draws into an image; changed (may be empty) is told
+// which part of the image each drawing call touched. The image must outlive
+// the context.
+HDC createImageDC(QImage *target, std::function<void(const QRect &)> changed = {});
 void releaseImageDC(HDC hdc);
 // The pen selected into a device context (the stock black pen at first).
 HPEN selectedPen(HDC hdc);

@@ -9,10 +9,23 @@ PixmapSurface::PixmapSurface(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     drawing_ = QImage(QSize(1, 1), QImage::Format_ARGB32_Premultiplied);
     drawing_.fill(Qt::transparent);
-    dc_ = gdi::createImageDC(&drawing_, this);
+    dc_ = gdi::createImageDC(&drawing_, [this](const QRect &rect) { drawn(rect); });
+    flush_.setSingleShot(true);
+    flush_.setInterval(16);
+    connect(&flush_, &QTimer::timeout, this, [this] {
+        update(dirty_);
+        dirty_ = QRegion();
+    });
 }
 
 PixmapSurface::~PixmapSurface() { gdi::releaseImageDC(dc_); }
+
+void PixmapSurface::drawn(const QRect &rect)
+{
+    dirty_ += rect;
+    if (!flush_.isActive())
+        flush_.start();
+}
 
 void PixmapSurface::setBackColor(std::int32_t color)
 {

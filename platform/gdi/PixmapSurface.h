@@ -3,6 +3,8 @@
 #include "platform/gdi/Drawing.h"
 
 #include <QImage>
+#include <QRegion>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -36,7 +38,12 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void drawn(const QRect &rect);
+
     QImage drawing_;
     HDC dc_{};
+    // Lines drawn in a burst reach the screen together, at most once a frame.
+    QRegion dirty_;
+    QTimer flush_;
     std::int32_t backColor_ = 0;
 };

@@ -344,6 +344,7 @@ std::int32_t Graph::Add(const std::vector<std::int32_t> &NewC)
     FlagScope busy(d.Busy);
     if (!d.Ready)
         return 1;
+    layOutIfResized();
     if (d.RingPos == d.Length || (d.RingPos == 0 && d.Wrapped))
         d.CurPage = std::int16_t(std::abs(d.CurPage - 1));
     for (std::int32_t i = 0; i <= d.Cursors - 1; ++i) {
@@ -425,6 +426,7 @@ void Graph::seriesPass(std::int32_t R, bool &changed)
 
 void Graph::Refresh()
 {
+    layOutIfResized();
     // The pages keep their drawing, so repainting the surfaces shows it again;
     // the pass below draws every line over it and recomputes the maxima.
     Picture1->update();
@@ -472,6 +474,7 @@ void Graph::UserControl_Paint()
 std::int32_t Graph::DrawGraphArray(const SampleTable &NewDrawArray, std::int32_t NewStart, std::int32_t NewEnd,
                                    std::int16_t NewCursors, std::int16_t intAutoLimits)
 {
+    layOutIfResized();
     Clear();
     ClearData();
     if (NewDrawArray.rows() == 0) {
@@ -567,11 +570,20 @@ double Graph::pixelsPerTwipY() const
 void Graph::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    UserControl_Resize();
+    layOutIfResized();
+}
+
+// Qt holds a hidden widget's resize event back until it is shown; the graph
+// is laid out for its size before it draws, as if the event had come.
+void Graph::layOutIfResized()
+{
+    if (size() != laidOutSize_)
+        UserControl_Resize();
 }
 
 void Graph::UserControl_Resize()
 {
+    laidOutSize_ = size();
     try {
         layout();
     } catch (const std::exception &) {

@@ -102,6 +102,7 @@ private Q_SLOTS:
 
 private:
     void UserControl_Resize();
+    void layOutIfResized();
     void layout();
     void seriesPass(std::int32_t R, bool &changed);
     std::int32_t rowOf(std::int32_t value) const;
@@ -126,6 +127,7 @@ private:
     GraphData d;
     std::vector<HPEN> retiredPens_;
     std::function<void(const QString &)> debugLog_;
+    QSize laidOutSize_;
     bool paintPending_ = false;
     bool clickAfterDouble_ = false;
 };

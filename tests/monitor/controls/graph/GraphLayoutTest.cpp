@@ -197,6 +197,18 @@ TEST_F(GraphLayoutTest, ALengthOfZeroLeavesTheStepAtOnePixelPerTwip)
     EXPECT_FLOAT_EQ(graph->data().XStep, 1.0f / 15);
 }
 
+TEST_F(GraphLayoutTest, AHiddenGraphIsLaidOutForItsSizeBeforeItDraws)
+{
+    Graph hidden;
+    hidden.ReadProperties({});
+    hidden.resize(600, 300);
+    ASSERT_EQ(hidden.Add({10, 20}), 0);
+    makeGraph({}, 600, 300);
+    EXPECT_EQ(hidden.data().XStep, graph->data().XStep);
+    EXPECT_EQ(hidden.data().BaseY, graph->data().BaseY);
+    EXPECT_EQ(hidden.data().Points.at(0, 0).X, rnd(graph->data().XStep));
+}
+
 TEST_F(GraphLayoutTest, TheLayoutIsLoggedAsMainGraphResize)
 {
     QStringList lines;
