@@ -35,7 +35,7 @@ class FreshRootListener final : public ::testing::EmptyTestEventListener {
         PerTest &s = current();
         s.dir = std::make_unique<QTemporaryDir>(QDir::tempPath() + "/vantrel-test-XXXXXX");
         const QString base = s.dir->path();
-        for (const char *sub : {"root", "home", "home/Desktop", "data", "config", "cache"})
+        for (const char *sub : {"root", "home", "home/Desktop", "data", "config", "cache", "runtime"})
             QDir().mkpath(base + '/' + sub);
         setEnv("VANTREL_ROOT", base + "/root");
         setEnv("HOME", base + "/home");
@@ -43,6 +43,8 @@ class FreshRootListener final : public ::testing::EmptyTestEventListener {
         setEnv("XDG_CONFIG_HOME", base + "/config");
         setEnv("XDG_CACHE_HOME", base + "/cache");
         setEnv("XDG_DESKTOP_DIR", base + "/home/Desktop");
+        QFile::setPermissions(base + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        setEnv("XDG_RUNTIME_DIR", base + "/runtime");
         s.boxes = std::make_shared<vb::ScriptedMessageBoxes>();
         vb::MessageBoxService::setInstance(s.boxes);
         vb::setTickSource(nullptr);

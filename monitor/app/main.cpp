@@ -1,0 +1,23 @@
+#include "monitor/core/frmMain.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/SessionEnd.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setQuitOnLastWindowClosed(false); // the program lives on in the notification area
+    vb::setCommandLine(argc, argv);
+
+    frmMain form;
+    // Logging off or shutting down ends the program through its orderly exit;
+    // a signal that arrives during start-up is handled once the loop runs.
+    vb::onSessionEnd([&form] {
+        bool cancel = false;
+        form.Form_QueryUnload(cancel, 2);
+    });
+    if (!form.Form_Load())
+        return 0;
+    return app.exec();
+}

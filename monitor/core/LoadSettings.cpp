@@ -1,0 +1,139 @@
+#include "monitor/core/LoadSettings.h"
+
+#include "monitor/core/Module1.h"
+#include "monitor/core/frmMain.h"
+#include "monitor/core/shared/FullRegistry.h"
+#include "platform/runtime/Convert.h"
+
+#include <QAction>
+#include <QGroupBox>
+
+#include <algorithm>
+
+namespace {
+
+// The largest buffer the loader grows to: the options window's upper bound for
+// the samples kept before a flush. A larger stored value simply flushes when
+// the buffer is full.
+constexpr int kMaxBufferedSamples = 32000;
+
+// Reads one value of the settings key in the type of its global. A text that
+// does not convert (letters in a number, a number outside the type's range)
+// takes the value's default.
+class SettingsReader {
+public:
+    QString text(const char *name, const QString &fallback) const
+    {
+        return ReadRegistry(HKEY_CURRENT_USER, key_, QLatin1String(name), fallback);
+    }
+    bool boolean(const char *name, bool fallback) const
+    {
+        return vb::ToBoolean(text(name, vb::BoolText(fallback))).value_or(fallback);
+    }
+    std::int16_t integer(const char *name, std::int16_t fallback) const
+    {
+        return vb::ToInteger(text(name, vb::NumText(int(fallback)))).value_or(fallback);
+    }
+    std::int32_t longValue(const char *name, std::int32_t fallback) const
+    {
+        return vb::ToLong(text(name, vb::NumText(int(fallback)))).value_or(fallback);
+    }
+    float single(const char *name, float fallback) const
+    {
+        return vb::ToSingle(text(name, vb::NumText(fallback))).value_or(fallback);
+    }
+    // The number the text begins with, rounded; trailing text is ignored.
+    std::int16_t leadingInteger(const char *name, std::int16_t fallback) const
+    {
+        return vb::ToInteger(vb::Val(text(name, vb::NumText(int(fallback))))).value_or(fallback);
+    }
+    std::int32_t leadingLong(const char *name, std::int32_t fallback) const
+    {
+        return vb::ToLong(vb::Val(text(name, vb::NumText(int(fallback))))).value_or(fallback);
+    }
+
+private:
+    QString key_ = SettingsKey();
+};
+
+void growBuffers(Module1::Globals &m)
+{
+    const double wanted = std::min<double>(vb::Val(m.UpdateSamples), kMaxBufferedSamples);
+    const int lastColumn = int(m.SavePerSecondArray.size()) - 1;
+    if (wanted <= lastColumn)
+        return;
+    const int columns = int(wanted) + 1;
+    m.SaveArray.redim(4, columns, true);
+    m.SaveDateArray.resize(std::size_t(columns));
+    m.SavePerSecondArray.resize(std::size_t(columns), 0.0f);
+}
+
+} // namespace
+
+void LoadSettings(frmMain &form)
+{
+    Module1::Globals &m = Module1::g();
+    const SettingsReader r;
+
+    // 1-3. Display switches.
+    m.ShowFloatingBars = r.boolean("ShowFloatingBars", true);
+    m.ShowSystrayBars = r.boolean("ShowSystrayBars", true);
+    m.ShowSystrayValues = r.boolean("ShowSystrayValues", false);
+    m.EnablePing = r.boolean("EnablePing", false);
+    form.XPFrame1[7]->setTitle(m.EnablePing ? "Ping" : "Ping Disabled");
+    m.DisplayBytes = r.boolean("DisplayBytes", false);
+    m.ShowSystrayTypeValues = r.integer("ShowSystrayTypeValues", 1);
+
+    // 5-6.
+    m.StartInSystray = r.boolean("StartInSystray", false);
+    const QString floatingCaption = m.ShowFloatingBars ? "&Hide Floating Bars" : "&Show Floating Bars";
+    form.mnuFloating->setText(floatingCaption);
+    form.mnuShowFloatingBarsR->setText(floatingCaption);
+    if (m.ShowFloatingBars)
+        r.text("FloatingBarsOpacity", "150");
+
+    // 7. The watched interface.
+    m.WatchingIP = r.leadingInteger("WatchingIP", m.DefaultAdaptor);
+    if (m.WatchingIP < -1)
+        m.WatchingIP = m.DefaultAdaptor;
+
+    // 8-9. Colours and graph series.
+    m.DownloadColor = r.longValue("DownloadColor", 16711680);
+    m.UploadColor = r.longValue("UploadColor", 65280);
+    m.PingColor = r.longValue("PingColor", 16711935);
+    m.GraphColor = r.longValue("GraphColor", 16777215);
+    r.integer("PingDisplayGraph", 0);
+
+    // 10-11. Statistic windows and scale limits.
+    m.GraphSample = r.integer("GraphSample", 1);
+    m.BarSample = r.integer("BarSample", 1);
+    m.AutomaticLimits = r.boolean("AutomaticLimits", true);
+    m.MaxLimits = r.single("MaxLimits", 100);
+    m.MinLimits = r.single("MinLimits", 0);
+
+    // 12-14. Statistics, store, period and buffers.
+    m.GraphDisplay = r.integer("GraphDisplay", 3);
+    m.BarDisplay = r.integer("BarDisplay", 3);
+    m.UseCSV = r.integer("UseCSV", 0);
+    m.SamplesPerSecond = r.longValue("SamplesPerSecond", 2000);
+    if (m.SamplesPerSecond <= 0)
+        m.SamplesPerSecond = 1000; // as a period below 100 ms, before anything divides by it
+    form.Timer1->setInterval(m.SamplesPerSecond);
+    m.UpdateSamples = r.text("UpdateSamples", "500");
+    growBuffers(m);
+
+    // 15-19. History and ping.
+    m.PurgeAfter = r.integer("PurgeAfter", 30);
+    m.EstimateUsage = r.integer("EstimateUsage", 24);
+    m.PingHost = r.text("PingHost", "1.1.1.1");
+    m.PingmSeconds = r.longValue("PingmSeconds", 2000);
+    m.PingCountdown = vb::ToLong(double(m.PingmSeconds) / m.SamplesPerSecond).value_or(0);
+    m.PacketSize = r.integer("PacketSize", 1000);
+    m.PingSample = r.integer("PingSample", 10);
+    m.PingTimeout = r.leadingLong("PingTimeout", 500);
+    if (m.PingTimeout > m.SamplesPerSecond)
+        m.PingTimeout = vb::ToLong(m.SamplesPerSecond / 2.0).value_or(m.SamplesPerSecond);
+    m.PingDisplay = r.integer("PingDisplay", 3);
+    m.PingDisplayGraph = r.integer("PingDisplayGraph", 0);
+    m.PingTranslate = r.integer("PingTranslate", 0);
+}

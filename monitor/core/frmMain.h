@@ -1,0 +1,135 @@
+#pragma once
+
+#include "platform/runtime/Timer.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+// The monitor's main window. Loading it is the program's start-up; its one
+// orderly exit runs from File > Exit, the tray menu, the close request and
+// the end of the user's session.
+class frmMain final : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmMain(QWidget *parent = nullptr);
+    ~frmMain() override;
+
+    // The start-up sequence. Returns false when this process must end at once
+    // (another instance is running); nothing is shown or changed then.
+    bool Form_Load();
+    void Form_Activate();
+    void Form_QueryUnload(bool &Cancel, int UnloadMode);
+    void Form_Unload(bool &Cancel);
+    void CloseTimer_Timer();
+    void mnuExit_Click();
+    void mnuExitR_Click();
+
+    // True once the orderly exit has run.
+    bool exited() const { return exited_; }
+    // Whether a notification-area icon of the program is shown, so that the
+    // close box may hide the window; without one it runs the orderly exit.
+    std::function<bool()> trayIconShown = [] { return false; };
+
+    // Menu bar and the tray icons' pop-up menu.
+    QMenu *mnuFile = nullptr;
+    QAction *mnuExit = nullptr;
+    QMenu *mnuTools = nullptr;
+    QAction *mnuFloating = nullptr;
+    QAction *mnuSep4 = nullptr;
+    QAction *mnuOptions = nullptr;
+    QMenu *mnuGraph = nullptr;
+    QAction *mnuShowCurrent = nullptr;
+    QAction *mnuSavedData = nullptr;
+    QMenu *mnuHelp = nullptr;
+    QAction *mnuHelpTopics = nullptr;
+    QAction *mnuSep1 = nullptr;
+    QAction *mnuAbout = nullptr;
+    QMenu *mnuRightClickMenu = nullptr;
+    QAction *mnuShowR = nullptr;
+    QAction *mnuShowFloatingBarsR = nullptr;
+    QAction *mnuSep6 = nullptr;
+    QAction *mnuOptionsR = nullptr;
+    QAction *mnuSep3 = nullptr;
+    QAction *mnuAboutR = nullptr;
+    QAction *mnuSep5 = nullptr;
+    QAction *mnuExitR = nullptr;
+
+    // Frames: 0 to 4 belong to the saved-data view, 5 "Download", 6 "Upload",
+    // 7 "Ping" and 8 "Info" to the live view.
+    std::array<QGroupBox *, 9> XPFrame1{};
+
+    // Live values.
+    QLabel *lblCurrentDnldValue = nullptr;
+    QLabel *lblAverageDl = nullptr;
+    QLabel *lblPeakDl = nullptr;
+    QLabel *lblCurrentUpldValue = nullptr;
+    QLabel *lblAverageUl = nullptr;
+    QLabel *lblPeakUl = nullptr;
+    QLabel *lblPingRT = nullptr;
+    QLabel *lblAveragePing = nullptr;
+    QLabel *lblInvalidPing = nullptr;
+    std::array<QLabel *, 5> lblDnName{}; // meter scale labels, 0 at the top
+    std::array<QLabel *, 5> lblUpName{};
+    std::array<QLabel *, 5> lblPnName{};
+    // Interface information.
+    QLabel *lblAdaptorType = nullptr;
+    QLabel *lblSpeedConnection = nullptr;
+    QLabel *lblBytesReceived = nullptr; // previous received total, read back by the next tick
+    QLabel *lblBytesSends = nullptr;
+    QLabel *lblErrRCV = nullptr;
+    QLabel *lblErrSND = nullptr;
+    QLabel *Label1 = nullptr; // unsaved samples
+
+    // Saved-data view fields.
+    std::array<QLineEdit *, 2> Text1{};
+    std::array<QLineEdit *, 10> Text2{};
+    std::array<QLabel *, 2> Label8{};
+    std::array<QRadioButton *, 4> Option1{};
+    QCheckBox *Check1 = nullptr;
+    QPushButton *Command1 = nullptr;
+    QScrollBar *HScroll1 = nullptr;
+
+    vb::Timer *Timer1 = nullptr;
+    vb::Timer *CloseTimer = nullptr;
+
+    bool LiveView = false;
+    std::int32_t SampleCount = 0;
+    std::int16_t SaveGraphDisplay = 0;
+    std::int16_t SaveAutomaticLimits = 0;
+    float SaveMaxLimits = 0;
+    float SaveMinLimits = 0;
+    std::int16_t SaveGraphSample = 0;
+    std::int32_t SaveSamplesPerPage = 0;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void buildMenus();
+    void buildControls();
+    void unloadWindow();
+    void logStep(const QString &line) const;
+
+    bool exited_ = false;
+    bool closing_ = false;
+};
+
+// The link speed text of an interface ("56.6 Kbps", "100 Mbps"); 0 counts as 56600.
+QString LinkSpeedText(std::int32_t speed);
+
+// The program's own window icon.
+QIcon MainWindowIcon();

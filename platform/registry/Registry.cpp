@@ -1,0 +1,498 @@
+#include "platform/registry/Registry.h"
+
+#include "platform/files/Root.h"
+#include "platform/registry/Hive.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using registry::Key;
+
+namespace {
+
+constexpr REGSAM kWriteAccess = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | 0x20 /*create link*/ | 0x10000 /*delete*/ |
+                                0x40000 /*write DAC*/ | 0x80000 /*write owner*/;
+
+struct FileSignature {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    off_t size = -1;
+    timespec mtime{};
+    timespec ctime{};
+
+    bool operator==(const FileSignature &o) const
+    {
+        return dev == o.dev && ino == o.ino && size == o.size && mtime.tv_sec == o.mtime.tv_sec &&
+               mtime.tv_nsec == o.mtime.tv_nsec && ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+struct CachedHive {
+    std::unique_ptr<Key> root;
+    FileSignature signature;
+    bool valid = false;
+};
+
+struct Handle {
+    HKEY root = 0;
+    QStringList path;
+    REGSAM access = 0;
+};
+
+std::mutex g_mutex;
+std::map<QString, CachedHive> g_hives;
+std::map<HKEY, Handle> g_handles;
+HKEY g_nextHandle = 0x1000;
+
+const char *hiveName(HKEY root)
+{
+    switch (root) {
+    case HKEY_CLASSES_ROOT: return "classes";
+    case HKEY_CURRENT_USER: return "user";
+    case HKEY_LOCAL_MACHINE: return "system";
+    case HKEY_USERS: return "users";
+    case HKEY_CURRENT_CONFIG: return "config";
+    default: return nullptr;
+    }
+}
+
+bool statFile(const QByteArray &path, FileSignature &sig)
+{
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        return false;
+    sig.dev = st.st_dev;
+    sig.ino = st.st_ino;
+    sig.size = st.st_size;
+    sig.mtime = st.st_mtim;
+    sig.ctime = st.st_ctim;
+    return true;
+}
+
+class HiveLock {
+public:
+    explicit HiveLock(const QByteArray &lockPath)
+    {
+        fd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~HiveLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_); // releases the lock
+    }
+    bool ok() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+bool readAll(const QByteArray &path, QByteArray &out)
+{
+    QFile file(QFile::decodeName(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    out = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
+// Writes the hive through a temporary file and a rename, so that a reader in
+// another process sees either the old or the new file, never a part of one.
+bool writeAtomically(const QByteArray &path, const QByteArray &bytes)
+{
+    const QByteArray temp = path + ".tmp" + QByteArray::number(::getpid());
+    ::unlink(temp.constData());
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    qint64 done = 0;
+    bool ok = true;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            ok = false;
+            break;
+        }
+        done += n;
+    }
+    if (ok && ::fsync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(temp.constData(), path.constData()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(temp.constData());
+    return ok;
+}
+
+// Runs one registry operation on a hive: lock, bring the cached tree up to
+// date with the file, operate, and save when the operation changed the tree.
+// op(Key &root, bool &changed) returns the call's result code.
+template <typename Op>
+LONG withHive(HKEY root, Op op)
+{
+    const char *name = hiveName(root);
+    if (!name)
+        return ERROR_INVALID_HANDLE;
+    const QString folder = vb::platformRoot() + "/registry";
+    if (!QDir(folder).exists()) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    const QByteArray path = QFile::encodeName(folder + '/' + name + ".reg");
+    HiveLock lock(path + ".lock");
+    if (!lock.ok())
+        return ERROR_ACCESS_DENIED;
+
+    CachedHive &hive = g_hives[QFile::decodeName(path)];
+    FileSignature now;
+    const bool exists = statFile(path, now);
+    if (!exists) {
+        hive.root = std::make_unique<Key>();
+        hive.signature = FileSignature{};
+        hive.valid = true;
+    } else if (!hive.valid || !(hive.signature == now)) {
+        QByteArray text;
+        if (!readAll(path, text)) {
+            hive.valid = false;
+            return ERROR_ACCESS_DENIED;
+        }
+        int line = 0;
+        QString error;
+        std::unique_ptr<Key> parsed = registry::parse(text, &line, &error);
+        if (!parsed) {
+            const QByteArray aside =
+                path + ".corrupt-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss").toLatin1();
+            const bool moved = ::rename(path.constData(), aside.constData()) == 0;
+            std::fprintf(stderr, "%s:%d: %s\n", path.constData(), line, error.toLocal8Bit().constData());
+            if (!moved) {
+                std::fprintf(stderr, "%s: cannot be read and cannot be moved aside: %s\n", path.constData(),
+                             std::strerror(errno));
+                hive.valid = false;
+                return ERROR_BADDB;
+            }
+            std::fprintf(stderr, "%s: moved aside to %s; the hive starts empty\n", path.constData(),
+                         aside.constData());
+            parsed = std::make_unique<Key>();
+            now = FileSignature{};
+        }
+        hive.root = std::move(parsed);
+        hive.signature = now;
+        hive.valid = true;
+    }
+
+    bool changed = false;
+    const LONG result = op(*hive.root, changed);
+    if (changed) {
+        if (!writeAtomically(path, registry::serialize(*hive.root))) {
+            hive.valid = false; // the tree no longer matches the file: read it again next time
+            return ERROR_ACCESS_DENIED;
+        }
+        statFile(path, hive.signature);
+    }
+    return result;
+}
+
+Key *walk(Key &root, const QStringList &parts)
+{
+    Key *key = &root;
+    for (const QString &part : parts) {
+        key = key->child(part);
+        if (!key)
+            return nullptr;
+    }
+    return key;
+}
+
+bool isPredefined(HKEY h) { return hiveName(h) != nullptr; }
+
+// The root and path a handle stands for.
+bool resolve(HKEY hKey, HKEY &root, QStringList &path, REGSAM &access)
+{
+    if (isPredefined(hKey)) {
+        root = hKey;
+        path.clear();
+        access = KEY_ALL_ACCESS;
+        return true;
+    }
+    auto it = g_handles.find(hKey);
+    if (it == g_handles.end())
+        return false;
+    root = it->second.root;
+    path = it->second.path;
+    access = it->second.access;
+    return true;
+}
+
+HKEY newHandle(HKEY root, const QStringList &path, REGSAM access)
+{
+    HKEY h = g_nextHandle++;
+    if (g_nextHandle >= 0x7fffffff)
+        g_nextHandle = 0x1000;
+    g_handles[h] = Handle{root, path, access};
+    return h;
+}
+
+QByteArray valueName(const char *name) { return name ? QByteArray(name) : QByteArray(); }
+
+} // namespace
+
+LONG RegOpenKeyExA(HKEY hKey, const char *lpSubKey, DWORD, REGSAM samDesired, HKEY *phkResult)
+{
+    if (!phkResult)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard guard(g_mutex);
+    HKEY root;
+    QStringList path;
+    REGSAM parentAccess;
+    if (!resolve(hKey, root, path, parentAccess))
+        return ERROR_INVALID_HANDLE;
+    path += registry::splitPath(QString::fromUtf8(lpSubKey ? lpSubKey : ""));
+    const LONG rc = withHive(root, [&](Key &tree, bool &) -> LONG {
+        Key *key = walk(tree, path);
+        if (!key)
+            return ERROR_FILE_NOT_FOUND;
+        if (key->readOnly && (samDesired & kWriteAccess))
+            return ERROR_ACCESS_DENIED;
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    *phkResult = newHandle(root, path, samDesired);
+    return ERROR_SUCCESS;
+}
+
+LONG RegOpenKeyA(HKEY hKey, const char *lpSubKey, HKEY *phkResult)
+{
+    return RegOpenKeyExA(hKey, lpSubKey, 0, KEY_ALL_ACCESS, phkResult);
+}
+
+LONG RegCreateKeyExA(HKEY hKey, const char *lpSubKey, DWORD, const char *, DWORD, REGSAM samDesired, void *,
+                     HKEY *phkResult, DWORD *lpdwDisposition)
+{
+    if (!phkResult)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard guard(g_mutex);
+    HKEY root;
+    QStringList path;
+    REGSAM parentAccess;
+    if (!resolve(hKey, root, path, parentAccess))
+        return ERROR_INVALID_HANDLE;
+    path += registry::splitPath(QString::fromUtf8(lpSubKey ? lpSubKey : ""));
+    DWORD disposition = REG_OPENED_EXISTING_KEY;
+    const LONG rc = withHive(root, [&](Key &tree, bool &changed) -> LONG {
+        Key *key = &tree;
+        for (const QString &part : path) {
+            Key *next = key->child(part);
+            if (!next) {
+                if (key->readOnly)
+                    return ERROR_ACCESS_DENIED;
+                next = key->addChild(part);
+                changed = true;
+                disposition = REG_CREATED_NEW_KEY;
+            }
+            key = next;
+        }
+        if (key->readOnly && (samDesired & kWriteAccess))
+            return ERROR_ACCESS_DENIED;
+        return ERROR_SUCCESS;
+    });
+    if (rc != ERROR_SUCCESS)
+        return rc;
+    *phkResult = newHandle(root, path, samDesired);
+    if (lpdwDisposition)
+        *lpdwDisposition = disposition;
+    return ERROR_SUCCESS;
+}
+
+LONG RegQueryValueExA(HKEY hKey, const char *lpValueName, DWORD *, DWORD *lpType, BYTE *lpData, DWORD *lpcbData)
+{
+    if (lpData && !lpcbData)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard guard(g_mutex);
+    HKEY root;
+    QStringList path;
+    REGSAM access;
+    if (!resolve(hKey, root, path, access))
+        return ERROR_INVALID_HANDLE;
+    return withHive(root, [&](Key &tree, bool &) -> LONG {
+        Key *key = walk(tree, path);
+        if (!key)
+            return ERROR_KEY_DELETED;
+        const registry::Value *value = key->findValue(valueName(lpValueName));
+        if (!value)
+            return ERROR_FILE_NOT_FOUND;
+        if (lpType)
+            *lpType = value->type;
+        const DWORD size = DWORD(value->data.size());
+        if (!lpData) {
+            if (lpcbData)
+                *lpcbData = size;
+            return ERROR_SUCCESS;
+        }
+        if (*lpcbData < size) {
+            *lpcbData = size;
+            return ERROR_MORE_DATA;
+        }
+        if (size)
+            std::memcpy(lpData, value->data.constData(), size);
+        *lpcbData = size;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegSetValueExA(HKEY hKey, const char *lpValueName, DWORD, DWORD dwType, const BYTE *lpData, DWORD cbData)
+{
+    if (cbData && !lpData)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard guard(g_mutex);
+    HKEY root;
+    QStringList path;
+    REGSAM access;
+    if (!resolve(hKey, root, path, access))
+        return ERROR_INVALID_HANDLE;
+    if (!(access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    return withHive(root, [&](Key &tree, bool &changed) -> LONG {
+        Key *key = walk(tree, path);
+        if (!key)
+            return ERROR_KEY_DELETED;
+        if (key->readOnly || key == &tree)
+            return ERROR_ACCESS_DENIED;
+        key->setValue(valueName(lpValueName), dwType,
+                      QByteArray(reinterpret_cast<const char *>(lpData), int(cbData)));
+        changed = true;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegDeleteValueA(HKEY hKey, const char *lpValueName)
+{
+    std::lock_guard guard(g_mutex);
+    HKEY root;
+    QStringList path;
+    REGSAM access;
+    if (!resolve(hKey, root, path, access))
+        return ERROR_INVALID_HANDLE;
+    if (!(access & KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    return withHive(root, [&](Key &tree, bool &changed) -> LONG {
+        Key *key = walk(tree, path);
+        if (!key)
+            return ERROR_KEY_DELETED;
+        if (key->readOnly)
+            return ERROR_ACCESS_DENIED;
+        if (!key->removeValue(valueName(lpValueName)))
+            return ERROR_FILE_NOT_FOUND;
+        changed = true;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegDeleteKeyA(HKEY hKey, const char *lpSubKey)
+{
+    std::lock_guard guard(g_mutex);
+    HKEY root;
+    QStringList path;
+    REGSAM access;
+    if (!resolve(hKey, root, path, access))
+        return ERROR_INVALID_HANDLE;
+    const QStringList sub = registry::splitPath(QString::fromUtf8(lpSubKey ? lpSubKey : ""));
+    if (sub.isEmpty())
+        return ERROR_ACCESS_DENIED;
+    path += sub;
+    return withHive(root, [&](Key &tree, bool &changed) -> LONG {
+        Key *parent = walk(tree, path.mid(0, path.size() - 1));
+        Key *key = parent ? parent->child(path.last()) : nullptr;
+        if (!key)
+            return ERROR_FILE_NOT_FOUND;
+        if (!key->subkeys.empty() || key->readOnly || parent->readOnly)
+            return ERROR_ACCESS_DENIED;
+        parent->removeChild(path.last());
+        changed = true;
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegEnumKeyA(HKEY hKey, DWORD dwIndex, char *lpName, DWORD cchName)
+{
+    if (!lpName)
+        return ERROR_INVALID_PARAMETER;
+    std::lock_guard guard(g_mutex);
+    HKEY root;
+    QStringList path;
+    REGSAM access;
+    if (!resolve(hKey, root, path, access))
+        return ERROR_INVALID_HANDLE;
+    return withHive(root, [&](Key &tree, bool &) -> LONG {
+        Key *key = walk(tree, path);
+        if (!key)
+            return ERROR_KEY_DELETED;
+        if (dwIndex >= key->subkeys.size())
+            return ERROR_NO_MORE_ITEMS;
+        auto it = key->subkeys.begin();
+        std::advance(it, dwIndex);
+        const QByteArray name = it->second->name.toUtf8();
+        if (DWORD(name.size()) + 1 > cchName)
+            return ERROR_MORE_DATA;
+        std::memcpy(lpName, name.constData(), size_t(name.size()) + 1);
+        return ERROR_SUCCESS;
+    });
+}
+
+LONG RegCloseKey(HKEY hKey)
+{
+    std::lock_guard guard(g_mutex);
+    if (isPredefined(hKey))
+        return ERROR_SUCCESS;
+    return g_handles.erase(hKey) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+}
+
+namespace registry {
+
+QString hiveFile(HKEY root)
+{
+    const char *name = hiveName(root);
+    return name ? vb::platformRoot() + "/registry/" + name + ".reg" : QString();
+}
+
+bool setKeyReadOnly(HKEY root, const QString &subKey, bool readOnly)
+{
+    std::lock_guard guard(g_mutex);
+    const QStringList path = splitPath(subKey);
+    return withHive(root, [&](Key &tree, bool &changed) -> LONG {
+               Key *key = &tree;
+               for (const QString &part : path)
+                   key = key->addChild(part);
+               key->readOnly = readOnly;
+               changed = true;
+               return ERROR_SUCCESS;
+           }) == ERROR_SUCCESS;
+}
+
+void resetForTests()
+{
+    std::lock_guard guard(g_mutex);
+    g_hives.clear();
+    g_handles.clear();
+}
+
+} // namespace registry

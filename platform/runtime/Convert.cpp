@@ -1,0 +1,147 @@
+#include "platform/runtime/Convert.h"
+
+#include <QLocale>
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace vb {
+
+double RoundHalfEven(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    // Values such as 0.25 are not exact in binary; decide the tie on the
+    // decimal text of the scaled value rather than on its binary neighbour.
+    const double floorPart = std::floor(scaled);
+    const double diff = scaled - floorPart;
+    const double tolerance = std::max(1e-12, std::fabs(scaled) * 4e-15);
+    double rounded;
+    if (std::fabs(diff - 0.5) < tolerance)
+        rounded = std::fmod(floorPart, 2.0) == 0.0 ? floorPart : floorPart + 1.0;
+    else
+        rounded = std::round(scaled);
+    return rounded / scale;
+}
+
+double Val(const QString &text)
+{
+    int i = 0;
+    const int n = text.size();
+    while (i < n && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    const int start = i;
+    if (i < n && (text[i] == '+' || text[i] == '-'))
+        ++i;
+    const int digitsStart = i;
+    while (i < n && text[i].isDigit() && text[i].unicode() < 128)
+        ++i;
+    if (i < n && text[i] == '.') {
+        ++i;
+        while (i < n && text[i].isDigit() && text[i].unicode() < 128)
+            ++i;
+    }
+    if (i == digitsStart || (i == digitsStart + 1 && text[digitsStart] == '.'))
+        return 0;
+    bool ok = false;
+    const double v = text.mid(start, i - start).toDouble(&ok);
+    return ok ? v : 0;
+}
+
+std::optional<double> StrictNumber(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    for (QChar c : t)
+        if (!(c.isDigit() || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E') || c.unicode() >= 128)
+            return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<std::int16_t> ToInteger(double value)
+{
+    const double r = RoundHalfEven(value);
+    if (!std::isfinite(r) || r < -32768.0 || r > 32767.0)
+        return std::nullopt;
+    return static_cast<std::int16_t>(r);
+}
+
+std::optional<std::int32_t> ToLong(double value)
+{
+    const double r = RoundHalfEven(value);
+    if (!std::isfinite(r) || r < -2147483648.0 || r > 2147483647.0)
+        return std::nullopt;
+    return static_cast<std::int32_t>(r);
+}
+
+std::optional<std::int16_t> ToInteger(const QString &text)
+{
+    const auto v = StrictNumber(text);
+    return v ? ToInteger(*v) : std::nullopt;
+}
+
+std::optional<std::int32_t> ToLong(const QString &text)
+{
+    const auto v = StrictNumber(text);
+    return v ? ToLong(*v) : std::nullopt;
+}
+
+std::optional<float> ToSingle(const QString &text)
+{
+    const auto v = StrictNumber(text);
+    if (!v || std::fabs(*v) > double(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return static_cast<float>(*v);
+}
+
+std::optional<bool> ToBoolean(const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    const auto v = StrictNumber(t);
+    if (!v)
+        return std::nullopt;
+    return *v != 0.0;
+}
+
+namespace {
+template <typename T>
+QString shortest(T value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    char buffer[64];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    QString s = QString::fromLatin1(buffer, int(result.ptr - buffer));
+    if (s.contains('e') && std::fabs(double(value)) < 1e15) {
+        s = QString::number(double(value), 'f', 15);
+        if (s.contains('.')) {
+            while (s.endsWith('0'))
+                s.chop(1);
+            if (s.endsWith('.'))
+                s.chop(1);
+        }
+    }
+    return s;
+}
+} // namespace
+
+QString NumText(double value) { return shortest(value); }
+QString NumText(float value) { return shortest(value); }
+
+QString SignedText(double value) { return value < 0 ? NumText(value) : " " + NumText(value); }
+
+QString BoolText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+} // namespace vb

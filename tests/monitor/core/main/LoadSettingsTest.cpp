@@ -1,0 +1,167 @@
+#include "monitor/core/LoadSettings.h"
+#include "monitor/core/Module1.h"
+#include "monitor/core/frmMain.h"
+#include "monitor/core/shared/FullRegistry.h"
+
+#include <QAction>
+#include <QGroupBox>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+class Loader : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Module1::reset();
+        Module1::g().SaveArray.redim(4, 2, false);
+        Module1::g().SaveDateArray.assign(2, {});
+        Module1::g().SavePerSecondArray.assign(2, 0);
+    }
+    void TearDown() override { Module1::reset(); }
+    void store(const QString &name, const QString &value) { WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value); }
+
+    frmMain form;
+    Module1::Globals &m = Module1::g();
+};
+
+} // namespace
+
+TEST_F(Loader, AnEmptyKeyGivesEveryDefault)
+{
+    m.DefaultAdaptor = 2;
+    LoadSettings(form);
+    EXPECT_TRUE(m.ShowFloatingBars);
+    EXPECT_TRUE(m.ShowSystrayBars);
+    EXPECT_FALSE(m.ShowSystrayValues);
+    EXPECT_FALSE(m.EnablePing);
+    EXPECT_EQ("Ping Disabled", form.XPFrame1[7]->title());
+    EXPECT_FALSE(m.DisplayBytes);
+    EXPECT_EQ(1, m.ShowSystrayTypeValues);
+    EXPECT_FALSE(m.StartInSystray);
+    EXPECT_EQ("&Hide Floating Bars", form.mnuFloating->text());
+    EXPECT_EQ("&Hide Floating Bars", form.mnuShowFloatingBarsR->text());
+    EXPECT_EQ(2, m.WatchingIP);
+    EXPECT_EQ(16711680, m.DownloadColor);
+    EXPECT_EQ(65280, m.UploadColor);
+    EXPECT_EQ(16711935, m.PingColor);
+    EXPECT_EQ(16777215, m.GraphColor);
+    EXPECT_EQ(1, m.GraphSample);
+    EXPECT_EQ(1, m.BarSample);
+    EXPECT_TRUE(m.AutomaticLimits);
+    EXPECT_FLOAT_EQ(100, m.MaxLimits);
+    EXPECT_FLOAT_EQ(0, m.MinLimits);
+    EXPECT_EQ(3, m.GraphDisplay);
+    EXPECT_EQ(3, m.BarDisplay);
+    EXPECT_EQ(0, m.UseCSV);
+    EXPECT_EQ(2000, m.SamplesPerSecond);
+    EXPECT_EQ(2000, form.Timer1->Interval());
+    EXPECT_FALSE(form.Timer1->Enabled());
+    EXPECT_EQ("500", m.UpdateSamples);
+    EXPECT_EQ(501, m.SaveArray.columns());
+    EXPECT_EQ(4, m.SaveArray.rows());
+    EXPECT_EQ(501u, m.SaveDateArray.size());
+    EXPECT_EQ(501u, m.SavePerSecondArray.size());
+    EXPECT_EQ(30, m.PurgeAfter);
+    EXPECT_EQ(24, m.EstimateUsage);
+    EXPECT_FALSE(m.PingHost.isEmpty());
+    EXPECT_EQ(2000, m.PingmSeconds);
+    EXPECT_EQ(1, m.PingCountdown);
+    EXPECT_EQ(1000, m.PacketSize);
+    EXPECT_EQ(10, m.PingSample);
+    EXPECT_EQ(500, m.PingTimeout);
+    EXPECT_EQ(3, m.PingDisplay);
+    EXPECT_EQ(0, m.PingDisplayGraph);
+    EXPECT_EQ(0, m.PingTranslate);
+}
+
+TEST_F(Loader, TextFormsAndConversions)
+{
+    struct Case {
+        const char *name;
+        const char *stored;
+        std::function<double()> read;
+        double expected;
+    };
+    auto &g = m;
+    const Case cases[] = {
+        {"ShowFloatingBars", "false", [&] { return double(g.ShowFloatingBars); }, 0},
+        {"ShowFloatingBars", "FALSE", [&] { return double(g.ShowFloatingBars); }, 0},
+        {"ShowFloatingBars", "0", [&] { return double(g.ShowFloatingBars); }, 0},
+        {"ShowFloatingBars", "maybe", [&] { return double(g.ShowFloatingBars); }, 1},
+        {"ShowSystrayValues", "True", [&] { return double(g.ShowSystrayValues); }, 1},
+        {"ShowSystrayValues", "-1", [&] { return double(g.ShowSystrayValues); }, 1},
+        {"EnablePing", "true", [&] { return double(g.EnablePing); }, 1},
+        {"ShowSystrayTypeValues", " 0", [&] { return double(g.ShowSystrayTypeValues); }, 0},
+        {"ShowSystrayTypeValues", "2.5", [&] { return double(g.ShowSystrayTypeValues); }, 2},
+        {"ShowSystrayTypeValues", "3.5", [&] { return double(g.ShowSystrayTypeValues); }, 4},
+        {"ShowSystrayTypeValues", "40000", [&] { return double(g.ShowSystrayTypeValues); }, 1},
+        {"ShowSystrayTypeValues", "1x", [&] { return double(g.ShowSystrayTypeValues); }, 1},
+        {"WatchingIP", " 3", [&] { return double(g.WatchingIP); }, 3},
+        {"WatchingIP", "3 (eth0)", [&] { return double(g.WatchingIP); }, 3},
+        {"WatchingIP", "eth0", [&] { return double(g.WatchingIP); }, 0},
+        {"WatchingIP", "-1", [&] { return double(g.WatchingIP); }, -1},
+        {"WatchingIP", "-7", [&] { return double(g.WatchingIP); }, 5},
+        {"DownloadColor", "255", [&] { return double(g.DownloadColor); }, 255},
+        {"DownloadColor", "99999999999", [&] { return double(g.DownloadColor); }, 16711680},
+        {"MaxLimits", "55.5", [&] { return double(g.MaxLimits); }, 55.5},
+        {"MaxLimits", "lots", [&] { return double(g.MaxLimits); }, 100},
+        {"UseCSV", " 1", [&] { return double(g.UseCSV); }, 1},
+        {"UseCSV", "1", [&] { return double(g.UseCSV); }, 1},
+        {"SamplesPerSecond", "1000", [&] { return double(g.SamplesPerSecond); }, 1000},
+        {"SamplesPerSecond", "0", [&] { return double(g.SamplesPerSecond); }, 1000},
+        {"SamplesPerSecond", "-20", [&] { return double(g.SamplesPerSecond); }, 1000},
+        {"SamplesPerSecond", "50", [&] { return double(g.SamplesPerSecond); }, 50},
+        {"PingTimeout", "3000", [&] { return double(g.PingTimeout); }, 1000},
+        {"PingTimeout", "1000", [&] { return double(g.PingTimeout); }, 1000},
+        {"PingTimeout", "400ms", [&] { return double(g.PingTimeout); }, 400},
+        {"PingmSeconds", "5000", [&] { return double(g.PingCountdown); }, 2},
+        {"PingmSeconds", "3000", [&] { return double(g.PingCountdown); }, 2},
+        {"PingmSeconds", "1000", [&] { return double(g.PingCountdown); }, 0},
+        {"PingHost", " 10.0.0.1 ", [&] { return double(g.PingHost == " 10.0.0.1 "); }, 1},
+        {"PingDisplayGraph", "1", [&] { return double(g.PingDisplayGraph); }, 1},
+        {"PingTranslate", "1", [&] { return double(g.PingTranslate); }, 1},
+    };
+    for (const Case &c : cases) {
+        Module1::reset();
+        m.DefaultAdaptor = 5;
+        store(c.name, c.stored);
+        LoadSettings(form);
+        EXPECT_DOUBLE_EQ(c.expected, c.read()) << c.name << " = \"" << c.stored << "\"";
+        DeleteRegistry(HKEY_CURRENT_USER, SettingsKey(), c.name);
+    }
+}
+
+TEST_F(Loader, PingFrameAndTimerFollowTheSettings)
+{
+    store("EnablePing", "True");
+    store("SamplesPerSecond", "750");
+    store("ShowFloatingBars", "False");
+    LoadSettings(form);
+    EXPECT_EQ("Ping", form.XPFrame1[7]->title());
+    EXPECT_EQ(750, form.Timer1->Interval());
+    EXPECT_EQ("&Show Floating Bars", form.mnuFloating->text());
+    EXPECT_EQ("&Show Floating Bars", form.mnuShowFloatingBarsR->text());
+}
+
+TEST_F(Loader, BuffersOnlyGrowAndKeepTheirSamples)
+{
+    LoadSettings(form);
+    m.SaveArray.at(1, 7) = 42;
+    m.SavePerSecondArray[7] = 0.5f;
+    store("UpdateSamples", "100");
+    LoadSettings(form);
+    EXPECT_EQ(501, m.SaveArray.columns());
+    store("UpdateSamples", "800");
+    LoadSettings(form);
+    EXPECT_EQ(801, m.SaveArray.columns());
+    EXPECT_EQ(801u, m.SaveDateArray.size());
+    EXPECT_EQ(42, m.SaveArray.at(1, 7));
+    EXPECT_FLOAT_EQ(0.5f, m.SavePerSecondArray[7]);
+    store("UpdateSamples", "2000000000");
+    LoadSettings(form);
+    EXPECT_EQ(32001, m.SaveArray.columns());
+}

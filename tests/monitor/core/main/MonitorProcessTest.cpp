@@ -1,0 +1,99 @@
+#include "monitor/core/shared/FullRegistry.h"
+#include "platform/files/Paths.h"
+#include "platform/registry/Registry.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kSettings = "Software\\Kelmora\\Vantrel\\Settings";
+
+QByteArray readFile(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool waitFor(const std::function<bool()> &condition, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QThread::msleep(20);
+    }
+    return true;
+}
+
+// The real monitor program, started in this test's platform root.
+class MonitorProcess : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // The program folder is a copy so that its debug log lands in this test's folder.
+        folder = testsupport::tempDir() + "/prog";
+        QDir().mkpath(folder);
+        ASSERT_TRUE(QFile::copy(VANTREL_EXE, folder + "/Vantrel"));
+        QFile::setPermissions(folder + "/Vantrel", QFile::permissions(VANTREL_EXE));
+    }
+    void start(QProcess &process)
+    {
+        process.setProgram(folder + "/Vantrel");
+        process.setArguments({"kldebug"});
+        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        process.start();
+        ASSERT_TRUE(process.waitForStarted());
+    }
+    QString log() const { return QString::fromLatin1(readFile(folder + "/Vantrel.txt")); }
+
+    QString folder;
+};
+
+} // namespace
+
+TEST_F(MonitorProcess, SecondInstanceEndsAtOnceAndCloseNowEndsTheFirst)
+{
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "WatchingIP", "-1");
+    QProcess first;
+    start(first);
+    ASSERT_TRUE(waitFor([&] { return log().contains("Settings Loaded"); }, 20000)) << log().toStdString();
+    EXPECT_EQ(" 0", ReadRegistry(HKEY_CURRENT_USER, kSettings, "WatchingIP", ""));
+
+    const QByteArray hiveBefore = readFile(registry::hiveFile(HKEY_CURRENT_USER));
+    QProcess second;
+    start(second);
+    ASSERT_TRUE(second.waitForFinished(20000));
+    EXPECT_EQ(0, second.exitCode());
+    EXPECT_EQ(hiveBefore, readFile(registry::hiveFile(HKEY_CURRENT_USER)));
+    EXPECT_EQ(QProcess::Running, first.state());
+
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "False");
+    QThread::msleep(2500);
+    EXPECT_EQ(QProcess::Running, first.state());
+
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "True");
+    ASSERT_TRUE(first.waitForFinished(15000));
+    EXPECT_EQ(0, first.exitCode());
+    EXPECT_NE("<none>", ReadRegistry(HKEY_CURRENT_USER, kSettings, "MainFormTop", "<none>"));
+    EXPECT_NE("<none>", ReadRegistry(HKEY_CURRENT_USER, kSettings, "MainFormLeft", "<none>"));
+}
+
+TEST_F(MonitorProcess, SigtermEndsThroughTheOrderlyExit)
+{
+    QProcess monitor;
+    start(monitor);
+    ASSERT_TRUE(waitFor([&] { return log().contains("Settings Loaded"); }, 20000));
+    monitor.terminate();
+    ASSERT_TRUE(monitor.waitForFinished(15000));
+    EXPECT_EQ(QProcess::NormalExit, monitor.exitStatus());
+    EXPECT_NE("<none>", ReadRegistry(HKEY_CURRENT_USER, kSettings, "MainFormTop", "<none>"));
+}

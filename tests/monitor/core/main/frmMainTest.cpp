@@ -1,0 +1,185 @@
+#include "monitor/core/Module1.h"
+#include "monitor/core/frmMain.h"
+#include "monitor/core/shared/FullRegistry.h"
+#include "monitor/core/shared/Misc.h"
+#include "platform/files/Paths.h"
+#include "platform/registry/Registry.h"
+#include "platform/runtime/App.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Module1::reset();
+        vb::setCommandLine(QString());
+    }
+    void TearDown() override { Module1::reset(); }
+    void store(const QString &name, const QString &value) { WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value); }
+    QString stored(const QString &name) { return ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), name, "<none>"); }
+    QByteArray hive()
+    {
+        QFile file(registry::hiveFile(HKEY_CURRENT_USER));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+};
+
+} // namespace
+
+TEST_F(MainWindow, LinkSpeedTexts)
+{
+    struct Case {
+        std::int32_t speed;
+        const char *text;
+    } cases[] = {{0, "56.6 Kbps"},         {1234, "1.2 Kbps"},        {1250, "1.2 Kbps"},  {999, "0 bps"},
+                 {500, "0 bps"},           {-5, "0 bps"},             {1000, "1 Kbps"},    {1500000, "1 Mbps"},
+                 {100000000, "100 Mbps"},  {999999, "1000 Kbps"},     {2000000000, "2 Gbps"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(c.text, LinkSpeedText(c.speed)) << c.speed;
+}
+
+TEST_F(MainWindow, StartUpWithAnEmptyKeyWritesNothing)
+{
+    frmMain form;
+    ASSERT_TRUE(form.Form_Load());
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_TRUE(form.LiveView);
+    EXPECT_TRUE(form.mnuShowCurrent->isChecked());
+    EXPECT_FALSE(Module1::g().DebugMode);
+    EXPECT_EQ(501, Module1::g().SaveArray.columns());
+    const QByteArray before = hive();
+    EXPECT_FALSE(before.contains("Settings")) << before.constData();
+    EXPECT_EQ(3, form.SaveGraphDisplay);
+    EXPECT_EQ(Qt::Checked, form.Check1->checkState());
+    EXPECT_EQ("100", form.Text2[7]->text());
+    EXPECT_EQ("0", form.Text2[8]->text());
+    EXPECT_EQ(500, form.SaveSamplesPerPage);
+}
+
+TEST_F(MainWindow, StoredMinusOneBecomesTheBestInterfaceInTheBlankLedForm)
+{
+    store("WatchingIP", "-1");
+    store("SamplesPerSecond", "50");
+    store("CloseNow", "True");
+    Module1::g().DefaultAdaptor = 0;
+    frmMain form;
+    ASSERT_TRUE(form.Form_Load());
+    EXPECT_EQ(" 0", stored("WatchingIP"));
+    EXPECT_EQ("<none>", stored("CloseNow"));
+    EXPECT_EQ(1000, Module1::g().SamplesPerSecond);
+    EXPECT_EQ("50", stored("SamplesPerSecond"));
+}
+
+TEST_F(MainWindow, StartInSystrayKeepsTheWindowHidden)
+{
+    store("StartInSystray", "True");
+    store("SaveMaxLimits", "250.5");
+    store("SaveAutomaticLimits", "0");
+    frmMain form;
+    ASSERT_TRUE(form.Form_Load());
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.LiveView);
+    EXPECT_EQ("250.5", form.Text2[7]->text());
+    EXPECT_EQ(Qt::Unchecked, form.Check1->checkState());
+}
+
+TEST_F(MainWindow, DebugSwitchAnywhereInTheCommandLineStartsAFreshLog)
+{
+    const QString log = winpath::toHost(DebugLogPath());
+    testsupport::writeFile(log, "old line\r\n");
+    vb::setCommandLine("-x --KlDebug=1 more");
+    frmMain form;
+    ASSERT_TRUE(form.Form_Load());
+    EXPECT_TRUE(Module1::g().DebugMode);
+    QFile file(log);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QByteArray("Test Close\r\nSettings Loaded\r\n"), file.readAll().left(30));
+}
+
+TEST_F(MainWindow, CloseRequestWordsAndNumbers)
+{
+    struct Case {
+        const char *value;
+        bool exits;
+    } cases[] = {{"True", true}, {"true", true}, {"1", true}, {"False", false}, {"0", false}, {"please", false}};
+    for (const Case &c : cases) {
+        Module1::reset();
+        frmMain form;
+        ASSERT_TRUE(form.Form_Load());
+        store("CloseNow", c.value);
+        form.CloseTimer_Timer();
+        EXPECT_EQ(c.exits, form.exited()) << c.value;
+        EXPECT_EQ(c.exits, Module1::g().AppExiting) << c.value;
+    }
+}
+
+TEST_F(MainWindow, ExitStopsSamplingAndSavesThePlacement)
+{
+    frmMain form;
+    ASSERT_TRUE(form.Form_Load());
+    form.Timer1->setEnabled(true);
+    form.move(40, 60);
+    form.mnuExit->trigger();
+    EXPECT_TRUE(form.exited());
+    EXPECT_FALSE(form.Timer1->Enabled());
+    EXPECT_EQ("900", stored("MainFormTop"));
+    EXPECT_EQ("600", stored("MainFormLeft"));
+    form.mnuExitR_Click(); // runs once
+    EXPECT_TRUE(form.exited());
+}
+
+TEST_F(MainWindow, CloseBoxHidesOnlyWhileATrayIconIsShown)
+{
+    frmMain form;
+    ASSERT_TRUE(form.Form_Load());
+    form.trayIconShown = [] { return true; };
+    form.close();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_FALSE(form.LiveView);
+    EXPECT_FALSE(form.exited());
+
+    form.show();
+    form.trayIconShown = [] { return false; };
+    form.close();
+    EXPECT_TRUE(form.exited());
+    EXPECT_TRUE(Module1::g().AppExiting);
+}
+
+TEST_F(MainWindow, SessionEndRunsTheExitOtherUnloadModesDoNot)
+{
+    frmMain form;
+    ASSERT_TRUE(form.Form_Load());
+    bool cancel = false;
+    form.Form_QueryUnload(cancel, 0);
+    EXPECT_FALSE(form.exited());
+    form.Form_QueryUnload(cancel, 2);
+    EXPECT_TRUE(form.exited());
+    EXPECT_FALSE(cancel);
+}
+
+TEST_F(MainWindow, MenusCarryTheirCaptions)
+{
+    frmMain form;
+    const std::pair<const char *, const char *> items[] = {
+        {"mnuExit", "&Exit"},          {"mnuFloating", "&Show Floating Bars"}, {"mnuOptions", "&Options"},
+        {"mnuShowCurrent", "&Show Current"}, {"mnuSavedData", "&Saved Data"}, {"mnuHelpTopics", "&Help Topics"},
+        {"mnuAbout", "&About"},        {"mnuShowR", "&Show Vantrel"},        {"mnuShowFloatingBarsR", "Show &Floating Bars"},
+        {"mnuOptionsR", "&Options"},   {"mnuAboutR", "&About"},              {"mnuExitR", "&Exit"}};
+    for (const auto &[name, caption] : items) {
+        auto *action = form.findChild<QAction *>(name);
+        ASSERT_NE(nullptr, action) << name;
+        EXPECT_EQ(caption, action->text()) << name;
+    }
+    EXPECT_EQ(form.mnuShowR, form.mnuRightClickMenu->defaultAction());
+}

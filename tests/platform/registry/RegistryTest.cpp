@@ -1,0 +1,200 @@
+#include "platform/registry/Registry.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+HKEY create(HKEY root, const char *path)
+{
+    HKEY key = 0;
+    DWORD disposition = 0;
+    EXPECT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, &disposition));
+    return key;
+}
+
+void setText(HKEY root, const char *path, const char *name, const QByteArray &bytes, DWORD type = REG_SZ)
+{
+    HKEY key = create(root, path);
+    ASSERT_EQ(ERROR_SUCCESS, RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE *>(bytes.constData()),
+                                            DWORD(bytes.size())));
+    RegCloseKey(key);
+}
+
+QByteArray query(HKEY root, const char *path, const char *name, DWORD *type = nullptr)
+{
+    HKEY key = 0;
+    if (RegOpenKeyExA(root, path, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return "<no key>";
+    DWORD size = 0;
+    if (RegQueryValueExA(key, name, nullptr, type, nullptr, &size) != ERROR_SUCCESS) {
+        RegCloseKey(key);
+        return "<no value>";
+    }
+    QByteArray data(int(size), '\0');
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryValueExA(key, name, nullptr, type, reinterpret_cast<BYTE *>(data.data()), &size));
+    RegCloseKey(key);
+    return data;
+}
+
+} // namespace
+
+TEST(Registry, ValuesKeepTheirExactBytesAndTypesAcrossSaves)
+{
+    const QByteArray cases[] = {QByteArray("abc\0", 4), QByteArray("\0", 1), QByteArray("abc"),
+                                QByteArray("a\"b\\c\n\t\x01\xc3\xa9\0", 11), QByteArray()};
+    int i = 0;
+    for (const QByteArray &bytes : cases) {
+        const QByteArray name = "v" + QByteArray::number(i++);
+        setText(HKEY_CURRENT_USER, "Software\\T", name.constData(), bytes);
+    }
+    setText(HKEY_CURRENT_USER, "Software\\T", "dw", QByteArray("\x2a\0\0\0", 4), REG_DWORD);
+    registry::resetForTests(); // force a read from the file
+    i = 0;
+    for (const QByteArray &bytes : cases) {
+        DWORD type = 0;
+        const QByteArray name = "v" + QByteArray::number(i++);
+        EXPECT_EQ(bytes, query(HKEY_CURRENT_USER, "Software\\T", name.constData(), &type)) << name.constData();
+        EXPECT_EQ(REG_SZ, type);
+    }
+    DWORD type = 0;
+    EXPECT_EQ(QByteArray("\x2a\0\0\0", 4), query(HKEY_CURRENT_USER, "software\\t", "DW", &type));
+    EXPECT_EQ(REG_DWORD, type);
+}
+
+TEST(Registry, DefaultValueIsTheUnnamedOne)
+{
+    setText(HKEY_CURRENT_USER, "Software\\T", nullptr, QByteArray("d\0", 2));
+    EXPECT_EQ(QByteArray("d\0", 2), query(HKEY_CURRENT_USER, "Software\\T", ""));
+    HKEY key = create(HKEY_CURRENT_USER, "Software\\T");
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteValueA(key, nullptr));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteValueA(key, nullptr));
+    RegCloseKey(key);
+}
+
+TEST(Registry, SizeProtocolOfQueries)
+{
+    setText(HKEY_CURRENT_USER, "K\\S", "v", QByteArray("hello\0", 6));
+    HKEY key = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "K\\S", 0, KEY_ALL_ACCESS, &key));
+    BYTE small[3];
+    DWORD size = sizeof small;
+    EXPECT_EQ(ERROR_MORE_DATA, RegQueryValueExA(key, "v", nullptr, nullptr, small, &size));
+    EXPECT_EQ(6u, size);
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegQueryValueExA(key, "missing", nullptr, nullptr, nullptr, &size));
+    RegCloseKey(key);
+    EXPECT_EQ(ERROR_INVALID_HANDLE, RegCloseKey(key));
+}
+
+TEST(Registry, CreateMakesEveryMissingKeyOfThePath)
+{
+    HKEY key = 0;
+    DWORD disposition = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "A\\B\\C", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &key, &disposition));
+    EXPECT_EQ(REG_CREATED_NEW_KEY, disposition);
+    RegCloseKey(key);
+    ASSERT_EQ(ERROR_SUCCESS,
+              RegCreateKeyExA(HKEY_LOCAL_MACHINE, "a\\b\\c", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition));
+    EXPECT_EQ(REG_OPENED_EXISTING_KEY, disposition);
+    RegCloseKey(key);
+    for (const char *path : {"A", "A\\B", "A\\B\\C"}) {
+        EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_ALL_ACCESS, &key)) << path;
+        RegCloseKey(key);
+    }
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegOpenKeyExA(HKEY_CURRENT_USER, "A", 0, KEY_ALL_ACCESS, &key));
+}
+
+TEST(Registry, DeleteKeyRefusesKeysWithSubkeysAndEnumerationIsSorted)
+{
+    for (const char *path : {"P\\zeta", "P\\Alpha", "P\\beta\\x"})
+        RegCloseKey(create(HKEY_CURRENT_USER, path));
+    HKEY parent = 0;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyA(HKEY_CURRENT_USER, "P", &parent));
+    char name[64];
+    QStringList names;
+    for (DWORD i = 0; RegEnumKeyA(parent, i, name, sizeof name) == ERROR_SUCCESS; ++i)
+        names << QString::fromLatin1(name);
+    EXPECT_EQ(QStringList({"Alpha", "beta", "zeta"}), names);
+    EXPECT_EQ(ERROR_NO_MORE_ITEMS, RegEnumKeyA(parent, 3, name, sizeof name));
+    EXPECT_EQ(ERROR_MORE_DATA, RegEnumKeyA(parent, 0, name, 3));
+
+    EXPECT_EQ(ERROR_ACCESS_DENIED, RegDeleteKeyA(parent, "beta"));
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteKeyA(parent, "ZETA"));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, RegDeleteKeyA(parent, "zeta"));
+    RegCloseKey(parent);
+}
+
+TEST(Registry, AHandleToADeletedKeyFailsCleanly)
+{
+    HKEY key = create(HKEY_CURRENT_USER, "Q\\Gone");
+    HKEY parent = create(HKEY_CURRENT_USER, "Q");
+    ASSERT_EQ(ERROR_SUCCESS, RegDeleteKeyA(parent, "Gone"));
+    const QByteArray data("x\0", 2);
+    EXPECT_EQ(ERROR_KEY_DELETED,
+              RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE *>(data.constData()), 2));
+    RegCloseKey(key);
+    RegCloseKey(parent);
+}
+
+TEST(Registry, ReadOnlyKeyCannotBeOpenedWithFullAccess)
+{
+    ASSERT_TRUE(registry::setKeyReadOnly(HKEY_CURRENT_USER, "Locked", true));
+    HKEY key = 0;
+    EXPECT_EQ(ERROR_ACCESS_DENIED, RegOpenKeyExA(HKEY_CURRENT_USER, "Locked", 0, KEY_ALL_ACCESS, &key));
+    EXPECT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_CURRENT_USER, "Locked", 0, KEY_READ, &key));
+    RegCloseKey(key);
+}
+
+TEST(Registry, HiveFileIsPrivateAndAnUnreadableOneIsMovedAside)
+{
+    setText(HKEY_CURRENT_USER, "S", "v", QByteArray("1\0", 2));
+    const QString file = registry::hiveFile(HKEY_CURRENT_USER);
+    EXPECT_EQ(QFileDevice::ReadOwner | QFileDevice::WriteOwner,
+              QFileInfo(file).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                               QFileDevice::ReadGroup | QFileDevice::ReadOther));
+
+    testsupport::writeFile(file, "garbage\n[x]\n");
+    EXPECT_EQ("<no key>", query(HKEY_CURRENT_USER, "S", "v"));
+    const QStringList aside = QFileInfo(file).dir().entryList({"user.reg.corrupt-*"});
+    ASSERT_EQ(1, aside.size());
+    QFile kept(QFileInfo(file).dir().filePath(aside.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QByteArray("garbage\n[x]\n"), kept.readAll());
+}
+
+TEST(Registry, TwoProcessesWritingAtOnceLoseNothing)
+{
+    constexpr int perProcess = 150;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    const char *who = child == 0 ? "child" : "parent";
+    for (int i = 0; i < perProcess; ++i) {
+        const QByteArray name = QByteArray(who) + QByteArray::number(i);
+        HKEY key = 0;
+        if (RegCreateKeyExA(HKEY_CURRENT_USER, "Race", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
+            break;
+        RegSetValueExA(key, name.constData(), 0, REG_SZ, reinterpret_cast<const BYTE *>("x"), 2);
+        RegCloseKey(key);
+    }
+    if (child == 0)
+        _exit(0);
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    registry::resetForTests();
+    for (const char *w : {"child", "parent"})
+        for (int i = 0; i < perProcess; ++i) {
+            const QByteArray name = QByteArray(w) + QByteArray::number(i);
+            EXPECT_EQ(QByteArray("x\0", 2), query(HKEY_CURRENT_USER, "Race", name.constData())) << name.constData();
+        }
+}

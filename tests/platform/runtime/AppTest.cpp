@@ -1,0 +1,55 @@
+#include "platform/runtime/App.h"
+#include "platform/runtime/MsgBox.h"
+#include "platform/runtime/Timer.h"
+#include "platform/runtime/VersionInfo.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+TEST(App, IdentityComesFromTheEmbeddedVersionInformation)
+{
+    EXPECT_EQ("Vantrel", vb::App::ProductName());
+    EXPECT_EQ("Kelmora", vb::App::CompanyName());
+    EXPECT_TRUE(vb::App::Path().startsWith("Z:\\"));
+    const vb::VersionInfo fromFile = vb::VersionInfo::fromFile(QCoreApplication::applicationFilePath());
+    EXPECT_EQ("Kelmora", fromFile.value("CompanyName"));
+    EXPECT_EQ(vb::App::Major(), fromFile.number("Major"));
+    const QString plain = testsupport::writeFile(testsupport::tempDir() + "/plain.bin", "no record here");
+    EXPECT_TRUE(vb::VersionInfo::fromFile(plain).isEmpty());
+}
+
+TEST(MsgBox, GoesThroughTheServiceWithTheApplicationTitle)
+{
+    testsupport::messageBoxes().setNextAnswer(vb::vbNo);
+    EXPECT_EQ(vb::vbNo, vb::MsgBox("Sure?", vb::vbYesNo + vb::vbQuestion));
+    EXPECT_EQ(vb::vbOK, vb::MsgBox("Done"));
+    ASSERT_EQ(2, testsupport::messageBoxes().shown().size());
+    EXPECT_EQ("Vantrel", testsupport::messageBoxes().shown()[0].title);
+    EXPECT_EQ("Done", testsupport::messageBoxes().shown()[1].prompt);
+}
+
+TEST(Timer, IntervalZeroNeverFiresAndDisablingStopsIt)
+{
+    vb::Timer timer;
+    int ticks = 0;
+    timer.onTimer = [&] { ++ticks; };
+    timer.setInterval(0);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 60)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(0, ticks);
+    timer.setInterval(5);
+    while (ticks < 2 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_GE(ticks, 2);
+    timer.setEnabled(false);
+    const int seen = ticks;
+    const qint64 stop = clock.elapsed();
+    while (clock.elapsed() < stop + 40)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(seen, ticks);
+}
