@@ -1,5 +1,7 @@
 #include "monitor/controls/graph/GraphMath.h"
 
+#include "platform/runtime/Convert.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -34,12 +36,12 @@ std::int32_t sub32(std::int32_t a, std::int32_t b)
 
 std::int32_t textToLong(const QString &text)
 {
-    const QString trimmed = text.trimmed();
+    if (const auto number = vb::StrictNumber(text))
+        return clng(*number);
+    // A number written the user's way ("0,5" where the comma is the decimal sign).
     bool ok = false;
-    double value = QLocale::system().toDouble(trimmed, &ok);
-    if (!ok)
-        value = QLocale::c().toDouble(trimmed, &ok);
-    if (!ok || std::isnan(value))
+    const double value = QLocale::system().toDouble(text.trimmed(), &ok);
+    if (!ok || !std::isfinite(value))
         throw std::invalid_argument("type mismatch");
     return clng(value);
 }
