@@ -138,11 +138,20 @@ QRect styledLine(QImage &image, const PenObject &pen, double x0, double y0, doub
     const QPointF b(x0 + t1 * (x1 - x0), y0 + t1 * (y1 - y0));
     Qt::PenStyle style = Qt::SolidLine;
     switch (pen.style) {
-    case PS_DASH: style = Qt::DashLine; break;
-    case PS_DOT: style = Qt::DotLine; break;
-    case PS_DASHDOT: style = Qt::DashDotLine; break;
-    case PS_DASHDOTDOT: style = Qt::DashDotDotLine; break;
-    default: break;
+    case PS_DASH:
+        style = Qt::DashLine;
+        break;
+    case PS_DOT:
+        style = Qt::DotLine;
+        break;
+    case PS_DASHDOT:
+        style = Qt::DashDotLine;
+        break;
+    case PS_DASHDOTDOT:
+        style = Qt::DashDotDotLine;
+        break;
+    default:
+        break;
     }
     QPainter painter(&image);
     painter.setPen(QPen(QColor::fromRgba(pen.color), pen.width, style, Qt::RoundCap, Qt::RoundJoin));
@@ -215,13 +224,20 @@ QColor toQColor(std::int32_t color)
     if (value & 0x80000000u) {
         const QPalette palette = QGuiApplication::palette();
         switch (value & 0xFFu) {
-        case 5: return palette.color(QPalette::Base);             // window
-        case 8: return QColor(Qt::black);                         // window text
-        case 15: return palette.color(QPalette::Button);          // button face
-        case 18: return palette.color(QPalette::ButtonText);      // button text
-        case 13: return palette.color(QPalette::Highlight);       // highlight
-        case 14: return palette.color(QPalette::HighlightedText); // highlighted text
-        default: return QColor(Qt::black);
+        case 5:
+            return palette.color(QPalette::Base); // window
+        case 8:
+            return QColor(Qt::black); // window text
+        case 15:
+            return palette.color(QPalette::Button); // button face
+        case 18:
+            return palette.color(QPalette::ButtonText); // button text
+        case 13:
+            return palette.color(QPalette::Highlight); // highlight
+        case 14:
+            return palette.color(QPalette::HighlightedText); // highlighted text
+        default:
+            return QColor(Qt::black);
         }
     }
     return QColor(int(value & 0xFFu), int((value >> 8) & 0xFFu), int((value >> 16) & 0xFFu));

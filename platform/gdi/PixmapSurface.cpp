@@ -3,8 +3,7 @@
 #include <QPainter>
 #include <QResizeEvent>
 
-PixmapSurface::PixmapSurface(QWidget *parent)
-    : QWidget(parent)
+PixmapSurface::PixmapSurface(QWidget *parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     drawing_ = QImage(QSize(1, 1), QImage::Format_ARGB32_Premultiplied);

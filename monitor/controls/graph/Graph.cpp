@@ -93,8 +93,7 @@ private:
 
 } // namespace
 
-Graph::Graph(QWidget *parent)
-    : QWidget(parent)
+Graph::Graph(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Graph"));
     resize(toPixels(4455), toPixels(3315));

@@ -9,10 +9,7 @@
 using graphmath::toPixels;
 using graphmath::toTwips;
 
-GraphPicture::GraphPicture(QWidget *parent)
-    : PixmapSurface(parent)
-{
-}
+GraphPicture::GraphPicture(QWidget *parent) : PixmapSurface(parent) {}
 
 void GraphPicture::setBorder(int pixels)
 {

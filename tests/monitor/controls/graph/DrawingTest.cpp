@@ -176,8 +176,8 @@ TEST_F(GraphDrawingTest, APageStartsEachCycleBlank)
 {
     makeGraph();
     graph->setLength(10);
-    addConstant(20, 80);   // first cycle high
-    addConstant(3, 10);    // page 0 starts its second cycle low
+    addConstant(20, 80); // first cycle high
+    addConstant(3, 10);  // page 0 starts its second cycle low
     const GraphData &d = graph->data();
     const QImage &img = page(0)->drawing();
     const int highRow = rnd(d.BaseY - d.YScale * 80.0);

@@ -54,10 +54,17 @@ TEST_F(GraphPropertiesTest, LoadingWithoutStoredValuesUsesTheReadingDefaults)
 
 TEST_F(GraphPropertiesTest, StoredPropertiesRoundTrip)
 {
-    const vb::PropertyBag stored{{"BackColor", 0x112233}, {"ForeColor", 0x00FFFF}, {"Enabled", false},
-                                 {"BorderStyle", 0},      {"Caption", "Speed"},    {"Length", 50},
-                                 {"Max", 400},            {"Min", "-20"},          {"Cursors", 3},
-                                 {"CursorColor0", 0xFF},  {"CursorColor2", 0xFF00FF}};
+    const vb::PropertyBag stored{{"BackColor", 0x112233},
+                                 {"ForeColor", 0x00FFFF},
+                                 {"Enabled", false},
+                                 {"BorderStyle", 0},
+                                 {"Caption", "Speed"},
+                                 {"Length", 50},
+                                 {"Max", 400},
+                                 {"Min", "-20"},
+                                 {"Cursors", 3},
+                                 {"CursorColor0", 0xFF},
+                                 {"CursorColor2", 0xFF00FF}};
     makeGraph(stored);
     EXPECT_EQ(graph->BackColor(), 0x112233);
     EXPECT_EQ(page(1)->BackColor(), 0x112233);
@@ -107,8 +114,8 @@ TEST_F(GraphPropertiesTest, SettersReportTheirStoredNamesExceptCursors)
     graph->setMin("1");
     graph->setCursors(3);
     graph->setCursorColor(2, 5);
-    EXPECT_EQ(names, (QStringList{"BackColor", "ForeColor", "Enabled", "BorderStyle", "Caption", "Length", "Max",
-                                  "Min", "CursorColor2"}));
+    EXPECT_EQ(names, (QStringList{"BackColor", "ForeColor", "Enabled", "BorderStyle", "Caption", "Length", "Max", "Min",
+                                  "CursorColor2"}));
     EXPECT_THROW(graph->setBorderStyle(2), std::invalid_argument);
 }
 
