@@ -2,6 +2,7 @@
 
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/PixmapSurface.h"
+#include "platform/gdi/Regions.h"
 
 #include <QElapsedTimer>
 
@@ -100,6 +101,18 @@ TEST_F(ImageDCTest, PenHandlesFollowSelectionRules)
     EXPECT_EQ(gdi::livePenCount(), before);
     EXPECT_TRUE(DeleteObject(gdi::stockBlackPen()));
     EXPECT_TRUE(gdi::isPen(std::uint32_t(gdi::stockBlackPen())));
+}
+
+TEST(PenHandleTest, TheGenericDeleteObjectFreesPensToo)
+{
+    const int before = gdi::livePenCount();
+    const HPEN pen = CreatePen(PS_SOLID, 1, 0xFF);
+    const HRGN region = CreateRectRgn(0, 0, 4, 4);
+    EXPECT_NE(std::uintptr_t(pen), region);
+    EXPECT_EQ(DeleteObject(HGDIOBJ(pen)), 1);
+    EXPECT_EQ(gdi::livePenCount(), before);
+    EXPECT_EQ(DeleteObject(HGDIOBJ(pen)), 0);
+    EXPECT_EQ(DeleteObject(region), 1);
 }
 
 TEST(ColourTest, BgrAndSystemColours)
