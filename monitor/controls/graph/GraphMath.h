@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+
+// The number conversions of the graph: every fraction goes to the nearest
+// integer, halves to the even neighbour; a result outside the target type is
+// an overflow.
+namespace graphmath {
+
+constexpr int TwipsPerPixel = 15;
+
+// Nearest 32-bit integer; throws std::overflow_error outside the range or for NaN.
+std::int32_t clng(double value);
+// Nearest 16-bit integer; throws std::overflow_error outside the range.
+std::int16_t cint(double value);
+// 32-bit difference a - b; throws std::overflow_error when it does not fit.
+std::int32_t sub32(std::int32_t a, std::int32_t b);
+// A number written as text (the user's locale, or plain digits) to the nearest
+// 32-bit integer. Throws std::invalid_argument when the text is not a number
+// and std::overflow_error when it is out of range.
+std::int32_t textToLong(const QString &text);
+
+// Twips to whole pixels (positions snap to pixels) and back.
+int toPixels(double twips);
+inline double toTwips(int pixels) { return double(pixels) * TwipsPerPixel; }
+
+} // namespace graphmath

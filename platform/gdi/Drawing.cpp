@@ -1,0 +1,282 @@
+#include "platform/gdi/Drawing.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPalette>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace {
+
+struct PenObject {
+    int style = PS_SOLID;
+    int width = 1;
+    QRgb color = 0xFF000000u;
+    bool stock = false;
+};
+
+struct ImageDC {
+    QImage *target = nullptr;
+    std::function<void(const QRect &)> changed;
+    std::uint32_t pen = 0;
+    POINT position;
+};
+
+struct Tables {
+    std::unordered_map<std::uint32_t, PenObject> pens;
+    std::unordered_map<std::uint32_t, ImageDC> dcs;
+    std::uint32_t nextPen = gdi::PenHandleBase;
+    std::uint32_t nextDC = 0x44000000u;
+    std::uint32_t stockPen = 0;
+
+    Tables()
+    {
+        stockPen = ++nextPen;
+        pens.emplace(stockPen, PenObject{PS_SOLID, 1, 0xFF000000u, true});
+    }
+};
+
+Tables &tables()
+{
+    static Tables t;
+    return t;
+}
+
+ImageDC *findDC(HDC hdc)
+{
+    auto &dcs = tables().dcs;
+    auto it = dcs.find(static_cast<std::uint32_t>(hdc));
+    return it == dcs.end() ? nullptr : &it->second;
+}
+
+bool isSelected(std::uint32_t pen)
+{
+    for (const auto &[handle, dc] : tables().dcs)
+        if (dc.pen == pen)
+            return true;
+    return false;
+}
+
+// Clips the segment p + t * d, t in [0, 1], to the box; false when nothing is left.
+bool clipSegment(double x0, double y0, double dx, double dy, double xmin, double ymin, double xmax, double ymax,
+                 double &t0, double &t1)
+{
+    t0 = 0;
+    t1 = 1;
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {x0 - xmin, xmax - x0, y0 - ymin, ymax - y0};
+    for (int k = 0; k < 4; ++k) {
+        if (p[k] == 0) {
+            if (q[k] < 0)
+                return false;
+            continue;
+        }
+        const double r = q[k] / p[k];
+        if (p[k] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+// A one-pixel line from (x0, y0) up to (x1, y1) exclusive. The line is clipped
+// to the image first, so far-away end points cost no more than near ones.
+QRect thinLine(QImage &image, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, QRgb color)
+{
+    const std::int64_t dx = x1 - x0;
+    const std::int64_t dy = y1 - y0;
+    const std::int64_t adx = dx < 0 ? -dx : dx;
+    const std::int64_t ady = dy < 0 ? -dy : dy;
+    const std::int64_t n = std::max(adx, ady);
+    if (n == 0)
+        return {};
+    double t0 = 0;
+    double t1 = 1;
+    if (!clipSegment(double(x0), double(y0), double(dx), double(dy), -1.0, -1.0, double(image.width()),
+                     double(image.height()), t0, t1))
+        return {};
+    const std::int64_t first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(t0 * double(n))) - 2);
+    const std::int64_t last = std::min<std::int64_t>(n - 1, static_cast<std::int64_t>(std::ceil(t1 * double(n))) + 2);
+    const int sx = dx < 0 ? -1 : 1;
+    const int sy = dy < 0 ? -1 : 1;
+    const int w = image.width();
+    const int h = image.height();
+    QRect touched;
+    for (std::int64_t k = first; k <= last; ++k) {
+        std::int64_t x;
+        std::int64_t y;
+        if (adx >= ady) {
+            x = x0 + k * sx;
+            y = y0 + sy * static_cast<std::int64_t>((__int128(2) * k * ady + adx) / (__int128(2) * adx));
+        } else {
+            y = y0 + k * sy;
+            x = x0 + sx * static_cast<std::int64_t>((__int128(2) * k * adx + ady) / (__int128(2) * ady));
+        }
+        if (x < 0 || y < 0 || x >= w || y >= h)
+            continue;
+        reinterpret_cast<QRgb *>(image.scanLine(int(y)))[x] = color;
+        touched |= QRect(int(x), int(y), 1, 1);
+    }
+    return touched;
+}
+
+QRect styledLine(QImage &image, const PenObject &pen, double x0, double y0, double x1, double y1)
+{
+    const double margin = pen.width + 2.0;
+    double t0 = 0;
+    double t1 = 1;
+    if (!clipSegment(x0, y0, x1 - x0, y1 - y0, -margin, -margin, image.width() + margin, image.height() + margin, t0,
+                     t1))
+        return {};
+    const QPointF a(x0 + t0 * (x1 - x0), y0 + t0 * (y1 - y0));
+    const QPointF b(x0 + t1 * (x1 - x0), y0 + t1 * (y1 - y0));
+    Qt::PenStyle style = Qt::SolidLine;
+    switch (pen.style) {
+    case PS_DASH:
+        style = Qt::DashLine;
+        break;
+    case PS_DOT:
+        style = Qt::DotLine;
+        break;
+    case PS_DASHDOT:
+        style = Qt::DashDotLine;
+        break;
+    case PS_DASHDOTDOT:
+        style = Qt::DashDotDotLine;
+        break;
+    default:
+        break;
+    }
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor::fromRgba(pen.color), pen.width, style, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawLine(a, b);
+    const int grow = pen.width + 1;
+    return QRectF(a, b).normalized().toAlignedRect().adjusted(-grow, -grow, grow, grow);
+}
+
+} // namespace
+
+HPEN CreatePen(int fnPenStyle, int nWidth, std::int32_t crColor)
+{
+    if (fnPenStyle < PS_SOLID || fnPenStyle > PS_NULL)
+        return HPEN{};
+    Tables &t = tables();
+    const std::uint32_t handle = ++t.nextPen;
+    const QColor color = gdi::toQColor(crColor);
+    t.pens.emplace(handle, PenObject{fnPenStyle, std::max(1, nWidth), color.rgba() | 0xFF000000u, false});
+    return HPEN{handle};
+}
+
+HPEN SelectObject(HDC hdc, HPEN hpen)
+{
+    ImageDC *dc = findDC(hdc);
+    if (!dc || !gdi::isPen(static_cast<std::uint32_t>(hpen)))
+        return HPEN{};
+    const std::uint32_t previous = dc->pen;
+    dc->pen = static_cast<std::uint32_t>(hpen);
+    return HPEN{previous};
+}
+
+bool DeleteObject(HPEN hpen) { return gdi::deletePenObject(static_cast<std::uint32_t>(hpen)); }
+
+bool MoveToEx(HDC hdc, int X, int Y, POINT *lpPoint)
+{
+    ImageDC *dc = findDC(hdc);
+    if (!dc)
+        return false;
+    if (lpPoint)
+        *lpPoint = dc->position;
+    dc->position = POINT{X, Y};
+    return true;
+}
+
+bool LineTo(HDC hdc, int X, int Y)
+{
+    ImageDC *dc = findDC(hdc);
+    if (!dc)
+        return false;
+    const POINT from = dc->position;
+    dc->position = POINT{X, Y};
+    const auto pen = tables().pens.find(dc->pen);
+    if (pen == tables().pens.end() || pen->second.style == PS_NULL || !dc->target || dc->target->isNull())
+        return true;
+    QRect touched;
+    if (pen->second.style == PS_SOLID && pen->second.width == 1)
+        touched = thinLine(*dc->target, from.x, from.y, X, Y, pen->second.color);
+    else
+        touched = styledLine(*dc->target, pen->second, from.x, from.y, X, Y);
+    if (dc->changed && !touched.isEmpty())
+        dc->changed(touched);
+    return true;
+}
+
+namespace gdi {
+
+QColor toQColor(std::int32_t color)
+{
+    const auto value = static_cast<std::uint32_t>(color);
+    if (value & 0x80000000u) {
+        const QPalette palette = QGuiApplication::palette();
+        switch (value & 0xFFu) {
+        case 5:
+            return palette.color(QPalette::Base); // window
+        case 8:
+            return QColor(Qt::black); // window text
+        case 15:
+            return palette.color(QPalette::Button); // button face
+        case 18:
+            return palette.color(QPalette::ButtonText); // button text
+        case 13:
+            return palette.color(QPalette::Highlight); // highlight
+        case 14:
+            return palette.color(QPalette::HighlightedText); // highlighted text
+        default:
+            return QColor(Qt::black);
+        }
+    }
+    return QColor(int(value & 0xFFu), int((value >> 8) & 0xFFu), int((value >> 16) & 0xFFu));
+}
+
+HDC createImageDC(QImage *target, std::function<void(const QRect &)> changed)
+{
+    Tables &t = tables();
+    const std::uint32_t handle = ++t.nextDC;
+    t.dcs.emplace(handle, ImageDC{target, std::move(changed), t.stockPen, POINT{}});
+    return HDC{handle};
+}
+
+void releaseImageDC(HDC hdc) { tables().dcs.erase(static_cast<std::uint32_t>(hdc)); }
+
+HPEN selectedPen(HDC hdc)
+{
+    const ImageDC *dc = findDC(hdc);
+    return dc ? HPEN{dc->pen} : HPEN{};
+}
+
+HPEN stockBlackPen() { return HPEN{tables().stockPen}; }
+
+bool deletePenObject(std::uint32_t handle)
+{
+    Tables &t = tables();
+    auto it = t.pens.find(handle);
+    if (it == t.pens.end())
+        return false;
+    if (it->second.stock)
+        return true;
+    if (isSelected(handle))
+        return false;
+    t.pens.erase(it);
+    return true;
+}
+
+bool isPen(std::uint32_t handle) { return tables().pens.count(handle) != 0; }
+
+int livePenCount() { return int(tables().pens.size()) - 1; }
+
+} // namespace gdi

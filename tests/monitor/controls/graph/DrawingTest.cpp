@@ -1,0 +1,219 @@
+#include "GraphTestSupport.h"
+
+#include "platform/gdi/Drawing.h"
+#include "platform/gdi/PixmapSurface.h"
+#include "platform/gdi/Regions.h"
+
+#include <QElapsedTimer>
+
+using namespace graphtest;
+
+namespace {
+
+class ImageDCTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        image = QImage(20, 10, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        dc = gdi::createImageDC(&image, nullptr);
+    }
+    void TearDown() override { gdi::releaseImageDC(dc); }
+
+    std::vector<QPoint> drawn() const
+    {
+        std::vector<QPoint> points;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (qAlpha(image.pixel(x, y)))
+                    points.emplace_back(x, y);
+        return points;
+    }
+
+    QImage image;
+    HDC dc{};
+};
+
+TEST_F(ImageDCTest, LineToDrawsUpToButNotIncludingItsEndPoint)
+{
+    const HPEN red = CreatePen(PS_SOLID, 1, 0x0000FF);
+    SelectObject(dc, red);
+    MoveToEx(dc, 2, 3, nullptr);
+    LineTo(dc, 6, 3);
+    EXPECT_EQ(drawn(), (std::vector<QPoint>{{2, 3}, {3, 3}, {4, 3}, {5, 3}}));
+    EXPECT_EQ(image.pixel(2, 3), qRgb(255, 0, 0));
+
+    // The end point became the current position: the next line continues from it.
+    LineTo(dc, 6, 5);
+    EXPECT_EQ(drawn().size(), 6u);
+    EXPECT_TRUE(qAlpha(image.pixel(6, 4)));
+    EXPECT_FALSE(qAlpha(image.pixel(6, 5)));
+    POINT previous;
+    MoveToEx(dc, 0, 0, &previous);
+    EXPECT_EQ(previous.x, 6);
+    EXPECT_EQ(previous.y, 5);
+    SelectObject(dc, gdi::stockBlackPen());
+    EXPECT_TRUE(DeleteObject(red));
+}
+
+TEST_F(ImageDCTest, FarAwayEndPointsAreClippedAndDrawnQuickly)
+{
+    const HPEN pen = CreatePen(PS_SOLID, 1, 0xFF00);
+    SelectObject(dc, pen);
+    QElapsedTimer timer;
+    timer.start();
+    // A vertical line from far above to far below crosses the image in column 4.
+    MoveToEx(dc, 4, -2000000000, nullptr);
+    LineTo(dc, 4, 2000000000);
+    // A line entirely outside draws nothing.
+    MoveToEx(dc, -2000000000, -5, nullptr);
+    LineTo(dc, 2000000000, -5);
+    EXPECT_LT(timer.elapsed(), 1000);
+    const auto points = drawn();
+    ASSERT_EQ(points.size(), 10u);
+    for (const QPoint &p : points)
+        EXPECT_EQ(p.x(), 4);
+    SelectObject(dc, gdi::stockBlackPen());
+    DeleteObject(pen);
+}
+
+TEST_F(ImageDCTest, PenHandlesFollowSelectionRules)
+{
+    const int before = gdi::livePenCount();
+    const HPEN a = CreatePen(PS_SOLID, 1, 0x0000FF);
+    const HPEN b = CreatePen(PS_SOLID, 1, 0x00FF00);
+    EXPECT_EQ(gdi::livePenCount(), before + 2);
+    EXPECT_GE(std::uint32_t(a), gdi::PenHandleBase);
+    EXPECT_EQ(CreatePen(42, 1, 0), HPEN{});
+
+    EXPECT_EQ(SelectObject(dc, a), gdi::stockBlackPen());
+    EXPECT_EQ(SelectObject(dc, b), a);
+    // An invalid handle changes nothing.
+    EXPECT_EQ(SelectObject(dc, HPEN{12345}), HPEN{});
+    EXPECT_EQ(gdi::selectedPen(dc), b);
+
+    // A selected pen stays alive until another pen replaces it.
+    EXPECT_FALSE(DeleteObject(b));
+    EXPECT_TRUE(DeleteObject(a));
+    EXPECT_FALSE(DeleteObject(a));
+    SelectObject(dc, gdi::stockBlackPen());
+    EXPECT_TRUE(gdi::deletePenObject(std::uint32_t(b)));
+    EXPECT_EQ(gdi::livePenCount(), before);
+    EXPECT_TRUE(DeleteObject(gdi::stockBlackPen()));
+    EXPECT_TRUE(gdi::isPen(std::uint32_t(gdi::stockBlackPen())));
+}
+
+TEST(PenHandleTest, TheGenericDeleteObjectFreesPensToo)
+{
+    const int before = gdi::livePenCount();
+    const HPEN pen = CreatePen(PS_SOLID, 1, 0xFF);
+    const HRGN region = CreateRectRgn(0, 0, 4, 4);
+    EXPECT_NE(std::uintptr_t(pen), region);
+    EXPECT_EQ(DeleteObject(HGDIOBJ(pen)), 1);
+    EXPECT_EQ(gdi::livePenCount(), before);
+    EXPECT_EQ(DeleteObject(HGDIOBJ(pen)), 0);
+    EXPECT_EQ(DeleteObject(region), 1);
+}
+
+TEST(ColourTest, BgrAndSystemColours)
+{
+    EXPECT_EQ(gdi::toQColor(0xFF0000), QColor(0, 0, 255));
+    EXPECT_EQ(gdi::toQColor(0x4000), QColor(0, 0x40, 0));
+    EXPECT_EQ(gdi::toQColor(std::int32_t(0x80000008u)), QColor(Qt::black));
+}
+
+TEST(PixmapSurfaceTest, KeepsItsDrawingWhenExposedAndErasesOnCls)
+{
+    PixmapSurface surface;
+    surface.setBackColor(0x000000);
+    surface.resize(40, 20);
+    surface.show();
+    QApplication::processEvents();
+    const HPEN pen = CreatePen(PS_SOLID, 1, 0xFFFFFF);
+    SelectObject(surface.hDC(), pen);
+    MoveToEx(surface.hDC(), 0, 10, nullptr);
+    LineTo(surface.hDC(), 40, 10);
+
+    surface.hide();
+    surface.show();
+    QApplication::processEvents();
+    QImage shot = surface.grab().toImage();
+    EXPECT_EQ(shot.pixel(20, 10), qRgb(255, 255, 255));
+    EXPECT_EQ(shot.pixel(20, 5), qRgb(0, 0, 0));
+
+    surface.Cls();
+    shot = surface.grab().toImage();
+    EXPECT_EQ(shot.pixel(20, 10), qRgb(0, 0, 0));
+    SelectObject(surface.hDC(), gdi::stockBlackPen());
+    DeleteObject(pen);
+}
+
+using GraphDrawingTest = GraphFixture;
+
+TEST_F(GraphDrawingTest, SeriesAreDrawnInTheirColoursAtTheirRows)
+{
+    makeGraph({{"BackColor", 0}, {"CursorColor0", 0x0000FF}, {"CursorColor1", 0xFF0000}});
+    addSamples(3, [](int, int series) { return series == 0 ? 50 : 0; });
+    const GraphData &d = graph->data();
+    const int rowHalf = rnd(d.BaseY - d.YScale * 50.0);
+    const int rowZero = d.BaseY;
+    const QImage shot = page(0)->grab().toImage();
+    // Between the second and the third point both lines are flat.
+    const int x = rnd(d.XStep * 2.5);
+    EXPECT_EQ(shot.pixel(x, rowHalf), qRgb(255, 0, 0));
+    EXPECT_EQ(shot.pixel(x, rowZero), qRgb(0, 0, 255));
+    // Nothing drawn past the newest point, and nothing on page 1.
+    EXPECT_EQ(qAlpha(page(0)->drawing().pixel(rnd(d.XStep * 3) + 2, rowHalf)), 0);
+    EXPECT_EQ(drawnPixels(1), 0);
+}
+
+TEST_F(GraphDrawingTest, ClearBlanksBothPagesAndLeavesTheRing)
+{
+    makeGraph({}, 600, 300);
+    graph->setLength(10);
+    addConstant(15, 40);
+    ASSERT_GT(drawnPixels(0), 0);
+    ASSERT_GT(drawnPixels(1), 0);
+    graph->Clear();
+    EXPECT_EQ(drawnPixels(0), 0);
+    EXPECT_EQ(drawnPixels(1), 0);
+    EXPECT_EQ(graph->data().RingPos, 15);
+    EXPECT_EQ(graph->data().Points.at(0, 14).Y, 40);
+    // The next drawing pass brings the lines back.
+    graph->Refresh();
+    EXPECT_GT(drawnPixels(0), 0);
+    EXPECT_GT(drawnPixels(1), 0);
+}
+
+TEST_F(GraphDrawingTest, APageStartsEachCycleBlank)
+{
+    makeGraph();
+    graph->setLength(10);
+    addConstant(20, 80); // first cycle high
+    addConstant(3, 10);  // page 0 starts its second cycle low
+    const GraphData &d = graph->data();
+    const QImage &img = page(0)->drawing();
+    const int highRow = rnd(d.BaseY - d.YScale * 80.0);
+    const int lowRow = rnd(d.BaseY - d.YScale * 10.0);
+    const int x = rnd(d.XStep * 2.5);
+    EXPECT_NE(qAlpha(img.pixel(x, lowRow)), 0);
+    EXPECT_EQ(qAlpha(img.pixel(x, highRow)), 0);
+    // Slots of page 0 not yet written in this cycle show nothing of the last one.
+    EXPECT_EQ(qAlpha(img.pixel(rnd(d.XStep * 7.5), highRow)), 0);
+}
+
+TEST_F(GraphDrawingTest, PensAreFreedWhenReplacedAndWithTheGraph)
+{
+    const int before = gdi::livePenCount();
+    makeGraph();
+    EXPECT_EQ(gdi::livePenCount(), before + 2);
+    for (int k = 0; k < 5; ++k) {
+        graph->setCursorColor(0, 0x0000FF + k);
+        addConstant(1, 5);
+    }
+    EXPECT_EQ(gdi::livePenCount(), before + 2);
+    graph.reset();
+    EXPECT_EQ(gdi::livePenCount(), before);
+}
+
+} // namespace
