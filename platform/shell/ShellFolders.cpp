@@ -54,6 +54,7 @@ QString ShellFolderPath(int csidl)
             return {};
         return path;
     }
-    default: return {};
+    default:
+        return {};
     }
 }

@@ -7,8 +7,8 @@
 class RecordingShellLauncher final : public ShellLauncher {
 public:
     struct Request {
-        QUrl url;              // set for an opened address, document or folder
-        QString program;       // set for a started program (host path)
+        QUrl url;        // set for an opened address, document or folder
+        QString program; // set for a started program (host path)
         QStringList arguments;
         QString workingFolder; // host path
     };
