@@ -11,12 +11,13 @@ int main(int argc, char **argv)
     vb::setCommandLine(argc, argv);
 
     frmMain form;
-    if (!form.Form_Load())
-        return 0;
-    // Logging off or shutting down ends the program through its orderly exit.
+    // Logging off or shutting down ends the program through its orderly exit;
+    // a signal that arrives during start-up is handled once the loop runs.
     vb::onSessionEnd([&form] {
         bool cancel = false;
         form.Form_QueryUnload(cancel, 2);
     });
+    if (!form.Form_Load())
+        return 0;
     return app.exec();
 }

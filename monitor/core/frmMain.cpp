@@ -57,7 +57,7 @@ QAction *item(QMenu *menu, const char *name, const QString &caption)
     return a;
 }
 
-constexpr int kFormWidth = 9840;
+constexpr int kFormWidth = 10200;
 constexpr int kFormHeight = 6315;
 
 } // namespace
@@ -162,6 +162,9 @@ void frmMain::buildControls()
 {
     auto *client = new QWidget(this);
     client->setObjectName("client");
+    QFont small = client->font();
+    small.setPointSizeF(8);
+    client->setFont(small);
     setCentralWidget(client);
     client->setMinimumSize(vb::toPixels(kFormWidth), vb::toPixels(3300 + 2400));
     resize(vb::toPixels(kFormWidth), vb::toPixels(kFormHeight));
@@ -178,8 +181,8 @@ void frmMain::buildControls()
     const int frameHeight = 2400;
     place(XPFrame1[5], 120, frameTop, 2040, frameHeight);
     place(XPFrame1[6], 2220, frameTop, 2040, frameHeight);
-    place(XPFrame1[7], 4320, frameTop, 2040, frameHeight);
-    place(XPFrame1[8], 6420, frameTop, 3300, frameHeight);
+    place(XPFrame1[7], 4320, frameTop, 2700, frameHeight);
+    place(XPFrame1[8], 7080, frameTop, 3000, frameHeight);
 
     auto meterFrame = [](QGroupBox *frame, std::array<QLabel *, 5> &scale, const char *scaleName, QLabel *&current,
                          const char *currentName, QLabel *&average, const char *averageName, QLabel *&third,
@@ -191,7 +194,7 @@ void frmMain::buildControls()
         current = label(frame, currentName, "0", 1140, 540, 840);
         label(frame, {}, "Average:", 1140, 900, 840);
         average = label(frame, averageName, "0", 1140, 1140, 840);
-        label(frame, {}, thirdCaption, 1140, 1500, 840);
+        label(frame, {}, thirdCaption, 1140, 1500, frame->width() * 15 - 1200);
         third = label(frame, thirdName, "0", 1140, 1740, 840);
     };
     meterFrame(XPFrame1[5], lblDnName, "lblDnName", lblCurrentDnldValue, "lblCurrentDnldValue", lblAverageDl,
@@ -218,8 +221,8 @@ void frmMain::buildControls()
     };
     int top = 270;
     for (const Row &row : rows) {
-        label(info, {}, row.caption, 120, top, 1440);
-        *row.value = label(info, row.name, row.initial, 1560, top, 1680);
+        label(info, {}, row.caption, 120, top, 1680);
+        *row.value = label(info, row.name, row.initial, 1800, top, 1080);
         top += 300;
     }
 
@@ -268,7 +271,7 @@ void frmMain::buildControls()
     place(Command1, 120, 1680, 1800, 420);
     HScroll1 = new QScrollBar(Qt::Horizontal, client);
     HScroll1->setObjectName("HScroll1");
-    place(HScroll1, 120, 3060, 9600, 255);
+    place(HScroll1, 120, 3060, 9960, 255);
     HScroll1->hide();
     for (int i = 0; i < 5; ++i)
         XPFrame1[i]->hide();

@@ -1,0 +1,168 @@
+// Costs of the history store: one flush of a full buffer, and the start-up
+// purge of a month of history at the default period (2000 ms), in the
+// database and in the text file.
+#include "monitor/core/HistoryStore.h"
+#include "monitor/core/Module1.h"
+#include "platform/files/Paths.h"
+#include "platform/jet/Engine.h"
+#include "platform/runtime/App.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int BufferSamples = 500;
+constexpr int HistoryDays = 31; // a month, plus the day the purge removes
+constexpr int PeriodSeconds = 2;
+constexpr int SamplesPerDay = 24 * 3600 / PeriodSeconds;
+
+QString folder;
+
+QString host(const QString &windowsPath) { return winpath::toHost(windowsPath); }
+
+void fillBuffer()
+{
+    Module1::Globals &g = Module1::g();
+    g.SaveArray.redim(4, BufferSamples + 1, false);
+    g.SaveDateArray.assign(BufferSamples + 1, QDateTime());
+    g.SavePerSecondArray.assign(BufferSamples + 1, 0.0f);
+    const QDateTime start = QDateTime::currentDateTime();
+    for (int n = 1; n <= BufferSamples; ++n) {
+        g.SaveDateArray[n] = start.addSecs(PeriodSeconds * n);
+        g.SavePerSecondArray[n] = 0.4997501f;
+        g.SaveArray.at(1, n) = 1000 + n;
+        g.SaveArray.at(2, n) = 100 + n;
+        g.SaveArray.at(3, n) = n % 40;
+    }
+}
+
+QDateTime historyStart() { return QDateTime(QDate::currentDate().addDays(-HistoryDays), QTime(0, 0)); }
+
+// The month of history as a database file, made once.
+QString databaseFixture()
+{
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+    path = folder + "/fixture.mdb";
+    auto db = jet::Engine::instance().createDatabase(winpath::fromHost(path));
+    const QDateTime start = historyStart();
+    std::vector<jet::BackupRow> rows;
+    for (int day = 0; day <= HistoryDays; ++day) {
+        rows.clear();
+        for (int i = 0; i < SamplesPerDay; ++i) {
+            jet::BackupRow row;
+            row.DateTime = start.addSecs(static_cast<qint64>(day * SamplesPerDay + i) * PeriodSeconds);
+            row.SamplesPerSecond = 0.5f;
+            row.Down = 1000 + i % 700;
+            row.Up = 100 + i % 90;
+            row.Ping = i % 40;
+            rows.push_back(row);
+        }
+        db->appendRows(rows);
+    }
+    return path;
+}
+
+// The same history as a text file in the user's format (en_US here).
+QString textFixture()
+{
+    static QString path;
+    if (!path.isEmpty())
+        return path;
+    path = folder + "/fixture.csv";
+    QFile file(path);
+    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    file.write("#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n");
+    const QLocale locale;
+    std::vector<QByteArray> times;
+    for (int i = 0; i < SamplesPerDay; ++i)
+        times.push_back(' ' + locale.toString(QTime(0, 0).addSecs(i * PeriodSeconds), "h:mm:ss AP").toLatin1());
+    times[0].clear();
+    const QDate first = historyStart().date();
+    for (int day = 0; day <= HistoryDays; ++day) {
+        const QByteArray date = locale.toString(first.addDays(day), "M/d/yyyy").toLatin1();
+        QByteArray block;
+        for (int i = 0; i < SamplesPerDay; ++i)
+            block += date + times[i] + ",0.5," + QByteArray::number(1000 + i % 700) + ',' +
+                     QByteArray::number(100 + i % 90) + ',' + QByteArray::number(i % 40) + "\r\n";
+        file.write(block);
+    }
+    return path;
+}
+
+void replaceWith(const QString &fixture, const QString &target)
+{
+    QFile::remove(target);
+    QFile::copy(fixture, target);
+}
+
+void BM_Flush(benchmark::State &state)
+{
+    Module1::g().UseCSV = static_cast<std::int16_t>(state.range(0));
+    QFile::remove(host(HistoryStore::DatabasePath()));
+    QFile::remove(host(HistoryStore::TextPath()));
+    fillBuffer();
+    for (auto _ : state) {
+        std::int32_t count = BufferSamples;
+        HistoryStore::SaveToDatabase(count);
+        if (count != 0)
+            state.SkipWithError("the flush failed");
+    }
+    state.SetItemsProcessed(state.iterations() * BufferSamples);
+}
+BENCHMARK(BM_Flush)->ArgName("UseCSV")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Purge of a month of history; PurgeAfter 30 removes one day, 15 half of it.
+void BM_Purge(benchmark::State &state)
+{
+    const bool text = state.range(0) != 0;
+    Module1::g().UseCSV = text ? 1 : 0;
+    Module1::g().PurgeAfter = static_cast<std::int16_t>(state.range(1));
+    const QString fixture = text ? textFixture() : databaseFixture();
+    const QString target = host(text ? HistoryStore::TextPath() : HistoryStore::DatabasePath());
+    for (auto _ : state) {
+        state.PauseTiming();
+        replaceWith(fixture, target);
+        state.ResumeTiming();
+        HistoryStore::CleanDatabase();
+    }
+    state.counters["rows"] = static_cast<double>(HistoryDays + 1) * SamplesPerDay;
+}
+BENCHMARK(BM_Purge)
+    ->ArgNames({"UseCSV", "PurgeAfter"})
+    ->Args({0, 30})
+    ->Args({0, 15})
+    ->Args({1, 30})
+    ->Args({1, 15})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir dir(QDir::tempPath() + "/vantrel-bench-XXXXXX");
+    folder = dir.path();
+    qputenv("VANTREL_ROOT", QFile::encodeName(folder + "/root"));
+    QApplication app(argc, argv);
+    vb::App::setHostExecutable(folder + "/Vantrel");
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

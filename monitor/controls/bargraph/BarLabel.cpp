@@ -1,0 +1,89 @@
+#include "monitor/controls/bargraph/BarLabel.h"
+
+#include <QPainter>
+#include <qdrawutil.h>
+
+#include <cmath>
+
+namespace {
+int pixels(float twips) { return static_cast<int>(std::nearbyint(twips / 15.0)); }
+} // namespace
+
+BarLabel::BarLabel(QWidget *parent) : QWidget(parent) { setMouseTracking(true); }
+
+void BarLabel::Move(float Left, float Top, float Width, float Height)
+{
+    left_ = Left;
+    top_ = Top;
+    width_ = Width;
+    height_ = Height;
+    setGeometry(pixels(Left), pixels(Top), std::max(0, pixels(Width)), std::max(0, pixels(Height)));
+}
+
+void BarLabel::setBackColor(std::int32_t New_BackColor)
+{
+    if (backColor_ == New_BackColor)
+        return;
+    backColor_ = New_BackColor;
+    update();
+}
+
+void BarLabel::setBackStyle(std::int16_t New_BackStyle)
+{
+    if (backStyle_ == New_BackStyle)
+        return;
+    backStyle_ = New_BackStyle;
+    update();
+}
+
+void BarLabel::setBorderStyle(std::int16_t New_BorderStyle)
+{
+    if (borderStyle_ == New_BorderStyle)
+        return;
+    borderStyle_ = New_BorderStyle;
+    update();
+}
+
+void BarLabel::copyFrom(const BarLabel &other)
+{
+    setBackColor(other.backColor_);
+    setBackStyle(other.backStyle_);
+    setBorderStyle(other.borderStyle_);
+    setToolTip(other.toolTip());
+    Move(other.left_, other.top_, other.width_, other.height_);
+}
+
+QColor BarLabel::toQColor(std::int32_t color, const QPalette &palette)
+{
+    const auto value = static_cast<std::uint32_t>(color);
+    if (value & 0x80000000u) {
+        switch (value & 0xFFu) {
+        case 0x05:
+            return palette.color(QPalette::Base);
+        case 0x08:
+            return palette.color(QPalette::Text);
+        case 0x0D:
+            return palette.color(QPalette::Highlight);
+        case 0x0E:
+            return palette.color(QPalette::HighlightedText);
+        case 0x10:
+            return palette.color(QPalette::Dark);
+        case 0x12:
+            return palette.color(QPalette::ButtonText);
+        case 0x14:
+            return palette.color(QPalette::Light);
+        default:
+            return palette.color(QPalette::Button);
+        }
+    }
+    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
+}
+
+void BarLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (backStyle_ == 1)
+        painter.fillRect(rect(), toQColor(backColor_, palette()));
+    if (borderStyle_ == 1)
+        qDrawWinPanel(&painter, rect(), palette(), true);
+}

@@ -1,0 +1,159 @@
+#include "monitor/core/Statistics.h"
+
+#include "monitor/core/Module1.h"
+#include "platform/runtime/Convert.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+namespace Statistics {
+
+namespace {
+
+constexpr double NoMinimum = 32000;
+
+[[noreturn]] void overflow() { throw std::overflow_error("Overflow"); }
+
+double roundToOneDecimal(double value) { return vb::RoundHalfEven(value, 1); }
+
+std::int32_t toLong(double value)
+{
+    const std::optional<std::int32_t> whole = vb::ToLong(value);
+    if (!whole)
+        overflow();
+    return *whole;
+}
+
+std::int32_t displayed(double value) { return toLong(roundToOneDecimal(value)); }
+
+// 2 x PacketSize, a 16-bit product.
+double echoBytes()
+{
+    const int bytes = 2 * Module1::g().PacketSize;
+    if (bytes > std::numeric_limits<std::int16_t>::max() || bytes < std::numeric_limits<std::int16_t>::min())
+        overflow();
+    return bytes;
+}
+
+// Kilobytes per second of the echo payload sent and returned in one round trip of r ms.
+double throughput(std::int32_t roundTrip) { return (1.0 / (roundTrip / 1000.0)) * echoBytes() / 1024.0; }
+
+// The current value as the display reads it: through its text in the user's
+// number format, so that only the whole part counts where the decimal
+// separator is not a point.
+std::int32_t currentValue(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return toLong(vb::Val(locale.toString(value, 'g', 15)));
+}
+
+} // namespace
+
+std::int32_t GetAvg(std::int16_t Selection, double CurrentValue, const SampleTable &tmpSaveArray,
+                    std::int16_t SaveNumber, std::int16_t &Sample, std::int32_t SampleCount, bool bSavedData,
+                    std::int32_t lngCurrentLocation)
+{
+    if (!bSavedData)
+        lngCurrentLocation = SampleCount;
+    const int lastColumn = tmpSaveArray.lastColumn();
+    if (Sample > lastColumn)
+        Sample = static_cast<std::int16_t>(lastColumn);
+    if (lngCurrentLocation == 0)
+        return 0;
+
+    const std::int64_t windowStart = std::int64_t{lngCurrentLocation} - Sample;
+    if (windowStart < std::numeric_limits<std::int32_t>::min() ||
+        windowStart > std::numeric_limits<std::int32_t>::max())
+        overflow();
+    const bool translated = SaveNumber == 3 && Module1::g().PingTranslate == 1;
+
+    // The value at window position p (newest first): p >= 1 is column p.
+    auto value = [&](std::int64_t p) -> std::int32_t {
+        if (p < 1) {
+            p += lastColumn;
+            if (p < 1)
+                return 0;
+        }
+        return tmpSaveArray.at(SaveNumber, static_cast<int>(p));
+    };
+    const std::int64_t newest = lngCurrentLocation;
+    const std::int64_t oldest = windowStart + 1;
+
+    switch (Selection) {
+    case Peak: {
+        std::int32_t result = 0;
+        for (std::int64_t p = newest; p >= oldest; --p) {
+            const std::int32_t v = value(p);
+            if (!translated) {
+                if (v > result)
+                    result = v;
+            } else if (v != 0) {
+                const double t = throughput(v);
+                if (t > result)
+                    result = displayed(t);
+            }
+        }
+        return result;
+    }
+    case Average: {
+        double sum = 0;
+        if (!translated) {
+            std::int64_t total = 0;
+            for (std::int64_t p = newest; p >= oldest; --p) {
+                total += value(p);
+                if (total > std::numeric_limits<std::int32_t>::max() ||
+                    total < std::numeric_limits<std::int32_t>::min())
+                    overflow();
+            }
+            sum = static_cast<double>(total);
+        } else {
+            double last = 0;
+            for (std::int64_t p = newest; p >= oldest; --p) {
+                const std::int32_t v = value(p);
+                if (v != 0)
+                    last = roundToOneDecimal(throughput(v));
+                sum = vb::RoundHalfEven(sum + last);
+            }
+        }
+        if (Sample == 0)
+            overflow();
+        return displayed(sum / Sample);
+    }
+    case Lull: {
+        if (!translated) {
+            std::int32_t result = static_cast<std::int32_t>(NoMinimum);
+            for (std::int64_t p = newest; p >= oldest; --p)
+                result = std::min(result, value(p));
+            return result;
+        }
+        std::int32_t result = static_cast<std::int32_t>(NoMinimum);
+        double last = 0;
+        for (std::int64_t p = newest; p >= oldest; --p) {
+            const std::int32_t v = value(p);
+            if (v != 0)
+                last = throughput(v);
+            if (last < result)
+                result = displayed(last);
+        }
+        return result;
+    }
+    case RealTime: {
+        if (!translated)
+            return currentValue(CurrentValue);
+        if (CurrentValue == 0)
+            return 0;
+        const double perBits = Module1::g().DisplayBytes ? 1.0 : 8.0;
+        return displayed(1000.0 / CurrentValue * echoBytes() / 1024.0 * perBits);
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace Statistics

@@ -1,0 +1,279 @@
+#include "monitor/core/TrayIconPainter.h"
+
+#include "monitor/core/PictureBox.h"
+#include "platform/files/Paths.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/Runtime.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QPixmap>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <array>
+#include <stdexcept>
+
+namespace {
+
+constexpr int HeaderSize = 62;
+constexpr int ImageOffset = 62;
+constexpr int MaskOffset = 830;
+constexpr int RowBytes = 48;
+
+constexpr std::array<std::uint8_t, HeaderSize> Header = {
+    0,  0, 1, 0, 1,  0, 16, 16, 0,  0, 1, 0, 24, 0, 104, 3, 0, 0, 22, 0, 0, 0, // directory and its one entry
+    40, 0, 0, 0, 16, 0, 0,  0,  32, 0, 0, 0, 1,  0, 24,  0,                    // image header
+    0,  0, 0, 0, 0,  3, 0,  0,                                                 // compression, image size 768
+};
+
+struct Pixel {
+    std::uint8_t blue = 0;
+    std::uint8_t green = 0;
+    std::uint8_t red = 0;
+};
+
+constexpr Pixel Grey{128, 128, 128};
+constexpr Pixel Black{0, 0, 0};
+
+// The colour's bytes; a colour whose bytes do not fit is an overflow.
+Pixel split(std::int32_t color)
+{
+    if (color < 0 || color > 16777215)
+        throw std::overflow_error("Overflow");
+    const std::int32_t blue = color / 65536;
+    const std::int32_t green = (color - 65536 * blue) / 256;
+    const std::int32_t red = color - 65536 * blue - 256 * green;
+    return Pixel{static_cast<std::uint8_t>(blue), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(red)};
+}
+
+QByteArray emptyIconFile()
+{
+    QByteArray file(TrayIconPainter::IconFileSize, '\0');
+    std::copy(Header.begin(), Header.end(), file.begin());
+    file[894] = 13;
+    file[895] = 10;
+    return file;
+}
+
+// Row r counts from the bottom, as the file stores them.
+void setPixel(QByteArray &file, int r, int x, Pixel pixel)
+{
+    const int at = ImageOffset + r * RowBytes + x * 3;
+    file[at] = static_cast<char>(pixel.blue);
+    file[at + 1] = static_cast<char>(pixel.green);
+    file[at + 2] = static_cast<char>(pixel.red);
+}
+
+void setMask(QByteArray &file, int r, std::uint8_t first, std::uint8_t second)
+{
+    file[MaskOffset + r * 4] = static_cast<char>(first);
+    file[MaskOffset + r * 4 + 1] = static_cast<char>(second);
+}
+
+QColor toQColor(std::int32_t color)
+{
+    const Pixel pixel = split(color);
+    return QColor(pixel.red, pixel.green, pixel.blue);
+}
+
+std::uint32_t readU32(const QByteArray &bytes, qsizetype at)
+{
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i)
+        value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
+    return value;
+}
+
+// Qt's icon reader keeps 24-bit images opaque; the file's mask says which pixels are transparent (bit 1).
+QImage withIconMask(const QImage &image, const QByteArray &file)
+{
+    if (file.size() < 22 + 40)
+        return image;
+    const qsizetype offset = readU32(file, 18);
+    if (offset < 0 || offset + 40 > file.size())
+        return image;
+    const auto headerSize = static_cast<qsizetype>(readU32(file, offset));
+    const int width = static_cast<int>(readU32(file, offset + 4));
+    const int height = static_cast<int>(readU32(file, offset + 8)) / 2;
+    const int bits = static_cast<std::uint8_t>(file[offset + 14]) | static_cast<std::uint8_t>(file[offset + 15]) << 8;
+    if (bits != 24 || width != image.width() || height != image.height())
+        return image;
+    const qsizetype colourRow = (qsizetype(width) * 3 + 3) / 4 * 4;
+    const qsizetype maskRow = (qsizetype(width) + 31) / 32 * 4;
+    const qsizetype mask = offset + headerSize + colourRow * height;
+    if (mask + maskRow * height > file.size())
+        return image;
+    QImage masked = image.convertToFormat(QImage::Format_ARGB32);
+    for (int r = 0; r < height; ++r) {
+        const int y = height - 1 - r;
+        for (int x = 0; x < width; ++x) {
+            const auto byte = static_cast<std::uint8_t>(file[mask + r * maskRow + x / 8]);
+            if ((byte >> (7 - x % 8)) & 1)
+                masked.setPixel(x, y, masked.pixel(x, y) & 0x00FFFFFFu);
+        }
+    }
+    return masked;
+}
+
+std::int32_t fromQRgb(QRgb rgb) { return qRed(rgb) + 256 * qGreen(rgb) + 65536 * qBlue(rgb); }
+
+} // namespace
+
+TrayIconPainter::TrayIconPainter(RandomSource random)
+    : m_random(std::move(random)), m_picture2(vb::toPixels(300), vb::toPixels(300), QImage::Format_RGB32)
+{
+    if (!m_random)
+        m_random = [] { return QRandomGenerator::global()->generateDouble(); };
+    // "MS Serif" at 6 points: 8 pixels on a 96-dpi surface, drawn without smoothing like the bitmap font.
+    m_font.setFamily(QStringLiteral("MS Serif"));
+    m_font.setStyleHint(QFont::Serif, QFont::NoAntialias);
+    m_font.setPixelSize(8);
+    m_font.setBold(false);
+    clearPicture2();
+}
+
+QString TrayIconPainter::TempIconPath() { return vb::App::Path() + QStringLiteral("\\Temp.ico"); }
+
+void TrayIconPainter::MakeIcon(std::int32_t Color1, std::int32_t Color2, std::int32_t Color3, std::int16_t hVal1,
+                               std::int16_t hVal2, std::int16_t hVal3, PictureBox &picNotify1)
+{
+    const Pixel c1 = split(Color1);
+    const Pixel c2 = split(Color2);
+    const Pixel c3 = split(Color3);
+    QByteArray file = emptyIconFile();
+
+    for (int r = 0; r < 16; ++r) {
+        const bool foot = r == 0;
+        const bool top = r == 15;
+        const std::array<Pixel, 3> bars = {c1, c2, c3};
+        for (int bar = 0; bar < 3; ++bar) {
+            const int left = bar * 6;
+            for (int x = left; x < left + 3; ++x) {
+                Pixel pixel = foot ? Grey : bars[bar];
+                if (foot && x == left)
+                    pixel = Black;
+                setPixel(file, r, x, pixel);
+            }
+            setPixel(file, r, left + 3, top ? Black : Grey);
+            if (bar < 2) {
+                setPixel(file, r, left + 4, Black);
+                setPixel(file, r, left + 5, Black);
+            }
+        }
+    }
+
+    // A negative height is drawn as 0: the bar and its foot are hidden, as for 0 itself.
+    const int h1 = std::max<int>(hVal1, 0);
+    const int h2 = std::max<int>(hVal2, 0);
+    const int h3 = std::max<int>(hVal3, 0);
+    std::uint8_t m1 = 0, m2a = 0, m2b = 0, m3 = 0;
+    for (int r = 0; r < 16; ++r) {
+        if (r == h1 + 1)
+            m1 = 0xF0;
+        if (r == h2 + 1) {
+            m2a = 0x0F;
+            m2b = 0xF0;
+        }
+        if (r == h3 + 1)
+            m3 = 0x0F;
+        if (r == h1)
+            m1 = 0x10;
+        if (r == h2)
+            m2b = 0x40;
+        if (r == h3)
+            m3 = 0x01;
+        if (r == h1 && h1 == 0)
+            m1 = 0xF0;
+        if (r == h2 && h2 == 0) {
+            m2a = 0x0F;
+            m2b = 0xF0;
+        }
+        if (r == h3 && h3 == 0)
+            m3 = 0x0F;
+        std::uint8_t first = 0x0C, second = 0x30;
+        if (r == 0) {
+            first = 0x8E;
+            second = 0x38;
+        } else if (r == 15) {
+            first = 0x1C;
+            second = 0x71;
+        }
+        setMask(file, r, static_cast<std::uint8_t>(first | m1 | m2a), static_cast<std::uint8_t>(second | m3 | m2b));
+    }
+
+    writeAndLoad(file, picNotify1);
+}
+
+void TrayIconPainter::clearPicture2() { m_picture2.fill(toQColor(m_backColor)); }
+
+void TrayIconPainter::drawCharacter(const QString &character, std::int32_t color, int x, int y)
+{
+    QPainter painter(&m_picture2);
+    painter.setFont(m_font);
+    painter.setPen(toQColor(color));
+    painter.setBackgroundMode(Qt::TransparentMode);
+    painter.drawText(QRect(x, y, m_picture2.width(), m_picture2.height()),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, character);
+}
+
+void TrayIconPainter::MakeNumberIcon(const QString &vText, std::int32_t Color1, std::int32_t Color2,
+                                     std::int32_t Color3, PictureBox &NewPicBox)
+{
+    const std::array<std::int32_t, 3> colors = {Color1, Color2, Color3};
+    for (std::int32_t color : colors)
+        split(color);
+
+    clearPicture2();
+    while (std::find(colors.begin(), colors.end(), m_backColor) != colors.end()) {
+        m_backColor = static_cast<std::int32_t>(m_random() * 16777215 + 1);
+        clearPicture2();
+    }
+
+    const int greyColor = 128 + 256 * 128 + 65536 * 128;
+    for (int i = 0; i < 3; ++i) {
+        const QString character = vText.mid(i, 1);
+        if (character.isEmpty())
+            continue;
+        drawCharacter(character, greyColor, 5 * i + 1, 4);
+        drawCharacter(character, colors[static_cast<std::size_t>(i)], 5 * i, 3);
+    }
+
+    QByteArray file = emptyIconFile();
+    for (int y = 15; y >= 0; --y) {
+        const int r = 15 - y;
+        std::uint8_t mask[2] = {0, 0};
+        for (int x = 0; x < 16; ++x) {
+            const std::int32_t color = fromQRgb(m_picture2.pixel(x, y));
+            setPixel(file, r, x, split(color));
+            if (color == m_backColor)
+                mask[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+        }
+        setMask(file, r, mask[0], mask[1]);
+    }
+
+    writeAndLoad(file, NewPicBox);
+}
+
+void TrayIconPainter::writeAndLoad(const QByteArray &file, PictureBox &target)
+{
+    const QString hostPath = winpath::toHost(TempIconPath());
+    {
+        // Written over from the start and not shortened first.
+        QFile out(hostPath);
+        if (hostPath.isEmpty() || !out.open(QIODevice::ReadWrite))
+            throw std::runtime_error("Path/File access error");
+        if (out.write(file) != file.size() || !out.flush())
+            throw std::runtime_error("Path/File access error");
+    }
+    QFile in(hostPath);
+    if (!in.open(QIODevice::ReadOnly))
+        throw std::runtime_error("Path/File access error");
+    const QByteArray written = in.readAll();
+    in.close();
+    const QImage image = QImage::fromData(written, "ico");
+    if (image.isNull())
+        throw std::runtime_error("Invalid picture");
+    target.setPicture(QIcon(QPixmap::fromImage(withIconMask(image, written))));
+    vb::DoEvents();
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFont>
+#include <QImage>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+class PictureBox;
+
+// Paints the notification-area icons as 16 x 16, 24-bit icon files, writes
+// each to Temp.ico in the program folder and gives the loaded picture to a
+// picture box. It owns the main window's drawing surface Picture2 (whose
+// background colour lasts from call to call).
+//
+// Failures are thrown to the caller: std::overflow_error for a colour outside
+// 0 to 16777215, std::runtime_error for a file that cannot be written or a
+// picture that cannot be loaded (the picture box keeps its picture then).
+class TrayIconPainter final {
+public:
+    // A uniform number from 0 (inclusive) to 1 (exclusive).
+    using RandomSource = std::function<double()>;
+
+    static constexpr int IconFileSize = 898;
+
+    explicit TrayIconPainter(RandomSource random = {});
+
+    // Three bars (download, upload, ping) of heights 0 to 16.
+    void MakeIcon(std::int32_t Color1, std::int32_t Color2, std::int32_t Color3, std::int16_t hVal1, std::int16_t hVal2,
+                  std::int16_t hVal3, PictureBox &picNotify1);
+    // The first three characters of vText, in Color1, Color2 and Color3.
+    void MakeNumberIcon(const QString &vText, std::int32_t Color1, std::int32_t Color2, std::int32_t Color3,
+                        PictureBox &NewPicBox);
+
+    // The background colour of the drawing surface.
+    std::int32_t BackColor() const { return m_backColor; }
+    // The surface itself (20 x 20 pixels; the icon uses the top-left 16 x 16).
+    const QImage &Picture2() const { return m_picture2; }
+
+    // "Temp.ico" in the program folder, in the Windows form.
+    static QString TempIconPath();
+
+private:
+    void clearPicture2();
+    void drawCharacter(const QString &character, std::int32_t color, int x, int y);
+    static void writeAndLoad(const QByteArray &file, PictureBox &target);
+
+    RandomSource m_random;
+    QImage m_picture2;
+    QFont m_font;
+    std::int32_t m_backColor = 0;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace jet {
+
+// One row of the history table Backup, fields in the table's order. A field
+// that holds no value reads as 0 (or an invalid date-time).
+struct BackupRow {
+    std::int32_t ID = 0;
+    QDateTime DateTime;
+    float SamplesPerSecond = 0;
+    std::int32_t Down = 0;
+    std::int32_t Up = 0;
+    std::int32_t Ping = 0;
+};
+
+// An open history database. Every call throws jet::Error on failure; date-times
+// are compared to the second in local time.
+class Database {
+public:
+    virtual ~Database() = default;
+
+    // Appends the rows in one transaction (ID is assigned by the database): all
+    // rows are stored or, on failure, none.
+    virtual void appendRows(std::span<const BackupRow> rows) = 0;
+    // The rows with after < DateTime < before in the order they were appended,
+    // at most limit of them (a negative limit means all).
+    virtual std::vector<BackupRow> selectPeriod(const QDateTime &after, const QDateTime &before,
+                                                std::int64_t limit = -1) = 0;
+    // Rows with DateTime < cutoff: counting and deleting (at most limit rows,
+    // oldest appended first, in one transaction; returns the number deleted).
+    virtual std::int64_t countBefore(const QDateTime &cutoff) = 0;
+    virtual std::int64_t deleteBefore(const QDateTime &cutoff, std::int64_t limit = -1) = 0;
+    virtual std::int64_t count() = 0;
+};
+
+} // namespace jet

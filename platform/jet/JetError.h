@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace jet {
+
+// A failure of the database engine: the engine's error number and text, and
+// the index of the row being stored when the failure concerns one row (-1 otherwise).
+class Error final : public std::runtime_error {
+public:
+    Error(int number, const QString &description, int row = -1)
+        : std::runtime_error(description.toStdString()), number_(number), description_(description), row_(row)
+    {
+    }
+
+    int number() const { return number_; }
+    QString description() const { return description_; }
+    int row() const { return row_; }
+
+private:
+    int number_ = 0;
+    QString description_;
+    int row_ = -1;
+};
+
+// Error numbers the engine itself raises (the others are SQLite's result codes).
+constexpr int ErrDatabaseExists = 3204;
+constexpr int ErrTableMissing = 3078;
+constexpr int ErrEngineUnavailable = 429;
+
+} // namespace jet

@@ -1,0 +1,169 @@
+#include "platform/jet/database_sqlite.h"
+
+#include "platform/jet/JetError.h"
+
+#include <sqlite3.h>
+
+namespace jet {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3 *db, int row = -1)
+{
+    throw Error(sqlite3_extended_errcode(db) & 0xff, QString::fromUtf8(sqlite3_errmsg(db)), row);
+}
+
+// A prepared statement that is finalized when it goes out of scope.
+class Statement final {
+public:
+    Statement(sqlite3 *db, const char *sql) : db_(db)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+            fail(db);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+
+    void bind(int index, const QString &text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        check(sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
+    }
+    void bind(int index, std::int64_t value) { check(sqlite3_bind_int64(stmt_, index, value)); }
+    void bind(int index, double value) { check(sqlite3_bind_double(stmt_, index, value)); }
+
+    // Runs one step: true while a row is available.
+    bool step(int row = -1)
+    {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail(db_, row);
+        return false;
+    }
+    void reset()
+    {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+
+    std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
+    double real(int column) const { return sqlite3_column_double(stmt_, column); }
+    QString text(int column) const
+    {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+        return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column)) : QString();
+    }
+
+private:
+    void check(int rc)
+    {
+        if (rc != SQLITE_OK)
+            fail(db_);
+    }
+
+    sqlite3 *db_ = nullptr;
+    sqlite3_stmt *stmt_ = nullptr;
+};
+
+void exec(sqlite3 *db, const char *sql)
+{
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        fail(db);
+}
+
+std::int32_t toLong(std::int64_t value) { return static_cast<std::int32_t>(value); }
+
+} // namespace
+
+SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(db_); }
+
+QString SqliteDatabase::dateTimeText(const QDateTime &value)
+{
+    return value.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+}
+
+QDateTime SqliteDatabase::dateTimeFromText(const QString &text)
+{
+    QDateTime value = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    if (!value.isValid())
+        value = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return value;
+}
+
+void SqliteDatabase::appendRows(std::span<const BackupRow> rows)
+{
+    exec(db_, "BEGIN IMMEDIATE");
+    try {
+        Statement insert(db_, "INSERT INTO Backup (DateTime, SamplesPerSecond, Down, Up, Ping) "
+                              "VALUES (?1, ?2, ?3, ?4, ?5)");
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const BackupRow &row = rows[i];
+            insert.bind(1, dateTimeText(row.DateTime));
+            insert.bind(2, static_cast<double>(row.SamplesPerSecond));
+            insert.bind(3, std::int64_t{row.Down});
+            insert.bind(4, std::int64_t{row.Up});
+            insert.bind(5, std::int64_t{row.Ping});
+            insert.step(static_cast<int>(i));
+            insert.reset();
+        }
+        exec(db_, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::vector<BackupRow> SqliteDatabase::selectPeriod(const QDateTime &after, const QDateTime &before, std::int64_t limit)
+{
+    Statement select(db_, "SELECT ID, DateTime, SamplesPerSecond, Down, Up, Ping FROM Backup "
+                          "WHERE DateTime > ?1 AND DateTime < ?2 ORDER BY ID LIMIT ?3");
+    select.bind(1, dateTimeText(after));
+    select.bind(2, dateTimeText(before));
+    select.bind(3, limit < 0 ? std::int64_t{-1} : limit);
+    std::vector<BackupRow> rows;
+    while (select.step()) {
+        BackupRow row;
+        row.ID = toLong(select.integer(0));
+        row.DateTime = dateTimeFromText(select.text(1));
+        row.SamplesPerSecond = static_cast<float>(select.real(2));
+        row.Down = toLong(select.integer(3));
+        row.Up = toLong(select.integer(4));
+        row.Ping = toLong(select.integer(5));
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::int64_t SqliteDatabase::countBefore(const QDateTime &cutoff)
+{
+    Statement select(db_, "SELECT count(*) FROM Backup WHERE DateTime < ?1");
+    select.bind(1, dateTimeText(cutoff));
+    return select.step() ? select.integer(0) : 0;
+}
+
+std::int64_t SqliteDatabase::deleteBefore(const QDateTime &cutoff, std::int64_t limit)
+{
+    if (limit < 0) {
+        Statement remove(db_, "DELETE FROM Backup WHERE DateTime < ?1");
+        remove.bind(1, dateTimeText(cutoff));
+        remove.step();
+    } else {
+        Statement remove(db_, "DELETE FROM Backup WHERE ID IN "
+                              "(SELECT ID FROM Backup WHERE DateTime < ?1 ORDER BY ID LIMIT ?2)");
+        remove.bind(1, dateTimeText(cutoff));
+        remove.bind(2, limit);
+        remove.step();
+    }
+    return sqlite3_changes64(db_);
+}
+
+std::int64_t SqliteDatabase::count()
+{
+    Statement select(db_, "SELECT count(*) FROM Backup");
+    return select.step() ? select.integer(0) : 0;
+}
+
+} // namespace jet

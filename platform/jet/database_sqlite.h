@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/jet/Database.h"
+
+#include <QString>
+
+struct sqlite3;
+
+namespace jet {
+
+// A history database in one SQLite file. DateTime is kept as the text
+// "yyyy-MM-ddTHH:mm:ss" (local time), which orders and compares like the
+// date-time itself; every value reaches SQL as a bound parameter.
+class SqliteDatabase final : public Database {
+public:
+    // Takes ownership of an open connection.
+    explicit SqliteDatabase(sqlite3 *db) : db_(db) {}
+    ~SqliteDatabase() override;
+    SqliteDatabase(const SqliteDatabase &) = delete;
+    SqliteDatabase &operator=(const SqliteDatabase &) = delete;
+
+    void appendRows(std::span<const BackupRow> rows) override;
+    std::vector<BackupRow> selectPeriod(const QDateTime &after, const QDateTime &before,
+                                        std::int64_t limit = -1) override;
+    std::int64_t countBefore(const QDateTime &cutoff) override;
+    std::int64_t deleteBefore(const QDateTime &cutoff, std::int64_t limit = -1) override;
+    std::int64_t count() override;
+
+    static QString dateTimeText(const QDateTime &value);
+    static QDateTime dateTimeFromText(const QString &text);
+
+private:
+    sqlite3 *db_ = nullptr;
+};
+
+} // namespace jet

@@ -1,0 +1,601 @@
+#include "monitor/core/HistoryStore.h"
+#include "monitor/core/Module1.h"
+#include "monitor/core/shared/FullRegistry.h"
+#include "monitor/core/shared/Misc.h"
+#include "platform/files/Paths.h"
+#include "platform/jet/Engine.h"
+#include "platform/jet/JetError.h"
+#include "platform/jet/engine_unavailable.h"
+#include "platform/runtime/App.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QDateTime Stamp(QDate(2026, 12, 15), QTime(14, 5, 0));
+
+QByteArray readAll(const QString &host)
+{
+    QFile f(host);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class HistoryStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Module1::reset();
+        programDir = testsupport::tempDir() + "/Program Files/Vantrel";
+        QDir().mkpath(programDir);
+        vb::App::setHostExecutable(programDir + "/Vantrel");
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Module1::g().PurgeAfter = 30;
+    }
+    void TearDown() override
+    {
+        QLocale::setDefault(QLocale::system());
+        jet::Engine::setInstance(nullptr);
+    }
+
+    QString mdb() const { return programDir + "/Vantrel.mdb"; }
+    QString csv() const { return programDir + "/Vantrel.csv"; }
+
+    // Buffers of `columns` columns after column 0; sample n is taken 2 s after sample n - 1.
+    void fill(int columns, int samples, std::int32_t firstDown = 120)
+    {
+        Module1::Globals &g = Module1::g();
+        g.SaveArray.redim(4, columns + 1, false);
+        g.SaveDateArray.assign(columns + 1, QDateTime());
+        g.SavePerSecondArray.assign(columns + 1, 0.0f);
+        for (int n = 1; n <= samples; ++n) {
+            g.SaveDateArray[n] = Stamp.addSecs(2 * (n - 1));
+            g.SavePerSecondArray[n] = 0.5f;
+            g.SaveArray.at(1, n) = firstDown + n - 1;
+            g.SaveArray.at(2, n) = 15;
+            g.SaveArray.at(3, n) = 0;
+        }
+    }
+
+    std::vector<jet::BackupRow> rows() const
+    {
+        return jet::Engine::instance()
+            .openDatabase(winpath::fromHost(mdb()))
+            ->selectPeriod(QDateTime(QDate(1999, 1, 1), QTime(0, 0)), QDateTime(QDate(2999, 1, 1), QTime(0, 0)));
+    }
+
+    QList<QByteArray> csvLines() const { return readAll(csv()).split('\n'); }
+
+    QString programDir;
+};
+
+// ---- Creating and filling the stores ----
+
+TEST_F(HistoryStoreTest, StorePathsLieInTheProgramFolderNamedAfterTheExecutable)
+{
+    EXPECT_EQ(winpath::toHost(HistoryStore::DatabasePath()), mdb());
+    EXPECT_EQ(winpath::toHost(HistoryStore::TextPath()), csv());
+}
+
+TEST_F(HistoryStoreTest, AMissingDatabaseIsCreatedAndReceivesTheBufferInTheSameCall)
+{
+    fill(500, 3);
+    std::int32_t count = 3;
+    HistoryStore::SaveToDatabase(count);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+    const auto stored = rows();
+    ASSERT_EQ(stored.size(), 3u);
+    EXPECT_EQ(stored[0].ID, 1);
+    EXPECT_EQ(stored[0].DateTime, Stamp);
+    EXPECT_EQ(stored[0].SamplesPerSecond, 0.5f);
+    EXPECT_EQ(stored[0].Down, 120);
+    EXPECT_EQ(stored[0].Up, 15);
+    EXPECT_EQ(stored[0].Ping, 0);
+    EXPECT_EQ(stored[2].Down, 122);
+    EXPECT_EQ(Module1::g().SaveArray.at(1, 3), 122) << "a flush leaves the buffer's columns as they are";
+
+    fill(500, 2, 900);
+    count = 2;
+    HistoryStore::SaveToDatabase(count);
+    ASSERT_EQ(rows().size(), 5u);
+    EXPECT_EQ(rows()[4].ID, 5);
+    EXPECT_EQ(rows()[4].Down, 901);
+}
+
+TEST_F(HistoryStoreTest, AnEmptyBufferOnlyCreatesTheStore)
+{
+    fill(10, 0);
+    for (int useCsv : {0, 1}) {
+        Module1::g().UseCSV = static_cast<std::int16_t>(useCsv);
+        std::int32_t count = 0;
+        HistoryStore::SaveToDatabase(count);
+        EXPECT_EQ(count, 0);
+    }
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(readAll(csv()), "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n");
+}
+
+TEST_F(HistoryStoreTest, ACountBeyondTheBufferWritesTheColumnsThatExist)
+{
+    fill(4, 4);
+    std::int32_t count = 5;
+    HistoryStore::SaveToDatabase(count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(rows().size(), 4u);
+}
+
+TEST_F(HistoryStoreTest, TheTextFileGetsItsHeaderAndOneLinePerSampleInTheUsersFormat)
+{
+    Module1::g().UseCSV = 1;
+    fill(500, 2);
+    Module1::g().SaveDateArray[2] = QDateTime(QDate(2026, 12, 16), QTime(0, 0));
+    Module1::g().SavePerSecondArray[2] = 0.4997501f;
+    Module1::g().SaveArray.at(2, 2) = -7;
+    std::int32_t count = 2;
+    HistoryStore::SaveToDatabase(count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(readAll(csv()), "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n"
+                              "12/15/2026 2:05:00 PM,0.5,120,15,0\r\n"
+                              "12/16/2026,0.4997501,121,-7,0\r\n");
+
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    fill(500, 1);
+    count = 1;
+    HistoryStore::SaveToDatabase(count);
+    EXPECT_EQ(csvLines().at(3), "15.12.2026 14:05:00,0,5,120,15,0\r") << "existing lines stay, the new one is appended";
+    EXPECT_FALSE(QFileInfo::exists(mdb()));
+}
+
+TEST_F(HistoryStoreTest, AnUnfinishedLastLineIsEndedBeforeNewLinesAreAppended)
+{
+    Module1::g().UseCSV = 1;
+    testsupport::writeFile(csv(), "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n12/15/2026 2:0");
+    fill(5, 1);
+    std::int32_t count = 1;
+    HistoryStore::SaveToDatabase(count);
+    EXPECT_EQ(csvLines().mid(1, 2), (QList<QByteArray>{"12/15/2026 2:0\r", "12/15/2026 2:05:00 PM,0.5,120,15,0\r"}));
+}
+
+TEST_F(HistoryStoreTest, NewDatabaseCreatesTheKindTheSettingChoosesWhateverTheExtension)
+{
+    Module1::g().UseCSV = 1;
+    HistoryStore::NewDatabase(winpath::fromHost(programDir + "/a.mdb"));
+    EXPECT_EQ(readAll(programDir + "/a.mdb"), "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n");
+    Module1::g().UseCSV = 2;
+    HistoryStore::NewDatabase(winpath::fromHost(programDir + "/b.csv"));
+    EXPECT_TRUE(readAll(programDir + "/b.csv").startsWith("#Date and Time"));
+
+    Module1::g().UseCSV = 0;
+    HistoryStore::NewDatabase(winpath::fromHost(programDir + "/c.csv"));
+    EXPECT_EQ(jet::Engine::instance().openDatabase(winpath::fromHost(programDir + "/c.csv"))->count(), 0);
+    EXPECT_THROW(HistoryStore::NewDatabase(winpath::fromHost(programDir + "/c.csv")), jet::Error);
+}
+
+// ---- Failed flushes keep their samples ----
+
+struct FailureCase {
+    const char *name;
+    int useCsv;
+    bool engineMissing;
+};
+
+class FailedFlush : public HistoryStoreTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(FailedFlush, ShowsOneMessageKeepsTheSamplesAndWritesThemAtTheNextFlush)
+{
+    const FailureCase &c = GetParam();
+    Module1::g().UseCSV = static_cast<std::int16_t>(c.useCsv);
+    const QString store = c.useCsv ? csv() : mdb();
+    if (c.engineMissing)
+        jet::Engine::setInstance(std::make_shared<jet::UnavailableEngine>());
+    else if (c.useCsv)
+        QDir().mkpath(store + "/in the way"); // a folder where the file should be
+    else
+        testsupport::writeFile(store, QByteArray(8192, 'x')); // not a database
+
+    fill(500, 500);
+    std::int32_t count = 500;
+    HistoryStore::SaveToDatabase(count);
+    EXPECT_EQ(count, 500);
+    ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+    const vb::MessageBoxRequest box = testsupport::messageBoxes().shown().at(0);
+    EXPECT_EQ(box.prompt, "There was an error saving your data -  --  -- 0 -- 0 -- 0 -- 0");
+    EXPECT_EQ(box.buttons, vb::vbOKOnly);
+    EXPECT_EQ(box.title, vb::App::Title());
+
+    jet::Engine::setInstance(nullptr);
+    QDir(store).removeRecursively();
+    QFile::remove(store);
+    HistoryStore::SaveToDatabase(count);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(testsupport::messageBoxes().shown().size(), 1);
+    if (c.useCsv) {
+        EXPECT_EQ(csvLines().size(), 502); // header, 500 lines, nothing after the last CR LF
+        EXPECT_EQ(csvLines().at(500), "12/15/2026 2:21:38 PM,0.5,619,15,0\r");
+    } else {
+        EXPECT_EQ(rows().size(), 500u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, FailedFlush,
+                         ::testing::Values(FailureCase{"CorruptDatabase", 0, false},
+                                           FailureCase{"EngineMissing", 0, true},
+                                           FailureCase{"TextFileBlocked", 1, false}),
+                         [](const ::testing::TestParamInfo<FailureCase> &info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(HistoryStoreTest, ARowTheDatabaseRefusesIsNamedWithItsValuesAndNothingIsStored)
+{
+    fill(10, 3);
+    std::int32_t count = 0;
+    HistoryStore::SaveToDatabase(count); // creates the file
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(mdb()).constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TRIGGER refuse BEFORE INSERT ON Backup WHEN NEW.Down = 121 "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+
+    count = 3;
+    HistoryStore::SaveToDatabase(count);
+    EXPECT_EQ(count, 3);
+    ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+    EXPECT_EQ(testsupport::messageBoxes().shown().at(0).prompt,
+              "There was an error saving your data - 2 -- 12/15/2026 2:05:02 PM -- 0.5 -- 121 -- 15 -- 0");
+    EXPECT_TRUE(rows().empty());
+}
+
+// A message box that runs a flush of its own while it is open, as a timer tick would.
+class ReenteringBoxes final : public vb::MessageBoxService {
+public:
+    int show(const vb::MessageBoxRequest &) override
+    {
+        ++shown;
+        std::int32_t nested = 2;
+        HistoryStore::SaveToDatabase(nested);
+        nestedCount = nested;
+        return vb::vbOK;
+    }
+    int shown = 0;
+    std::int32_t nestedCount = -1;
+};
+
+TEST_F(HistoryStoreTest, AFlushStartedWhileTheFailureMessageIsOpenDoesNothing)
+{
+    auto boxes = std::make_shared<ReenteringBoxes>();
+    auto previous = vb::MessageBoxService::setInstance(boxes);
+    testsupport::writeFile(mdb(), QByteArray(8192, 'x'));
+    fill(10, 2);
+    std::int32_t count = 2;
+    HistoryStore::SaveToDatabase(count);
+    vb::MessageBoxService::setInstance(previous);
+    EXPECT_EQ(boxes->shown, 1);
+    EXPECT_EQ(boxes->nestedCount, 2);
+    EXPECT_EQ(count, 2);
+}
+
+// ---- Purge ----
+
+class PurgeTest : public HistoryStoreTest {
+protected:
+    QDate today = QDate::currentDate();
+    QDateTime cutoff() const { return QDateTime(today.addDays(-Module1::g().PurgeAfter), QTime(0, 0)); }
+
+    void databaseWith(const std::vector<QDateTime> &stamps)
+    {
+        HistoryStore::NewDatabase(HistoryStore::DatabasePath());
+        std::vector<jet::BackupRow> r;
+        for (int i = 0; i < static_cast<int>(stamps.size()); ++i) {
+            jet::BackupRow row;
+            row.DateTime = stamps[i];
+            row.Down = i;
+            r.push_back(row);
+        }
+        jet::Engine::instance().openDatabase(HistoryStore::DatabasePath())->appendRows(r);
+    }
+
+    std::vector<int> downs() const
+    {
+        std::vector<int> d;
+        for (const auto &row : rows())
+            d.push_back(row.Down);
+        return d;
+    }
+
+    HistoryStore::PurgeView view()
+    {
+        HistoryStore::PurgeView v;
+        v.showPleaseWait = [this](bool visible) { panel << visible; };
+        v.checkCsvOption = [this] { ++csvChecked; };
+        return v;
+    }
+
+    QList<bool> panel;
+    int csvChecked = 0;
+};
+
+TEST_F(PurgeTest, DatabaseRowsBeforeTheCutoffDayGoAndTheCutoffDayStays)
+{
+    for (int purgeAfter : {30, 0}) {
+        QFile::remove(mdb());
+        Module1::g().PurgeAfter = static_cast<std::int16_t>(purgeAfter);
+        const QDateTime c = cutoff();
+        databaseWith({c.addDays(-400), c.addSecs(-1), c, c.addSecs(1), QDateTime::currentDateTime()});
+        panel.clear();
+        HistoryStore::CleanDatabase(view());
+        EXPECT_EQ(downs(), (std::vector<int>{2, 3, 4})) << "PurgeAfter " << purgeAfter;
+        EXPECT_EQ(panel, (QList<bool>{true, false}));
+    }
+    EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+}
+
+TEST_F(PurgeTest, APurgeLargerThanOneStepDeletesEverythingOld)
+{
+    std::vector<QDateTime> stamps(25000, cutoff().addDays(-3));
+    stamps.push_back(cutoff());
+    databaseWith(stamps);
+    HistoryStore::CleanDatabase(view());
+    EXPECT_EQ(downs(), (std::vector<int>{25000}));
+}
+
+TEST_F(PurgeTest, AMissingStoreIsCreatedWithoutThePanel)
+{
+    HistoryStore::CleanDatabase(view());
+    EXPECT_TRUE(rows().empty());
+    Module1::g().UseCSV = 1;
+    HistoryStore::CleanDatabase(view());
+    EXPECT_EQ(readAll(csv()), "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n");
+    EXPECT_TRUE(panel.isEmpty());
+}
+
+TEST_F(PurgeTest, TheDebugLogShowsTheQueryWithTheCutoffDate)
+{
+    Module1::g().DebugMode = true;
+    databaseWith({cutoff().addDays(-1)});
+    HistoryStore::CleanDatabase();
+    const QString log = QString::fromLocal8Bit(readAll(winpath::toHost(DebugLogPath())));
+    const QString day = cutoff().date().toString("MM/dd/yyyy");
+    EXPECT_TRUE(
+        log.contains("Database Cleanup - Database Search - SELECT * FROM Backup WHERE DateTime < #" + day + "#;\r\n"))
+        << log.toStdString();
+    EXPECT_TRUE(log.contains("Database Cleanup - Recordset Count - 1\r\n"));
+    EXPECT_TRUE(log.endsWith("Database Cleanup - Clean Database Done\r\n"));
+}
+
+TEST_F(PurgeTest, AnUnreadableDatabaseOffersTheTextFileAndYesSwitchesForGood)
+{
+    testsupport::writeFile(mdb(), QByteArray(8192, 'x'));
+    testsupport::messageBoxes().setNextAnswer(vb::vbYes);
+    HistoryStore::CleanDatabase(view());
+
+    ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+    const vb::MessageBoxRequest box = testsupport::messageBoxes().shown().at(0);
+    EXPECT_EQ(box.prompt, "There is a problem with your MS Jet Database Drives. Would you like to save data to a CSV "
+                          "(Comma Separated Values) file instead?");
+    EXPECT_EQ(box.title, "Use CSV Instead of Access Database?");
+    EXPECT_EQ(box.buttons, vb::vbCritical + vb::vbYesNo);
+    EXPECT_EQ(Module1::g().UseCSV, 1);
+    EXPECT_EQ(csvChecked, 1);
+    EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), "UseCSV", "none"), " 1");
+    EXPECT_EQ(readAll(csv()), "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n");
+    EXPECT_EQ(readAll(mdb()), QByteArray(8192, 'x'));
+    EXPECT_EQ(panel, (QList<bool>{true, false}));
+}
+
+TEST_F(PurgeTest, YesKeepsAnExistingTextFileAndNoChangesNothing)
+{
+    testsupport::writeFile(mdb(), QByteArray(8192, 'x'));
+    testsupport::writeFile(csv(), "#old\r\n1/2/2003,1,2,3,4\r\n");
+    testsupport::messageBoxes().setNextAnswer(vb::vbYes);
+    HistoryStore::CleanDatabase(view());
+    EXPECT_EQ(readAll(csv()), "#old\r\n1/2/2003,1,2,3,4\r\n");
+
+    Module1::g().UseCSV = 0;
+    QFile::remove(csv());
+    testsupport::messageBoxes().setNextAnswer(vb::vbNo);
+    HistoryStore::CleanDatabase(view());
+    EXPECT_EQ(Module1::g().UseCSV, 0);
+    EXPECT_EQ(csvChecked, 1);
+    EXPECT_FALSE(QFileInfo::exists(csv()));
+}
+
+// ---- Text purge ----
+
+class TextPurgeTest : public PurgeTest {
+protected:
+    void SetUp() override
+    {
+        PurgeTest::SetUp();
+        Module1::g().UseCSV = 1;
+    }
+    // A line of the day `daysBeforeCutoff` days before the cutoff day (negative: after it).
+    QByteArray line(int daysBeforeCutoff, const QTime &time = QTime(14, 5, 0), int down = 1) const
+    {
+        const QDate day = cutoff().date().addDays(-daysBeforeCutoff);
+        QString stamp = day.toString("M/d/yyyy");
+        if (time != QTime(0, 0))
+            stamp += ' ' + QLocale(QLocale::English, QLocale::UnitedStates).toString(time, "h:mm:ss AP");
+        return stamp.toLatin1() + ",0.5," + QByteArray::number(down) + ",15,0\r\n";
+    }
+    QString copyPath() const { return programDir + "/Vantrel.csv2"; }
+};
+
+TEST_F(TextPurgeTest, DropsOldLinesKeepsHeadersUndatableLinesAndEverythingFromTheFirstRecentLine)
+{
+    const QByteArray header = "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n";
+    struct Case {
+        const char *name;
+        QByteArray before;
+        QByteArray after;
+    };
+    const std::vector<Case> cases = {
+        {"AllOld", header + line(40) + line(1, QTime(23, 59, 59)), header},
+        {"CutoffDayStays", header + line(1) + line(0, QTime(0, 0)) + line(-1),
+         header + line(0, QTime(0, 0)) + line(-1)},
+        {"HeadersAndUndatableLinesKept",
+         header + line(5) + "#second header\r\n" + "no comma here\r\n" + "31/31/2026 nonsense,1,2,3\r\n" + line(2) +
+             line(0),
+         header + "#second header\r\n" + "no comma here\r\n" + "31/31/2026 nonsense,1,2,3\r\n" + line(0)},
+        {"RestCopiedWithoutDating", header + line(3) + line(-2) + line(9) + "garbage\r\n",
+         header + line(-2) + line(9) + "garbage\r\n"},
+        {"NothingOld", header + line(0) + "12/15/2026 2:0", header + line(0) + "12/15/2026 2:0"},
+        {"UnfinishedLineAfterOldOnesKept", header + line(4) + "12/15/2026 2:0", header + "12/15/2026 2:0"},
+    };
+    for (const Case &c : cases) {
+        testsupport::writeFile(csv(), c.before);
+        HistoryStore::CleanDatabase(view());
+        EXPECT_EQ(readAll(csv()), c.after) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(copyPath())) << c.name;
+    }
+    EXPECT_TRUE(panel.size() == static_cast<int>(cases.size()) && !panel.contains(true));
+}
+
+TEST_F(TextPurgeTest, LinesWrittenByTheFlushAreDatedInTheUsersFormat)
+{
+    for (QLocale::Language language : {QLocale::German, QLocale::English, QLocale::C}) {
+        QLocale::setDefault(language == QLocale::C ? QLocale::c() : QLocale(language));
+        QFile::remove(csv());
+        fill(3, 3);
+        Module1::g().SaveDateArray[1] = cutoff().addSecs(-1);
+        Module1::g().SaveDateArray[2] = cutoff();
+        Module1::g().SaveDateArray[3] = cutoff().addSecs(13 * 3600);
+        std::int32_t count = 3;
+        HistoryStore::SaveToDatabase(count);
+        const QList<QByteArray> written = csvLines();
+        HistoryStore::CleanDatabase();
+        EXPECT_EQ(csvLines(), (QList<QByteArray>{written[0], written[2], written[3], ""}))
+            << QLocale().name().toStdString();
+    }
+}
+
+TEST_F(TextPurgeTest, AFailedPurgeLeavesTheFileAsItWas)
+{
+    const QByteArray before = "#h\r\n" + line(10) + line(0);
+    testsupport::writeFile(csv(), before);
+    QDir().mkpath(copyPath() + "/in the way");
+    Module1::g().DebugMode = true;
+    HistoryStore::CleanDatabase(view());
+    EXPECT_EQ(readAll(csv()), before);
+    const QString log = QString::fromLocal8Bit(readAll(winpath::toHost(DebugLogPath())));
+    EXPECT_TRUE(log.contains("-- Aborting Database Clean -- 1\r\n")) << log.toStdString();
+
+    QDir(copyPath()).removeRecursively();
+    HistoryStore::CleanDatabase(view());
+    EXPECT_EQ(readAll(csv()), "#h\r\n" + line(0));
+}
+
+// ---- Processes killed while they write ----
+
+// Runs the work in a child process and kills it delayMs after the work
+// called its ready function.
+void killAfter(const std::function<void(const std::function<void()> &ready)> &work, int delayMs)
+{
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(ready[0]);
+        work([&] {
+            const char go = 1;
+            if (write(ready[1], &go, 1) != 1)
+                _exit(1);
+        });
+        _exit(0);
+    }
+    close(ready[1]);
+    char go = 0;
+    EXPECT_EQ(read(ready[0], &go, 1), 1);
+    close(ready[0]);
+    QThread::msleep(delayMs);
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+}
+
+TEST_F(TextPurgeTest, APurgeKilledAtAnyMomentLeavesTheOldOrTheNewFile)
+{
+    const QByteArray header = "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n";
+    const QByteArray oldLine = line(2), recentLine = line(-1);
+    QByteArray old = header, recent;
+    for (int i = 0; i < 30000; ++i) {
+        old += oldLine;
+        recent += recentLine;
+    }
+    const QByteArray original = old + recent;
+    const QByteArray purged = header + recent;
+
+    testsupport::writeFile(csv(), original);
+    QElapsedTimer timer;
+    timer.start();
+    HistoryStore::CleanDatabase();
+    const qint64 duration = std::max<qint64>(timer.elapsed(), 10);
+    ASSERT_EQ(readAll(csv()), purged);
+
+    for (int tenths : {1, 3, 5, 7, 9, 30}) {
+        testsupport::writeFile(csv(), original);
+        killAfter(
+            [](const std::function<void()> &ready) {
+                ready();
+                HistoryStore::CleanDatabase();
+            },
+            static_cast<int>(duration * tenths / 10));
+        const QByteArray after = readAll(csv());
+        EXPECT_TRUE(after == original || after == purged) << "killed after " << tenths << "/10: " << after.size();
+        HistoryStore::CleanDatabase();
+        EXPECT_EQ(readAll(csv()), purged);
+    }
+}
+
+TEST_F(TextPurgeTest, AWriterKilledWhileAppendingLeavesAFileThatFlushAndPurgeCarryOn)
+{
+    fill(200, 200);
+    for (int n = 1; n <= 200; ++n)
+        Module1::g().SaveDateArray[n] = cutoff().addDays(-1).addSecs(n);
+    for (int delay : {0, 2, 10}) {
+        killAfter(
+            [](const std::function<void()> &ready) {
+                for (bool first = true;; first = false) {
+                    std::int32_t count = 200;
+                    HistoryStore::SaveToDatabase(count);
+                    if (first)
+                        ready();
+                }
+            },
+            delay);
+    }
+    EXPECT_GE(csvLines().count(), 200);
+
+    // A killed write may leave its last line unfinished; the next flush starts a line of its own.
+    std::int32_t count = 1;
+    Module1::g().SaveDateArray[1] = cutoff().addSecs(60);
+    HistoryStore::SaveToDatabase(count);
+    const QByteArray recent = cutoff().date().toString("M/d/yyyy").toLatin1() + " 12:01:00 AM,0.5,120,15,0\r";
+    EXPECT_EQ(csvLines().at(csvLines().size() - 2), recent);
+
+    HistoryStore::CleanDatabase();
+    QList<QByteArray> kept = csvLines();
+    ASSERT_EQ(kept.takeLast(), "");
+    ASSERT_EQ(kept.takeLast(), recent);
+    ASSERT_EQ(kept.takeFirst(), "#Date and Time, Sample Multiplier, Download, Upload, Ping\r");
+    for (const QByteArray &l : kept)
+        EXPECT_FALSE(l.contains(',')) << "only unfinished lines that cannot be dated stay: " << l.toStdString();
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+#include "platform/files/Paths.h"
+#include "platform/jet/Engine.h"
+#include "platform/jet/JetError.h"
+#include "platform/jet/engine_sqlite.h"
+#include "tests/support/TestSupport.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <csignal>
+#include <limits>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+QString hostPath(const QString &name) { return testsupport::tempDir() + '/' + name; }
+QString winPath(const QString &name) { return winpath::fromHost(hostPath(name)); }
+
+jet::BackupRow row(const QDateTime &when, std::int32_t down, std::int32_t up = 0, std::int32_t ping = 0,
+                   float factor = 0.5f)
+{
+    jet::BackupRow r;
+    r.DateTime = when;
+    r.SamplesPerSecond = factor;
+    r.Down = down;
+    r.Up = up;
+    r.Ping = ping;
+    return r;
+}
+
+const QDateTime Base(QDate(2026, 12, 15), QTime(14, 5, 0));
+
+// Runs one statement on the file directly, bypassing the engine.
+void rawExec(const QString &host, const char *sql)
+{
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(host).constData(), &db), SQLITE_OK);
+    char *message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+int errorOf(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const jet::Error &e) {
+        return e.number();
+    }
+    return 0;
+}
+
+jet::SqliteEngine engine;
+
+} // namespace
+
+TEST(JetEngine, CreatesTheBackupTableWithItsFieldsInOrder)
+{
+    auto db = engine.createDatabase(winPath("Vantrel.mdb"));
+    EXPECT_EQ(db->count(), 0);
+    db.reset();
+
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(hostPath("Vantrel.mdb")).constData(), &raw), SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(raw, "SELECT name, pk FROM pragma_table_info('Backup') ORDER BY cid", -1, &stmt, nullptr),
+        SQLITE_OK);
+    QStringList fields;
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        fields << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0))) +
+                      (sqlite3_column_int(stmt, 1) ? "*" : "");
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
+    EXPECT_EQ(fields, QStringList({"ID*", "DateTime", "SamplesPerSecond", "Down", "Up", "Ping"}));
+}
+
+TEST(JetEngine, CreationRefusesAnExistingFileAndLeavesNoFileWhenItFails)
+{
+    testsupport::writeFile(hostPath("Old.mdb"), "keep me");
+    EXPECT_EQ(errorOf([] { engine.createDatabase(winPath("Old.mdb")); }), jet::ErrDatabaseExists);
+    QFile old(hostPath("Old.mdb"));
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("keep me"));
+
+    EXPECT_NE(errorOf([] { engine.createDatabase(winPath("missing/folder/New.mdb")); }), 0);
+    EXPECT_FALSE(QFileInfo::exists(hostPath("missing/folder/New.mdb")));
+}
+
+TEST(JetEngine, OpeningFailsForMissingForeignAndTablelessFiles)
+{
+    testsupport::writeFile(hostPath("Garbage.mdb"), QByteArray(4096, 'x'));
+    rawExec(hostPath("Empty.mdb"), "CREATE TABLE Other (x)");
+
+    EXPECT_NE(errorOf([] { engine.openDatabase(winPath("Nothing.mdb")); }), 0);
+    EXPECT_FALSE(QFileInfo::exists(hostPath("Nothing.mdb")));
+    EXPECT_EQ(errorOf([] { engine.openDatabase(winPath("Garbage.mdb")); }), SQLITE_NOTADB);
+    EXPECT_EQ(errorOf([] { engine.openDatabase(winPath("Empty.mdb")); }), jet::ErrTableMissing);
+}
+
+TEST(JetEngine, AppendedRowsReadBackWithTheirValuesInAppendOrder)
+{
+    auto db = engine.createDatabase(winPath("V.mdb"));
+    const std::int32_t big = std::numeric_limits<std::int32_t>::max();
+    const std::int32_t small = std::numeric_limits<std::int32_t>::min();
+    const std::vector<jet::BackupRow> rows = {row(Base.addSecs(4), 120, 15, 0, 0.5f),
+                                              row(Base.addSecs(2), big, small, -1, 0.4997501f),
+                                              row(Base.addSecs(6), 7, 8, 9, 1000.0f)};
+    db->appendRows(rows);
+    db.reset();
+
+    db = engine.openDatabase(winPath("V.mdb"));
+    const auto read = db->selectPeriod(Base, Base.addSecs(10));
+    ASSERT_EQ(read.size(), 3u);
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].ID, static_cast<int>(i) + 1);
+        EXPECT_EQ(read[i].DateTime, rows[i].DateTime);
+        EXPECT_EQ(read[i].SamplesPerSecond, rows[i].SamplesPerSecond);
+        EXPECT_EQ(read[i].Down, rows[i].Down);
+        EXPECT_EQ(read[i].Up, rows[i].Up);
+        EXPECT_EQ(read[i].Ping, rows[i].Ping);
+    }
+}
+
+TEST(JetEngine, PeriodBoundsAreExclusiveAndLimitKeepsTheFirstRows)
+{
+    auto db = engine.createDatabase(winPath("V.mdb"));
+    std::vector<jet::BackupRow> rows;
+    for (int i = 0; i < 5; ++i)
+        rows.push_back(row(Base.addSecs(i * 2), i));
+    db->appendRows(rows);
+
+    auto downs = [](const std::vector<jet::BackupRow> &r) {
+        std::vector<int> d;
+        for (const auto &x : r)
+            d.push_back(x.Down);
+        return d;
+    };
+    EXPECT_EQ(downs(db->selectPeriod(Base, Base.addSecs(8))), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(downs(db->selectPeriod(Base.addSecs(-1), Base.addSecs(9))), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(downs(db->selectPeriod(Base.addSecs(-1), Base.addSecs(9), 2)), (std::vector<int>{0, 1}));
+    EXPECT_TRUE(db->selectPeriod(Base.addSecs(8), Base).empty());
+}
+
+TEST(JetEngine, DeletingBeforeACutoffKeepsTheCutoffItselfAndIdsAreNotReused)
+{
+    auto db = engine.createDatabase(winPath("V.mdb"));
+    const QDateTime cutoff(QDate(2026, 11, 15), QTime(0, 0));
+    db->appendRows(std::vector<jet::BackupRow>{row(cutoff.addDays(-40), 1), row(cutoff.addSecs(-1), 2), row(cutoff, 3),
+                                               row(cutoff.addSecs(1), 4)});
+    EXPECT_EQ(db->countBefore(cutoff), 2);
+    EXPECT_EQ(db->deleteBefore(cutoff, 1), 1);
+    EXPECT_EQ(db->countBefore(cutoff), 1);
+    EXPECT_EQ(db->deleteBefore(cutoff), 1);
+    EXPECT_EQ(db->count(), 2);
+    EXPECT_EQ(db->deleteBefore(cutoff), 0);
+
+    EXPECT_EQ(db->deleteBefore(cutoff.addDays(1)), 2);
+    db->appendRows(std::vector<jet::BackupRow>{row(cutoff, 5)});
+    EXPECT_EQ(db->selectPeriod(cutoff.addDays(-1), cutoff.addDays(1)).at(0).ID, 5);
+}
+
+TEST(JetEngine, AFailedAppendStoresNoneOfItsRowsAndNamesTheRow)
+{
+    engine.createDatabase(winPath("V.mdb"))->appendRows(std::vector<jet::BackupRow>{row(Base, 1)});
+    rawExec(hostPath("V.mdb"),
+            "CREATE TRIGGER refuse BEFORE INSERT ON Backup WHEN NEW.Down = 666 BEGIN SELECT RAISE(ABORT, 'no'); END");
+
+    auto db = engine.openDatabase(winPath("V.mdb"));
+    try {
+        db->appendRows(std::vector<jet::BackupRow>{row(Base, 2), row(Base, 3), row(Base, 666), row(Base, 4)});
+        FAIL() << "the append should fail";
+    } catch (const jet::Error &e) {
+        EXPECT_EQ(e.row(), 2);
+    }
+    EXPECT_EQ(db->count(), 1);
+    db->appendRows(std::vector<jet::BackupRow>{row(Base, 5)});
+    EXPECT_EQ(db->count(), 2);
+}
+
+TEST(JetEngine, AWriterKilledMidRunLeavesAReadableFileWithWholeTransactions)
+{
+    constexpr int Batch = 50;
+    engine.createDatabase(winPath("V.mdb"));
+    for (int round = 0; round < 3; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::vector<jet::BackupRow> rows;
+            for (int i = 0; i < Batch; ++i)
+                rows.push_back(row(Base.addSecs(i), i, i, i));
+            try {
+                auto db = engine.openDatabase(winPath("V.mdb"));
+                for (;;)
+                    db->appendRows(rows);
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        // Let the child get well into its writes before it is killed.
+        std::int64_t seen = 0;
+        for (int wait = 0; wait < 500 && seen < (round + 1) * 20 * Batch; ++wait) {
+            QThread::msleep(10);
+            try {
+                seen = engine.openDatabase(winPath("V.mdb"))->count();
+            } catch (const jet::Error &) {
+            }
+        }
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped on its own";
+
+        auto db = engine.openDatabase(winPath("V.mdb"));
+        const std::int64_t rows = db->count();
+        EXPECT_GT(rows, 0);
+        EXPECT_EQ(rows % Batch, 0) << "a transaction was stored in part";
+        db->appendRows(std::vector<jet::BackupRow>(Batch, row(Base, 1)));
+        EXPECT_EQ(db->count(), rows + Batch);
+    }
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(hostPath("V.mdb")).constData(), &raw), SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "PRAGMA integrity_check", -1, &stmt, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)), "ok");
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
+}
