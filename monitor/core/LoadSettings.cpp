@@ -1,5 +1,6 @@
 #include "monitor/core/LoadSettings.h"
 
+#include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/core/Module1.h"
 #include "monitor/core/frmMain.h"
 #include "monitor/core/shared/FullRegistry.h"
@@ -78,11 +79,32 @@ void LoadSettings(frmMain &form)
     // 1-3. Display switches.
     m.ShowFloatingBars = r.boolean("ShowFloatingBars", true);
     m.ShowSystrayBars = r.boolean("ShowSystrayBars", true);
+    if (!m.ShowSystrayBars)
+        form.picNotify1->setPicture(MainWindowIcon()); // the first icon follows its picture
     m.ShowSystrayValues = r.boolean("ShowSystrayValues", false);
     m.EnablePing = r.boolean("EnablePing", false);
     form.XPFrame1[7]->setTitle(m.EnablePing ? "Ping" : "Ping Disabled");
     m.DisplayBytes = r.boolean("DisplayBytes", false);
     m.ShowSystrayTypeValues = r.integer("ShowSystrayTypeValues", 1);
+
+    // 4. Number icons: three, one combined, or none. Existing icons stay as they are.
+    if (m.ShowSystrayValues && m.ShowSystrayTypeValues != 0) {
+        form.createTray(form.Tray4, form.picNotify4);
+        form.createTray(form.Tray3, form.picNotify3);
+        form.createTray(form.Tray2, form.picNotify2);
+    } else if (m.ShowSystrayValues) {
+        form.createTray(form.Tray2, form.picNotify2);
+        for (std::unique_ptr<CTray> *tray : {&form.Tray3, &form.Tray4}) {
+            if (*tray) {
+                (*tray)->DeleteIcon();
+                tray->reset();
+            }
+        }
+    } else {
+        form.Tray2.reset();
+        form.Tray3.reset();
+        form.Tray4.reset();
+    }
 
     // 5-6.
     m.StartInSystray = r.boolean("StartInSystray", false);
@@ -103,13 +125,29 @@ void LoadSettings(frmMain &form)
     m.PingColor = r.longValue("PingColor", 16711935);
     m.GraphColor = r.longValue("GraphColor", 16777215);
     r.integer("PingDisplayGraph", 0);
+    const std::int32_t foreColors[3] = {m.DownloadColor, m.UploadColor, m.PingColor};
+    for (int i = 0; i < 3; ++i)
+        form.Bargraph1[i]->setForeColor(foreColors[i]);
 
     // 10-11. Statistic windows and scale limits.
     m.GraphSample = r.integer("GraphSample", 1);
     m.BarSample = r.integer("BarSample", 1);
+    const bool automaticBefore = m.AutomaticLimits;
     m.AutomaticLimits = r.boolean("AutomaticLimits", true);
     m.MaxLimits = r.single("MaxLimits", 100);
     m.MinLimits = r.single("MinLimits", 0);
+    if (m.AutomaticLimits && !automaticBefore) {
+        // From the automatic minimum on, the sampling tick raises the maxima.
+        for (Bargraph *meter : form.Bargraph1) {
+            meter->setMax(0);
+            meter->setMin(0);
+        }
+    } else if (!m.AutomaticLimits) {
+        for (Bargraph *meter : form.Bargraph1) {
+            meter->setMax(vb::ToLong(m.MaxLimits).value_or(0));
+            meter->setMin(vb::ToLong(m.MinLimits).value_or(0));
+        }
+    }
 
     // 12-14. Statistics, store, period and buffers.
     m.GraphDisplay = r.integer("GraphDisplay", 3);

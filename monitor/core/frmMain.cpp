@@ -1,5 +1,7 @@
 #include "monitor/core/frmMain.h"
 
+#include "monitor/controls/bargraph/Bargraph.h"
+#include "monitor/core/HistoryStore.h"
 #include "monitor/core/LoadSettings.h"
 #include "monitor/core/Module1.h"
 #include "monitor/core/shared/FullRegistry.h"
@@ -7,11 +9,13 @@
 #include "platform/runtime/App.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/shell/NotifyArea.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCursor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -112,6 +116,8 @@ frmMain::frmMain(QWidget *parent)
     CloseTimer->setObjectName("CloseTimer");
     CloseTimer->onTimer = [this] { CloseTimer_Timer(); };
     CloseTimer->setInterval(2000);
+
+    trayIconShown = [] { return NotifyArea::anyIconShown(); };
 }
 
 frmMain::~frmMain() = default;
@@ -156,6 +162,7 @@ void frmMain::buildMenus()
 
     connect(mnuExit, &QAction::triggered, this, [this] { mnuExit_Click(); });
     connect(mnuExitR, &QAction::triggered, this, [this] { mnuExitR_Click(); });
+    connect(mnuShowR, &QAction::triggered, this, [this] { mnuShowR_Click(); });
 }
 
 void frmMain::buildControls()
@@ -187,9 +194,9 @@ void frmMain::buildControls()
     auto meterFrame = [](QGroupBox *frame, std::array<QLabel *, 5> &scale, const char *scaleName, QLabel *&current,
                          const char *currentName, QLabel *&average, const char *averageName, QLabel *&third,
                          const char *thirdName, const QString &thirdCaption) {
-        const int tops[5] = {240, 720, 1200, 1680, 2100};
+        // Scale labels beside the meter, from its top (0) to its bottom (4).
         for (int i = 0; i < 5; ++i)
-            scale[i] = label(frame, indexed(scaleName, i), i == 4 ? "0" : "", 480, tops[i] - 60, 660, 225);
+            scale[i] = label(frame, indexed(scaleName, i), i == 4 ? "0" : "", 480, 240 + i * 450 - 112, 660, 225);
         label(frame, {}, "Current:", 1140, 300, 840);
         current = label(frame, currentName, "0", 1140, 540, 840);
         label(frame, {}, "Average:", 1140, 900, 840);
@@ -203,6 +210,34 @@ void frmMain::buildControls()
                "lblAverageUl", lblPeakUl, "lblPeakUl", "Peak:");
     meterFrame(XPFrame1[7], lblPnName, "lblPnName", lblPingRT, "lblPingRT", lblAveragePing, "lblAveragePing",
                lblInvalidPing, "lblInvalidPing", "Ping Invalid Count: ");
+
+    Bargraph::setDebugLog([](const QString &text) {
+        if (Module1::g().DebugMode)
+            WriteDebugLog(text);
+    });
+    for (int i = 0; i < 3; ++i) {
+        Bargraph1[i] = new Bargraph(XPFrame1[5 + i]);
+        Bargraph1[i]->setObjectName(indexed("Bargraph1", i));
+        Bargraph1[i]->UserControl_ReadProperties(
+            vb::PropertyBag{{"Bars", 30}, {"BorderStyle", 0}, {"ForeBorderStyle", 0}, {"RightToLeft", true}});
+        Bargraph1[i]->Move(120, 240, 300, 1800);
+    }
+
+    // Hidden holders of the tray icons' pictures.
+    PictureBox **boxes[] = {&picNotify1, &picNotify2, &picNotify3, &picNotify4};
+    for (int i = 0; i < 4; ++i) {
+        *boxes[i] = new PictureBox(client);
+        (*boxes[i])->setObjectName(QString("picNotify%1").arg(i + 1));
+        (*boxes[i])->hide();
+    }
+
+    Picture1 = new QLabel("Please Wait....  Cleaning database", client);
+    Picture1->setObjectName("Picture1");
+    Picture1->setAlignment(Qt::AlignCenter);
+    Picture1->setAutoFillBackground(true);
+    Picture1->setFrameShape(QFrame::Box);
+    place(Picture1, 3000, 1200, 4200, 600);
+    Picture1->hide();
 
     QGroupBox *info = XPFrame1[8];
     struct Row {
@@ -302,6 +337,14 @@ bool frmMain::Form_Load()
     m.SaveArray.redim(4, 2, false);
     m.SaveDateArray.assign(2, QDateTime());
     m.SavePerSecondArray.assign(2, 0.0f);
+    // 5-6. The first tray icon, not yet added to the notification area.
+    logStep("Start Tray");
+    for (PictureBox *box : {picNotify1, picNotify2, picNotify3, picNotify4})
+        box->setPicture(MainWindowIcon());
+    Tray1 = std::make_unique<CTray>();
+    Tray1->setTipText(QStringLiteral("Vantrel - Kelmora").trimmed());
+    Tray1->setPicBox(picNotify1);
+    connectTray(Tray1.get());
     // 7. Live view.
     LiveView = true;
     mnuShowCurrent->setChecked(true);
@@ -315,6 +358,18 @@ bool frmMain::Form_Load()
         m.WatchingIP = m.DefaultAdaptor;
         WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), "WatchingIP", vb::SignedText(m.WatchingIP));
     }
+    // 16. Old history.
+    HistoryStore::PurgeView purgeView;
+    purgeView.showPleaseWait = [this](bool visible) {
+        Picture1->setVisible(visible);
+        if (visible)
+            Picture1->raise();
+    };
+    HistoryStore::CleanDatabase(purgeView);
+    logStep("Database Cleanup Done");
+    // 17.
+    logStep("Show Icon");
+    Tray1->ShowIcon();
     // 18. The saved-data view's values.
     const QString key = SettingsKey();
     auto read = [&](const char *name, const char *fallback) {
@@ -377,6 +432,13 @@ void frmMain::Form_Unload(bool &Cancel)
         return;
     exited_ = true;
     Timer1->setEnabled(false);
+    HistoryStore::SaveToDatabase(SampleCount);
+    for (std::unique_ptr<CTray> *tray : {&Tray1, &Tray2, &Tray3, &Tray4}) {
+        if (*tray) {
+            (*tray)->DeleteIcon();
+            tray->reset();
+        }
+    }
     SaveFormPosition(this, "MainForm");
 }
 
@@ -427,6 +489,44 @@ void frmMain::mnuExit_Click()
 {
     Module1::g().AppExiting = true;
     unloadWindow();
+}
+
+void frmMain::mnuShowR_Click()
+{
+    LiveView = true;
+    show();
+    raise();
+    activateWindow();
+}
+
+void frmMain::connectTray(CTray *tray)
+{
+    // Every icon opens the same menu and brings back the same window.
+    connect(tray, &CTray::LButtonDblClick, this, [this] { mnuShowR_Click(); });
+    connect(tray, &CTray::RButtonUp, this, [this] { mnuRightClickMenu->popup(QCursor::pos(), mnuShowR); });
+}
+
+void frmMain::createTray(std::unique_ptr<CTray> &tray, PictureBox *picture)
+{
+    if (tray)
+        return;
+    tray = std::make_unique<CTray>();
+    tray->setTipText(QStringLiteral("Vantrel - Kelmora").trimmed());
+    tray->setPicBox(picture);
+    connectTray(tray.get());
+    tray->ShowIcon();
+}
+
+void frmMain::MakeIcon(std::int32_t Color1, std::int32_t Color2, std::int32_t Color3, std::int16_t hVal1,
+                       std::int16_t hVal2, std::int16_t hVal3)
+{
+    trayPainter_.MakeIcon(Color1, Color2, Color3, hVal1, hVal2, hVal3, *picNotify1);
+}
+
+void frmMain::MakeNumberIcon(const QString &vText, std::int32_t Color1, std::int32_t Color2, std::int32_t Color3,
+                             PictureBox *NewPicBox)
+{
+    trayPainter_.MakeNumberIcon(vText, Color1, Color2, Color3, *NewPicBox);
 }
 
 void frmMain::mnuExitR_Click()

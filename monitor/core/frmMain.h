@@ -1,5 +1,8 @@
 #pragma once
 
+#include "monitor/core/CTray.h"
+#include "monitor/core/PictureBox.h"
+#include "monitor/core/TrayIconPainter.h"
 #include "platform/runtime/Timer.h"
 
 #include <QMainWindow>
@@ -7,6 +10,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
+
+class Bargraph;
 
 class QAction;
 class QCheckBox;
@@ -36,6 +43,17 @@ public:
     void CloseTimer_Timer();
     void mnuExit_Click();
     void mnuExitR_Click();
+    void mnuShowR_Click();
+
+    // Draw the tray icons into their picture boxes (the three-bar icon always
+    // into picNotify1).
+    void MakeIcon(std::int32_t Color1, std::int32_t Color2, std::int32_t Color3, std::int16_t hVal1,
+                  std::int16_t hVal2, std::int16_t hVal3);
+    void MakeNumberIcon(const QString &vText, std::int32_t Color1, std::int32_t Color2, std::int32_t Color3,
+                        PictureBox *NewPicBox);
+    // Creates TrayN on its picture box and adds it to the notification area,
+    // unless it exists already.
+    void createTray(std::unique_ptr<CTray> &tray, PictureBox *picture);
 
     // True once the orderly exit has run.
     bool exited() const { return exited_; }
@@ -102,6 +120,19 @@ public:
     QPushButton *Command1 = nullptr;
     QScrollBar *HScroll1 = nullptr;
 
+    // The meters (0 download, 1 upload, 2 ping) and the tray icons.
+    std::array<Bargraph *, 3> Bargraph1{};
+    PictureBox *picNotify1 = nullptr;
+    PictureBox *picNotify2 = nullptr;
+    PictureBox *picNotify3 = nullptr;
+    PictureBox *picNotify4 = nullptr;
+    std::unique_ptr<CTray> Tray1;
+    std::unique_ptr<CTray> Tray2;
+    std::unique_ptr<CTray> Tray3;
+    std::unique_ptr<CTray> Tray4;
+    // The please-wait panel shown while the history is purged.
+    QLabel *Picture1 = nullptr;
+
     vb::Timer *Timer1 = nullptr;
     vb::Timer *CloseTimer = nullptr;
 
@@ -123,6 +154,9 @@ private:
     void buildControls();
     void unloadWindow();
     void logStep(const QString &line) const;
+    void connectTray(CTray *tray);
+
+    TrayIconPainter trayPainter_;
 
     bool exited_ = false;
     bool closing_ = false;

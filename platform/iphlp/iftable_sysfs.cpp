@@ -1,0 +1,96 @@
+#include "platform/iphlp/LinkMapping.h"
+
+#include <linux/if.h>
+#include <linux/if_arp.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+namespace iphlp {
+
+DWORD ifTypeOf(unsigned arphrdType, bool wireless)
+{
+    switch (arphrdType) {
+    case ARPHRD_ETHER:
+    case ARPHRD_EETHER:
+        return wireless ? IF_TYPE_IEEE80211 : IF_TYPE_ETHERNET_CSMACD;
+    case ARPHRD_IEEE80211:
+    case ARPHRD_IEEE80211_PRISM:
+    case ARPHRD_IEEE80211_RADIOTAP:
+        return IF_TYPE_IEEE80211;
+    case ARPHRD_LOOPBACK:
+        return IF_TYPE_SOFTWARE_LOOPBACK;
+    case ARPHRD_PPP:
+        return IF_TYPE_PPP;
+    case ARPHRD_SLIP:
+    case ARPHRD_CSLIP:
+    case ARPHRD_SLIP6:
+    case ARPHRD_CSLIP6:
+        return IF_TYPE_SLIP;
+    case ARPHRD_IEEE802:
+    case ARPHRD_IEEE802_TR:
+        return IF_TYPE_ISO88025_TOKENRING;
+    case ARPHRD_FDDI:
+        return IF_TYPE_FDDI;
+    case ARPHRD_IEEE1394:
+        return IF_TYPE_IEEE1394;
+    case ARPHRD_TUNNEL:
+    case ARPHRD_TUNNEL6:
+    case ARPHRD_SIT:
+    case ARPHRD_IPGRE:
+    case ARPHRD_IP6GRE:
+        return IF_TYPE_TUNNEL;
+    default:
+        return IF_TYPE_OTHER;
+    }
+}
+
+DWORD operStatusOf(unsigned operState, unsigned flags)
+{
+    const bool adminUp = flags & IFF_UP;
+    const bool carrier = flags & (IFF_RUNNING | IFF_LOWER_UP);
+    switch (operState) {
+    case IF_OPER_UP:
+        return MIB_IF_OPER_STATUS_OPERATIONAL;
+    case IF_OPER_DORMANT:
+        return MIB_IF_OPER_STATUS_CONNECTING;
+    case IF_OPER_DOWN:
+    case IF_OPER_LOWERLAYERDOWN:
+        return adminUp ? MIB_IF_OPER_STATUS_DISCONNECTED : MIB_IF_OPER_STATUS_NON_OPERATIONAL;
+    case IF_OPER_UNKNOWN:
+        // Drivers that do not track the state (the loopback, many virtual links) leave it unknown.
+        if (!adminUp)
+            return MIB_IF_OPER_STATUS_NON_OPERATIONAL;
+        return carrier ? MIB_IF_OPER_STATUS_OPERATIONAL : MIB_IF_OPER_STATUS_DISCONNECTED;
+    default: // not present, testing
+        return MIB_IF_OPER_STATUS_NON_OPERATIONAL;
+    }
+}
+
+DWORD speedFromMbits(long long mbits)
+{
+    if (mbits <= 0)
+        return 0;
+    constexpr long long most = std::numeric_limits<DWORD>::max();
+    return mbits > most / 1000000 ? static_cast<DWORD>(most) : static_cast<DWORD>(mbits * 1000000);
+}
+
+DWORD sysfsSpeed(const std::string &ifName)
+{
+    std::ifstream in("/sys/class/net/" + ifName + "/speed");
+    long long mbits = 0;
+    // Reading fails (EINVAL) for links without a speed, such as the loopback.
+    if (!(in >> mbits))
+        return 0;
+    return speedFromMbits(mbits);
+}
+
+bool sysfsIsWireless(const std::string &ifName)
+{
+    std::error_code ec;
+    const std::filesystem::path link = "/sys/class/net/" + ifName;
+    return std::filesystem::exists(link / "wireless", ec) || std::filesystem::exists(link / "phy80211", ec);
+}
+
+} // namespace iphlp
