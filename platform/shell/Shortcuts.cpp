@@ -1,0 +1,128 @@
+#include "platform/shell/Shortcuts.h"
+
+#include "platform/files/Paths.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSaveFile>
+
+namespace {
+
+// A value of a desktop entry key: one line, backslash escapes.
+QString entryValue(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case '\\':
+            out += QLatin1String("\\\\");
+            break;
+        case '\n':
+            out += QLatin1String("\\n");
+            break;
+        case '\r':
+            out += QLatin1String("\\r");
+            break;
+        case '\t':
+            out += QLatin1String("\\t");
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+    return out;
+}
+
+// One argument of an Exec line, quoted where the desktop entry rules need it.
+QString execArgument(const QString &argument)
+{
+    static const QString reserved = QStringLiteral(" \t\n\"'\\><~|&;$*?#()`=%");
+    bool quote = argument.isEmpty();
+    for (const QChar c : argument)
+        quote = quote || reserved.contains(c);
+    QString out;
+    for (const QChar c : argument) {
+        if (c == '%')
+            out += QLatin1String("%%");
+        else if (quote && (c == '"' || c == '`' || c == '$' || c == '\\'))
+            out += QLatin1Char('\\') + c;
+        else
+            out += c;
+    }
+    return quote ? '"' + out + '"' : out;
+}
+
+QString hostOf(const QString &windowsPath) { return windowsPath.isEmpty() ? QString() : winpath::toHost(windowsPath); }
+
+// "C:\App\App.exe,1" names the icon by file and index; the entry takes the file.
+QString iconFile(const QString &iconLocation)
+{
+    QString file = iconLocation;
+    const int comma = file.lastIndexOf(',');
+    if (comma > 0) {
+        bool number = false;
+        file.mid(comma + 1).trimmed().toInt(&number);
+        if (number)
+            file.truncate(comma);
+    }
+    return hostOf(file.trimmed());
+}
+
+QByteArray desktopEntry(const ShellLink &link)
+{
+    const QString target = hostOf(link.TargetPath);
+    QStringList exec;
+    const QFileInfo info(target);
+    // A program is started; anything else (a page, a document) is opened.
+    if (!(info.isFile() && info.isExecutable()))
+        exec << QStringLiteral("xdg-open");
+    exec << target;
+    exec += QProcess::splitCommand(link.Arguments);
+    QStringList quoted;
+    for (const QString &part : exec)
+        quoted << execArgument(part);
+
+    QString name = winpath::fileName(link.FullName());
+    name.chop(4);
+    QString text = QStringLiteral("[Desktop Entry]\n");
+    text += QStringLiteral("Type=Application\n");
+    text += "Name=" + entryValue(name) + '\n';
+    if (!link.Description.isEmpty())
+        text += "Comment=" + entryValue(link.Description) + '\n';
+    text += "Exec=" + entryValue(quoted.join(' ')) + '\n';
+    if (!link.WorkingDirectory.isEmpty())
+        text += "Path=" + entryValue(hostOf(link.WorkingDirectory)) + '\n';
+    const QString icon = iconFile(link.IconLocation);
+    if (!icon.isEmpty())
+        text += "Icon=" + entryValue(icon) + '\n';
+    text += QStringLiteral("Terminal=false\n");
+    return text.toUtf8();
+}
+
+QByteArray internetShortcut(const ShellLink &link)
+{
+    return ("[InternetShortcut]\r\nURL=" + link.TargetPath + "\r\n").toLocal8Bit();
+}
+
+} // namespace
+
+bool ShellLink::Save() const
+{
+    const QString host = winpath::toHost(fullName_);
+    if (host.isEmpty() || !QFileInfo(QFileInfo(host).absolutePath()).isDir())
+        return false;
+    const bool url = fullName_.endsWith(QLatin1String(".url"), Qt::CaseInsensitive);
+    QSaveFile file(host);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = url ? internetShortcut(*this) : desktopEntry(*this);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return false;
+    if (!url) // desktops start only entries marked executable
+        QFile::setPermissions(host, QFile::permissions(host) | QFile::ExeOwner | QFile::ExeUser);
+    return true;
+}
+
+ShellLink CreateShortcut(const QString &linkPath) { return ShellLink(linkPath); }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "monitor/core/shared/FullRegistry.h"
+
+#include <QString>
+#include <QStringList>
+
+// The setup's registry helpers: the monitor's three calls, a REG_DWORD write,
+// deletion of a key with all its subkeys, and subkey enumeration.
+namespace setup::FullRegistry {
+
+using ::ReadRegistry;
+
+// AsDword false writes the text as a string value (the monitor's WriteRegistry);
+// true writes the text's leading number, rounded to a whole number, as REG_DWORD.
+bool WriteRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName, const QString &Value, bool AsDword);
+
+// A value as the monitor's DeleteRegistry does. An empty ValueName deletes the
+// key with everything below it (a key directly under the root is refused with
+// a message); the result is then true.
+bool DeleteRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName);
+
+// Deletes every key of EnumRegistryTree, the last one first, so that each key
+// goes after all keys below it. Always false: callers take nothing from it.
+bool DeleteRegistryTree(HKEY hKey, const QString &SubKey);
+// Deletes one key that has no subkeys.
+void DeleteRegistryKey(HKEY hKey, const QString &SubKey);
+// The key and every key below it, breadth first: the key, its children, its
+// grandchildren, ...
+QStringList EnumRegistryTree(HKEY hKey, const QString &SubKey);
+// The names of the key's direct subkeys; empty when the key cannot be opened.
+QStringList EnumRegistryKeys(HKEY hKey, const QString &SubKey);
+
+} // namespace setup::FullRegistry

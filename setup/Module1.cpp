@@ -1,0 +1,129 @@
+#include "setup/Module1.h"
+
+#include "platform/files/Paths.h"
+#include "platform/files/SystemPaths.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/runtime/VersionInfo.h"
+#include "platform/shell/Shortcuts.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <vector>
+
+namespace setup::Module1 {
+
+namespace {
+
+// MkDir: 0 done, 75 when the name exists already, another number when it failed.
+int MkDir(const QString &path)
+{
+    const QString host = winpath::toHost(path);
+    if (host.isEmpty())
+        return 76;
+    if (QFileInfo::exists(host))
+        return 75;
+    return QDir().mkdir(host) ? 0 : 76;
+}
+
+bool folderExists(const QString &path)
+{
+    const QString host = winpath::toHost(path);
+    return !host.isEmpty() && QFileInfo(host).isDir();
+}
+
+} // namespace
+
+bool MakeShortcut(const QString &LinkPath, const QString &Description, const QString &TargetPath,
+                  const QString &Arguments, const QString &WorkingDirectory, const QString &HotKey,
+                  const QString &IconLocation, std::int16_t WindowStyle)
+{
+    QString link = LinkPath;
+    const QString ending = link.right(4).toLower();
+    if (ending != QLatin1String(".lnk") && ending != QLatin1String(".url"))
+        link += QStringLiteral(".lnk");
+    ShellLink shortcut = CreateShortcut(link);
+    shortcut.Arguments = Arguments;
+    shortcut.Description = Description;
+    shortcut.Hotkey = HotKey;
+    shortcut.IconLocation = IconLocation;
+    shortcut.TargetPath = TargetPath;
+    shortcut.WindowStyle = WindowStyle;
+    shortcut.WorkingDirectory = WorkingDirectory;
+    return shortcut.Save();
+}
+
+bool MakePath(const QString &Path)
+{
+    if (folderExists(Path))
+        return true;
+    // From the fourth character on, so that a drive prefix such as "C:\" is skipped.
+    for (int i = 3; i < Path.size(); ++i) {
+        if (Path.at(i) != '\\')
+            continue;
+        const int result = MkDir(Path.left(i));
+        if (result != 0 && result != 75)
+            return false;
+    }
+    if (!Path.endsWith('\\')) {
+        const int result = MkDir(Path);
+        if (result != 0 && result != 75)
+            return false;
+    }
+    return folderExists(Path);
+}
+
+std::int32_t HiWord(std::int32_t Value)
+{
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(Value) >> 16) & 0xFFFFu);
+}
+
+std::int32_t LoWord(std::int32_t Value)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(Value) & 0xFFFFu);
+}
+
+QString GetFileVersion(const QString &Path)
+{
+    vb::DoEvents();
+    const QString shortPath = GetShortPath(Path);
+    if (shortPath.isEmpty())
+        return {};
+    const vb::VersionInfo info = vb::VersionInfo::fromFile(winpath::toHost(shortPath));
+    const QStringList parts = info.value(QStringLiteral("FileVersion")).split('.');
+    if (info.isEmpty() || parts.size() != 4)
+        return {};
+    std::uint32_t numbers[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        numbers[i] = parts.at(i).trimmed().toUInt(&ok) & 0xFFFFu;
+        if (!ok)
+            return {};
+    }
+    // The fixed file information keeps the version as two 32-bit halves.
+    const auto fileVersionMS = static_cast<std::int32_t>(numbers[0] << 16 | numbers[1]);
+    const auto fileVersionLS = static_cast<std::int32_t>(numbers[2] << 16 | numbers[3]);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(HiWord(fileVersionMS))
+        .arg(LoWord(fileVersionMS))
+        .arg(HiWord(fileVersionLS))
+        .arg(LoWord(fileVersionLS));
+}
+
+QString GetShortPath(const QString &Path)
+{
+    const QByteArray longPath = Path.toLocal8Bit();
+    std::vector<char> buffer(255, '\0');
+    DWORD length = GetShortPathNameA(longPath.constData(), buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (length > buffer.size()) {
+        // A path longer than the buffer: ask again with the size the call named.
+        buffer.assign(length, '\0');
+        length = GetShortPathNameA(longPath.constData(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length >= buffer.size())
+            return {};
+    }
+    return QString::fromLocal8Bit(buffer.data(), static_cast<qsizetype>(length));
+}
+
+} // namespace setup::Module1

@@ -1,0 +1,16 @@
+#include "platform/runtime/App.h"
+#include "setup/frmWizard.h"
+
+#include <QApplication>
+
+int main(int argc, char **argv)
+{
+    vb::setCommandLine(argc, argv);
+    QApplication app(argc, argv);
+    setup::frmWizard form;
+    form.Form_Load();
+    if (form.Ended())
+        return 0;
+    form.show();
+    return QApplication::exec();
+}

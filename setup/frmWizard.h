@@ -1,0 +1,129 @@
+#pragma once
+
+#include "platform/runtime/Timer.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class FolderBrowser;
+class Xp_ProgressBarSetup;
+
+namespace setup {
+
+// The setup program's one window: the installation wizard and the
+// uninstallation wizard, five pages each, shown one at a time by the page
+// engine on tmrStep. Controls keep their names (and object names) from the
+// window's design; control arrays are arrays indexed the same way.
+class frmWizard final : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmWizard(QWidget *parent = nullptr);
+    ~frmWizard() override;
+
+    // Wizard state.
+    std::int16_t CurrentStep = 0;
+    std::int16_t ShownStep = 0;
+    std::int16_t LastStep = 0;
+    bool UninstallMode = false;
+    bool FormLoaded = false;
+    QString SetupDir;
+
+    // Event handlers.
+    void Form_Load();
+    void tmrStep_Timer();
+    void cmdNext_Click();
+    void cmdBack_Click();
+    void cmdCancel_Click();
+    void cmdHelp_Click();
+    void Check1_Click();
+    void Command1_Click();
+    void Drive1_Change();
+    void Label5_Click(int Index);
+    void cmbInstallationType_Click();
+
+    // Ends the program: stops the timer, hides the window and leaves the
+    // message loop (a program ended during Form_Load never shows its window).
+    void End();
+    bool Ended() const { return ended_; }
+    // Selects the drive list's entry for a drive letter (raising Drive1_Change).
+    void SelectDrive(QChar letter);
+
+    // Controls.
+    QWidget *PictureBox = nullptr;
+    std::array<QFrame *, 5> frmStep{};
+    std::array<QFrame *, 5> frmUnStep{};
+    Xp_ProgressBarSetup *barSteps = nullptr;
+    QPushButton *cmdBack = nullptr;
+    QPushButton *cmdNext = nullptr;
+    QPushButton *cmdCancel = nullptr;
+    QPushButton *cmdHelp = nullptr;
+    vb::Timer tmrStep;
+
+    QLabel *lblHeader = nullptr;
+    QLabel *lblStep0_Text0 = nullptr;
+    QComboBox *cmbInstallationType = nullptr;
+    std::array<QLabel *, 15> Label3{};
+    QPlainTextEdit *Text1 = nullptr;
+    QCheckBox *Check1 = nullptr;
+    QLabel *lblStep1_Text1 = nullptr;
+    QLabel *lblStep1_Text2 = nullptr;
+    QGroupBox *XPFrame1 = nullptr;
+    QGroupBox *XPFrame2 = nullptr;
+    QComboBox *Drive1 = nullptr;
+    QLineEdit *txtInstallDirectory = nullptr;
+    QPushButton *Command1 = nullptr;
+    Xp_ProgressBarSetup *Xp_ProgressBar1 = nullptr;
+    Xp_ProgressBarSetup *Xp_ProgressBar2 = nullptr;
+    Xp_ProgressBarSetup *Xp_ProgressBar3 = nullptr;
+    Xp_ProgressBarSetup *Xp_ProgressBar4 = nullptr;
+    std::array<QLabel *, 4> Label1{};
+    std::array<QCheckBox *, 3> Check2{};
+    QLabel *Image1 = nullptr;
+    QLabel *Image2 = nullptr;
+    QLabel *lblUnHeader = nullptr;
+    QLabel *lblUnStep0_Text0 = nullptr;
+    QPlainTextEdit *Text2 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLineEdit *Text3 = nullptr;
+    QLabel *Label4 = nullptr;
+    std::array<QRadioButton *, 2> Option1{};
+    std::array<QLabel *, 2> Label5{};
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildPages();
+    void buildInstallPages();
+    void buildUninstallPages();
+    QWidget *pageCanvas(QFrame *frame);
+    const std::array<QFrame *, 5> &frames() const;
+    void centre();
+    void Unload();
+    // The pending-rename pass of the /Rename start.
+    void RenamePass();
+    // Copies the uninstaller and Setup.dat into the temp folder and starts the
+    // copy there; ends the program either way.
+    void RelocateUninstaller();
+    // Whether the step's work ended it (the frame then moves to the next step).
+    bool InstallStep(std::int16_t step);
+    bool UninstallStep(std::int16_t step);
+
+    std::unique_ptr<FolderBrowser> folderBrowser_;
+    bool ended_ = false;
+};
+
+} // namespace setup

@@ -1,0 +1,234 @@
+#include "setup/modMyWizard.h"
+
+#include "monitor/core/shared/Misc.h"
+#include "platform/files/Paths.h"
+#include "platform/files/SystemPaths.h"
+#include "platform/runtime/Convert.h"
+#include "platform/runtime/MsgBox.h"
+#include "setup/FullRegistry.h"
+#include "setup/SPECIAL_FOLDERS.h"
+#include "setup/frmWizard.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <cstring>
+#include <optional>
+
+namespace setup::modMyWizard {
+
+namespace {
+
+Globals &storage()
+{
+    static Globals globals;
+    return globals;
+}
+
+// Spaces removed at both ends (tabs and other blanks stay, as the format says).
+QString trimSpaces(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text.at(begin) == ' ')
+        ++begin;
+    while (end > begin && text.at(end - 1) == ' ')
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+// The leading number of a byte count; spaces inside it are skipped.
+double byteCount(const QString &value) { return vb::Val(QString(value).remove(' ')); }
+
+bool driveExists(const QString &folder)
+{
+    if (folder.isEmpty() || !folder.at(0).isLetter())
+        return false;
+    const QString drive = folder.left(1).toUpper() + ':';
+    return winpath::drives().contains(drive, Qt::CaseInsensitive);
+}
+
+const QString kCRLF = QStringLiteral("\r\n");
+
+} // namespace
+
+Globals &g() { return storage(); }
+
+void reset() { storage() = Globals(); }
+
+QString GetSystemDir()
+{
+    char buffer[260] = {};
+    if (GetSystemDirectoryA(buffer, sizeof buffer) >= sizeof buffer)
+        return QStringLiteral("\\");
+    return QString::fromLocal8Bit(buffer, static_cast<qsizetype>(::strnlen(buffer, sizeof buffer))) + '\\';
+}
+
+QString ByteDisplayText(double bytes)
+{
+    const double g = bytes / 1000000000.0;
+    if (g > 1)
+        return vb::NumText(vb::RoundHalfEven(g, 2)) + "GB";
+    return vb::NumText(vb::RoundHalfEven(bytes / 1000000.0, 2)) + "MB";
+}
+
+bool ReadFlag(const QString &flag, bool *ok)
+{
+    const std::optional<bool> value = vb::ToBoolean(flag);
+    if (ok)
+        *ok = value.has_value();
+    return value.value_or(false);
+}
+
+QString SetupDatMessageTitle() { return QStringLiteral("Kelmora Installation Wizard"); }
+
+QString MissingSetupDatMessage()
+{
+    return QStringLiteral("The Installation Wizard cannot find the 'Setup.dat' file. Please locate it and place it in "
+                          "the same directory as the 'Setup.exe'.");
+}
+
+QString BrokenSetupDatMessage(int line, const QString &problem)
+{
+    return "The installation description 'Setup.dat' cannot be used." + kCRLF + kCRLF + "Line " +
+           QString::number(line) + ": " + problem + kCRLF + kCRLF + "Nothing has been installed.";
+}
+
+ReadOutcome ParseSetupDat(const QStringList &lines, Globals &into)
+{
+    ReadOutcome outcome;
+    auto fail = [&outcome](qsizetype index, const QString &problem) {
+        outcome.ErrorLine = static_cast<int>(index) + 1;
+        outcome.Error = problem;
+        return outcome;
+    };
+    double bytesC = 0;
+    double bytesLocal = 0;
+
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const qsizetype eq = line.indexOf('=');
+        const QString key = eq >= 0 ? trimSpaces(line.left(eq)).toUpper() : line;
+        const QString value = eq >= 0 ? trimSpaces(line.mid(eq + 1)) : QString();
+
+        if (key == QLatin1String("PRODUCT NAME")) {
+            into.ProductName = value;
+        } else if (key == QLatin1String("EXE NAME")) {
+            into.ExeName = value;
+        } else if (key == QLatin1String("HELP FILE NAME")) {
+            into.HelpFileName = value;
+        } else if (key == QLatin1String("HELP FILE DIRECTORY")) {
+            into.HelpFileDirectory = value;
+        } else if (key == QLatin1String("APPLICATION VERSION")) {
+            into.ApplicationVersion = value;
+        } else if (key == QLatin1String("PRODUCT DESCRIPTION")) {
+            into.ProductDescription = value;
+        } else if (key == QLatin1String("UNINSTALL CLOSE INSTRUCTIONS")) {
+            into.UninstallCloseInstructions = value;
+        } else if (key == QLatin1String("ADD REGISTRY")) {
+            const QStringList fields = value.split('|');
+            if (fields.size() < 4)
+                return fail(i, "\"ADD REGISTRY\" needs four fields separated by \"|\" (root, key, value name and "
+                               "data); this line has " +
+                                   QString::number(fields.size()) + ".");
+            into.AddRegistry.append({fields.at(0), fields.at(1), fields.at(2), fields.at(3)});
+        } else if (key == QLatin1String("DEFAULT INSTALL DIRECTORY")) {
+            const QString earlier =
+                FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\" + into.ProductName + "\\Settings",
+                                           QStringLiteral("InstallDirectory"), QString());
+            QString folder = value;
+            if (!earlier.isEmpty())
+                folder = earlier;
+            else if (value.contains(QLatin1String("{progfiles}")))
+                folder.replace(QLatin1String("{progfiles}"), SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_PROGRAM_FILES));
+            if (!driveExists(folder))
+                return fail(i, "the default installation folder \"" + folder +
+                                   "\" is not on a drive that exists on this computer.");
+            into.DefaultInstallDirectory = folder;
+            outcome.DefaultInstallDirectoryGiven = true;
+        } else if (key == QLatin1String("REQUIRED SPACE ON C:")) {
+            bytesC = byteCount(value);
+            into.RequiredSpaceC = ByteDisplayText(bytesC);
+        } else if (key == QLatin1String("REQUIRED SPACE ON LOCAL:")) {
+            bytesLocal = byteCount(value);
+            into.RequiredSpaceLocal = ByteDisplayText(bytesLocal);
+        } else if (key == QLatin1String("<FILE LIST>")) {
+            QString flag;
+            for (++i; i < lines.size(); ++i) {
+                const QString &entry = lines.at(i);
+                if (trimSpaces(entry) == QLatin1String("<END FILE LIST>"))
+                    break;
+                const QStringList parts = entry.split('=');
+                if (parts.size() < 2)
+                    return fail(i, "a line of the file list must read destination = file name = flag; this line "
+                                   "has no \"=\".");
+                if (parts.size() == 3) {
+                    flag = trimSpaces(parts.at(2));
+                    if (flag.isEmpty())
+                        return fail(i, "the flag after the second \"=\" is empty; write True or False.");
+                }
+                if (flag.isEmpty())
+                    return fail(i, "the first line of the file list must end with its flag (= True or = False).");
+                bool readable = false;
+                ReadFlag(flag, &readable);
+                if (!readable)
+                    return fail(i, "the flag \"" + flag + "\" is neither True, False nor a number.");
+                into.FileList.append({trimSpaces(parts.at(1)), trimSpaces(parts.at(0)), flag});
+            }
+        }
+    }
+    into.RequiredSpaceTotal = ByteDisplayText(bytesC + bytesLocal);
+    return outcome;
+}
+
+bool ReadSetupDat(frmWizard &form)
+{
+    Globals &state = g();
+    state.SystemDir = GetSystemDir();
+    state.WindowsVersionName = GetWindowsVersion();
+
+    const QString path = form.SetupDir + "\\Setup.dat";
+    const QString host = winpath::toHost(path);
+    QFile file(host);
+    if (host.isEmpty() || !QFileInfo(host).isFile() || !file.open(QIODevice::ReadOnly)) {
+        vb::MsgBox(MissingSetupDatMessage(), vb::vbCritical + vb::vbOKOnly, SetupDatMessageTitle());
+        form.End();
+        return false;
+    }
+    QStringList lines;
+    while (!file.atEnd()) {
+        QByteArray bytes = file.readLine();
+        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+            bytes.chop(1);
+        lines.append(QString::fromLocal8Bit(bytes));
+    }
+    file.close();
+
+    const ReadOutcome outcome = ParseSetupDat(lines, state);
+    if (outcome.ErrorLine > 0) {
+        vb::MsgBox(BrokenSetupDatMessage(outcome.ErrorLine, outcome.Error), vb::vbCritical + vb::vbOKOnly,
+                   SetupDatMessageTitle());
+        form.End();
+        return false;
+    }
+
+    if (outcome.DefaultInstallDirectoryGiven) {
+        form.SelectDrive(state.DefaultInstallDirectory.at(0));
+        form.txtInstallDirectory->setText(state.DefaultInstallDirectory);
+    }
+    if (!state.RequiredSpaceC.isEmpty())
+        form.Label3[5]->setText(state.RequiredSpaceC);
+    if (!state.RequiredSpaceLocal.isEmpty())
+        form.Label3[4]->setText(state.RequiredSpaceLocal);
+
+    state.InstallTypes = {QStringLiteral("Auto-Installation"), QStringLiteral("Userdefined Installation"),
+                          QStringLiteral("Installation for Advanced Users")};
+    form.cmbInstallationType->addItems(state.InstallTypes);
+    form.cmbInstallationType->setCurrentIndex(0);
+    return true;
+}
+
+} // namespace setup::modMyWizard

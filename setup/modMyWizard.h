@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace setup {
+
+class frmWizard;
+
+// The installation description Setup.dat and the state it fills.
+namespace modMyWizard {
+
+// One "ADD REGISTRY" line: root word ("HKLM", "HKCR", "HKCU", "HKCC", "HKU"),
+// key path, value name ("*" for the default value) and data, as written.
+struct RegistryRow {
+    QString Root;
+    QString KeyPath;
+    QString ValueName;
+    QString Data;
+};
+
+// One line of the file list: the file in the setup's folder, its destination
+// word ("SYSTEM", "LOCAL", "LOCALHELP", "START", "START\sub") and its force flag.
+struct FileEntry {
+    QString FileName;
+    QString Destination;
+    QString Force;
+};
+
+struct Globals {
+    QString SystemDir;
+    QString WindowsVersionName;
+    QString ProductName;
+    QString ExeName;
+    QString HelpFileName;
+    QString HelpFileDirectory;
+    QString ApplicationVersion;
+    QString ProductDescription;
+    QString UninstallCloseInstructions;
+    QList<RegistryRow> AddRegistry;
+    QString DefaultInstallDirectory;
+    QString RequiredSpaceC;
+    QString RequiredSpaceLocal;
+    QString RequiredSpaceTotal;
+    QList<FileEntry> FileList;
+    QStringList InstallTypes;
+};
+
+// The process's description state.
+Globals &g();
+// Back to the empty state of a fresh start (tests).
+void reset();
+
+// What reading a description found besides the state it filled.
+struct ReadOutcome {
+    bool DefaultInstallDirectoryGiven = false;
+    // The first rule of the format that the description breaks: its line
+    // (counted from 1) and what is wrong; ErrorLine 0 when there is none.
+    int ErrorLine = 0;
+    QString Error;
+};
+
+// Reads the lines of a description into `into` (fields whose key does not
+// occur keep their values). Stops at the first line that breaks the format.
+ReadOutcome ParseSetupDat(const QStringList &lines, Globals &into);
+
+// Reads SetupDir\Setup.dat into g() and shows it on the wizard's folder page.
+// A missing or broken description is reported and ends the program: the
+// result is then false.
+bool ReadSetupDat(frmWizard &form);
+
+// The Windows system folder followed by "\".
+QString GetSystemDir();
+
+// "1.5GB", "1000MB", "2.5MB": the display text of a number of bytes.
+QString ByteDisplayText(double bytes);
+
+// A force flag read as a truth value: True or False in any letter case, or a
+// number (0 false, anything else true). `ok` is false for any other text.
+bool ReadFlag(const QString &flag, bool *ok = nullptr);
+
+// The messages of a missing and of a broken description.
+QString MissingSetupDatMessage();
+QString BrokenSetupDatMessage(int line, const QString &problem);
+QString SetupDatMessageTitle();
+
+} // namespace modMyWizard
+} // namespace setup

@@ -1,0 +1,496 @@
+#include "setup/frmWizard.h"
+#include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
+#include "monitor/core/shared/FullRegistry.h"
+#include "platform/files/Paths.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/shell/FolderBrowser.h"
+#include "platform/shell/ShellLauncherStandIn.h"
+#include "setup/modMyWizard.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using setup::frmWizard;
+
+namespace {
+
+const QByteArray kSetupDat = "PRODUCT NAME = Vantrel\r\n"
+                             "EXE NAME = Vantrel.exe\r\n"
+                             "PRODUCT DESCRIPTION = Watches your bandwidth.\r\n"
+                             "DEFAULT INSTALL DIRECTORY = {progfiles}\\Vantrel\r\n"
+                             "REQUIRED SPACE ON C: = 1000000\r\n"
+                             "REQUIRED SPACE ON LOCAL: = 2000000\r\n"
+                             "<FILE LIST>\r\n"
+                             "LOCAL = Vantrel.exe = False\r\n"
+                             "LOCAL = Vantrel-Help.htm = True\r\n"
+                             "<END FILE LIST>\r\n";
+
+const QString kCRLF = "\r\n";
+
+QString readText(const QString &hostPath)
+{
+    QFile file(hostPath);
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
+}
+
+QRect twips(int left, int top, int width, int height)
+{
+    return {vb::toPixels(left), vb::toPixels(top), vb::toPixels(width), vb::toPixels(height)};
+}
+
+class Wizard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setup::modMyWizard::reset();
+        pkg = testsupport::tempDir() + "/pkg";
+        const QString program = testsupport::writeFile(pkg + "/setup", "#!/bin/sh\nexit 0\n");
+        QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+        vb::App::setHostExecutable(program);
+        launcher = std::make_shared<RecordingShellLauncher>();
+        ShellLauncher::setInstance(launcher);
+        FolderBrowser::clearNextFolders();
+    }
+    void TearDown() override
+    {
+        ShellLauncher::setInstance(nullptr);
+        FolderBrowser::clearNextFolders();
+        vb::App::setHostExecutable(QString());
+        vb::setCommandLine(QString());
+    }
+
+    void writeSetupDat(const QByteArray &text = kSetupDat) { testsupport::writeFile(pkg + "/Setup.dat", text); }
+
+    std::unique_ptr<frmWizard> load(const QString &command = QString())
+    {
+        vb::setCommandLine(command);
+        auto form = std::make_unique<frmWizard>();
+        form->Form_Load();
+        return form;
+    }
+
+    QString tempHost() const { return winpath::toHost("C:\\Windows\\Temp"); }
+
+    QString pkg;
+    std::shared_ptr<RecordingShellLauncher> launcher;
+};
+
+TEST_F(Wizard, InstallStartUpFillsThePages)
+{
+    writeSetupDat();
+    auto form = load();
+    ASSERT_FALSE(form->Ended());
+    EXPECT_TRUE(form->FormLoaded);
+    EXPECT_FALSE(form->UninstallMode);
+    EXPECT_EQ(form->SetupDir, winpath::fromHost(pkg));
+    EXPECT_EQ(form->LastStep, 4);
+    EXPECT_EQ(form->ShownStep, 4);
+    EXPECT_EQ(form->CurrentStep, 0);
+    EXPECT_EQ(form->barSteps->Max(), 4);
+    EXPECT_EQ(form->windowTitle(), "Installation Wizard");
+    EXPECT_EQ(form->lblHeader->text(), "Welcome to the" + kCRLF + " Kelmora Vantrel" + kCRLF + "Setup Wizard");
+    EXPECT_EQ(form->lblStep0_Text0->text(),
+              "This wizard will help you to install the newest release of Vantrel on your machine." + kCRLF + kCRLF +
+                  "Watches your bandwidth." + kCRLF + kCRLF + "Please choose your Installation-Type:");
+    EXPECT_EQ(form->lblStep1_Text1->text(), "Please select the location you wish to install Vantrel.");
+    EXPECT_EQ(form->Label3[11]->text(), "Your current Operating System is Windows XP");
+    EXPECT_EQ(form->txtInstallDirectory->text(), "C:\\Program Files\\Vantrel");
+    EXPECT_EQ(form->Label3[5]->text(), "1MB");
+    EXPECT_EQ(form->Label3[4]->text(), "2MB");
+    EXPECT_EQ(form->Label3[3]->text(), "3MB");
+    EXPECT_EQ(form->Label3[0]->text(), "Available free space on C:");
+    EXPECT_TRUE(form->Label3[2]->text().endsWith(" free]"));
+    ASSERT_EQ(form->cmbInstallationType->count(), 3);
+    EXPECT_EQ(form->cmbInstallationType->currentText(), "Auto-Installation");
+    EXPECT_EQ(form->cmbInstallationType->itemText(2), "Installation for Advanced Users");
+    EXPECT_NE(form->findChild<QLabel *>("Label3(8)"), nullptr);
+    EXPECT_NE(form->findChild<QLineEdit *>("txtInstallDirectory"), nullptr);
+}
+
+TEST_F(Wizard, PageEngineShowsEachStep)
+{
+    writeSetupDat();
+    auto form = load();
+    const struct {
+        int step;
+        const char *caption;
+        const char *next;
+        bool back;
+    } cases[] = {
+        {0, "Installation Wizard (Step 1 of 5)", "Next >", false},
+        {1, "Installation Wizard (Step 2 of 5)", "Next >", true},
+        {2, "Installation Wizard (Step 3 of 5)", "Next >", true},
+        {3, "Installation Wizard (Step 4 of 5)", "Next >", true},
+        {4, "Installation Wizard (Step 5 of 5)", "Finish", true},
+        {2, "Installation Wizard (Step 3 of 5)", "Next >", true},
+        {0, "Installation Wizard (Step 1 of 5)", "Next >", false},
+    };
+    int previous = form->ShownStep;
+    for (const auto &c : cases) {
+        form->CurrentStep = static_cast<std::int16_t>(c.step);
+        form->tmrStep_Timer();
+        EXPECT_EQ(form->windowTitle(), QString::fromLatin1(c.caption));
+        EXPECT_EQ(form->cmdNext->text(), QString::fromLatin1(c.next)) << c.step;
+        EXPECT_EQ(!form->cmdBack->isHidden(), c.back) << c.step;
+        EXPECT_EQ(form->cmdBack->isEnabled(), c.back) << c.step;
+        EXPECT_EQ(form->barSteps->Value(), c.step);
+        EXPECT_EQ(form->ShownStep, c.step);
+        EXPECT_FALSE(form->frmStep[c.step]->isHidden());
+        EXPECT_EQ(form->frmStep[c.step]->geometry(), twips(4480, 0, 5224, 4215));
+        if (previous != c.step) {
+            EXPECT_TRUE(form->frmStep[previous]->isHidden()) << previous;
+            EXPECT_EQ(form->frmStep[previous]->geometry(), QRect(0, 0, 1, 1));
+        }
+        for (QFrame *page : form->frmUnStep)
+            EXPECT_TRUE(page->isHidden());
+        previous = c.step;
+    }
+}
+
+TEST_F(Wizard, PageEngineWaitsForAChangeOfStep)
+{
+    writeSetupDat();
+    auto form = load();
+    form->tmrStep_Timer();
+    form->setWindowTitle("unchanged");
+    form->tmrStep_Timer();
+    EXPECT_EQ(form->windowTitle(), "unchanged");
+    form->CurrentStep = 5;
+    form->tmrStep_Timer();
+    EXPECT_EQ(form->windowTitle(), "unchanged");
+    EXPECT_EQ(form->ShownStep, 0);
+}
+
+TEST_F(Wizard, UninstallModeInAnyLetterCaseShowsTheUninstallPages)
+{
+    writeSetupDat();
+    auto form = load("setup.exe --quiet /UnInStAlL later");
+    ASSERT_FALSE(form->Ended());
+    EXPECT_TRUE(form->UninstallMode);
+    EXPECT_TRUE(launcher->requests.isEmpty());
+    EXPECT_EQ(form->windowTitle(), "Uninstallation Wizard");
+    EXPECT_EQ(form->lblUnHeader->text(), "Welcome to the" + kCRLF + " Kelmora Vantrel" + kCRLF + "Uninstall Wizard");
+    EXPECT_EQ(form->lblUnStep0_Text0->text(),
+              "This wizard will help you to uninstall Vantrel from your machine." + kCRLF + kCRLF +
+                  "Watches your bandwidth." + kCRLF + kCRLF +
+                  "If you are sure you want to REMOVE Vantrel from your computer then press Next >");
+    EXPECT_EQ(form->Label1[2]->text(), "The removal of Vantrel is complete.");
+    form->tmrStep_Timer();
+    EXPECT_EQ(form->windowTitle(), "Uninstallation Wizard (Step 1 of 5)");
+    EXPECT_FALSE(form->frmUnStep[0]->isHidden());
+    EXPECT_TRUE(form->frmStep[0]->isHidden());
+    EXPECT_TRUE(form->cmdBack->isHidden());
+    form->CurrentStep = 4;
+    form->tmrStep_Timer();
+    EXPECT_EQ(form->windowTitle(), "Uninstallation Wizard (Step 5 of 5)");
+    EXPECT_EQ(form->cmdNext->text(), "Finish");
+}
+
+TEST_F(Wizard, UninstallerInTheInstallationFolderRestartsFromTemp)
+{
+    writeSetupDat();
+    ASSERT_TRUE(
+        WriteRegistry(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\Vantrel\\Settings", "InstallDirectory", vb::App::Path()));
+    testsupport::writeFile(tempHost() + "/Setup.exe", "stale copy");
+    auto form = load("/Uninstall");
+    EXPECT_TRUE(form->Ended());
+    EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+    EXPECT_EQ(readText(tempHost() + "/setup"), readText(pkg + "/setup"));
+    EXPECT_TRUE(QFileInfo(tempHost() + "/setup").isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(tempHost() + "/Setup.exe"));
+    EXPECT_EQ(readText(tempHost() + "/Setup.dat"), QString::fromLatin1(kSetupDat));
+    ASSERT_EQ(launcher->requests.size(), 1);
+    EXPECT_EQ(launcher->requests[0].program, tempHost() + "/setup");
+    EXPECT_EQ(launcher->requests[0].arguments, QStringList{"/Uninstall"});
+    EXPECT_EQ(launcher->requests[0].workingFolder, tempHost());
+}
+
+TEST_F(Wizard, RestartedCopyInTempShowsThePages)
+{
+    writeSetupDat();
+    ASSERT_TRUE(WriteRegistry(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\Vantrel\\Settings", "InstallDirectory",
+                              vb::App::Path().toUpper() + "X"));
+    auto form = load("/Uninstall");
+    EXPECT_FALSE(form->Ended());
+    EXPECT_TRUE(launcher->requests.isEmpty());
+}
+
+TEST_F(Wizard, FailedRelocationCopySaysSoAndEnds)
+{
+    writeSetupDat();
+    ASSERT_TRUE(
+        WriteRegistry(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\Vantrel\\Settings", "InstallDirectory", vb::App::Path()));
+    QDir().mkpath(tempHost() + "/setup"); // a folder where the copy should go
+    auto form = load("/Uninstall");
+    EXPECT_TRUE(form->Ended());
+    EXPECT_TRUE(launcher->requests.isEmpty());
+    ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+    EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains("could not copy"));
+    EXPECT_EQ(testsupport::messageBoxes().shown()[0].buttons, vb::vbCritical);
+}
+
+TEST_F(Wizard, FailedRelocationStartSaysSoAndEnds)
+{
+    writeSetupDat();
+    ASSERT_TRUE(
+        WriteRegistry(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\Vantrel\\Settings", "InstallDirectory", vb::App::Path()));
+    launcher->succeeds = false;
+    auto form = load("/Uninstall");
+    EXPECT_TRUE(form->Ended());
+    ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+    EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains("could not start"));
+}
+
+TEST_F(Wizard, MissingSetupDatIsReportedAndEnds)
+{
+    auto form = load();
+    EXPECT_TRUE(form->Ended());
+    EXPECT_FALSE(form->FormLoaded);
+    EXPECT_FALSE(form->isVisible());
+    ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+    const vb::MessageBoxRequest &box = testsupport::messageBoxes().shown()[0];
+    EXPECT_EQ(box.prompt, "The Installation Wizard cannot find the 'Setup.dat' file. Please locate it and place it in "
+                          "the same directory as the 'Setup.exe'.");
+    EXPECT_EQ(box.buttons, vb::vbCritical + vb::vbOKOnly);
+    EXPECT_EQ(box.title, "Kelmora Installation Wizard");
+}
+
+TEST_F(Wizard, BrokenSetupDatIsReportedWithItsLineAndEnds)
+{
+    writeSetupDat("PRODUCT NAME=Vantrel\r\n<FILE LIST>\r\nLOCAL = Vantrel.exe\r\n");
+    auto form = load();
+    EXPECT_TRUE(form->Ended());
+    ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+    EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains("Line 3: "));
+    EXPECT_EQ(testsupport::messageBoxes().shown()[0].title, "Kelmora Installation Wizard");
+}
+
+class RenamePass : public Wizard {
+protected:
+    void SetUp() override
+    {
+        Wizard::SetUp();
+        QDir().mkpath(testsupport::tempDir() + "/work");
+        QDir::setCurrent(testsupport::tempDir() + "/work");
+        testsupport::writeFile(winpath::toHost("C:\\Progra~1\\New.tmp"), "new");
+        testsupport::writeFile(winpath::toHost("C:\\Program Files\\Vantrel\\Vantrel.dll"), "old");
+        ASSERT_TRUE(WriteRegistry(HKEY_CURRENT_USER, kRun, "KLRename", "setup.exe /Rename"));
+    }
+    const QString kRun = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+};
+
+TEST_F(RenamePass, MovesEveryFileAndClearsTheRecordWithoutAWindow)
+{
+    ASSERT_TRUE(WriteRegistry(HKEY_CURRENT_USER, "Software\\Kelmora", "Rename",
+                              "|C:\\Progra~1\\New.tmp=C:\\Program Files\\Vantrel\\Vantrel.dll|no equals|"));
+    auto form = load("/rename");
+    EXPECT_TRUE(form->Ended());
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_FALSE(form->FormLoaded);
+    EXPECT_EQ(readText(winpath::toHost("C:\\Program Files\\Vantrel\\Vantrel.dll")), "new");
+    EXPECT_FALSE(QFileInfo::exists(winpath::toHost("C:\\Progra~1\\New.tmp")));
+    EXPECT_FALSE(QFileInfo::exists(testsupport::tempDir() + "/work/Temp.tmp"));
+    EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, "Software\\Kelmora", "Rename", "gone"), "gone");
+    EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, kRun, "KLRename", "gone"), "gone");
+    EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+}
+
+TEST_F(RenamePass, EmptyRecordStillClearsAndEnds)
+{
+    ASSERT_TRUE(WriteRegistry(HKEY_CURRENT_USER, "Software\\Kelmora", "Rename", ""));
+    auto form = load("setup.exe /Rename");
+    EXPECT_TRUE(form->Ended());
+    EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, "Software\\Kelmora", "Rename", "gone"), "gone");
+    EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, kRun, "KLRename", "gone"), "gone");
+    EXPECT_EQ(readText(winpath::toHost("C:\\Program Files\\Vantrel\\Vantrel.dll")), "old");
+}
+
+TEST_F(RenamePass, RenameWinsOverUninstall)
+{
+    writeSetupDat();
+    ASSERT_TRUE(
+        WriteRegistry(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\Vantrel\\Settings", "InstallDirectory", vb::App::Path()));
+    auto form = load("/Uninstall /Rename");
+    EXPECT_TRUE(form->Ended());
+    EXPECT_TRUE(launcher->requests.isEmpty());
+    EXPECT_TRUE(form->lblUnHeader->text().isEmpty());
+    EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, kRun, "KLRename", "gone"), "gone");
+}
+
+TEST_F(RenamePass, MissingNewFileLeavesTheOldOne)
+{
+    ASSERT_TRUE(WriteRegistry(HKEY_CURRENT_USER, "Software\\Kelmora", "Rename",
+                              "|C:\\Progra~1\\Gone.tmp=C:\\Program Files\\Vantrel\\Vantrel.dll"));
+    auto form = load("/Rename");
+    EXPECT_EQ(readText(winpath::toHost("C:\\Program Files\\Vantrel\\Vantrel.dll")), "old");
+}
+
+TEST_F(Wizard, DriveChangeReplacesTheDriveOfTheFolder)
+{
+    writeSetupDat();
+    auto form = load();
+    form->SelectDrive('Z');
+    EXPECT_EQ(form->txtInstallDirectory->text(), "Z:\\Program Files\\Vantrel");
+    EXPECT_EQ(form->Label3[3]->text(), "2MB");
+    EXPECT_EQ(form->Label3[0]->text(), "Available free space on Z:");
+    form->SelectDrive('c');
+    EXPECT_EQ(form->txtInstallDirectory->text(), "C:\\Program Files\\Vantrel");
+    EXPECT_EQ(form->Label3[3]->text(), "3MB");
+}
+
+TEST_F(Wizard, DriveChangeBeforeLoadKeepsTheFolder)
+{
+    frmWizard form;
+    form.txtInstallDirectory->setText("C:\\Somewhere");
+    form.SelectDrive('Z');
+    EXPECT_EQ(form.txtInstallDirectory->text(), "C:\\Somewhere");
+    EXPECT_EQ(form.Label3[0]->text(), "Available free space on Z:");
+}
+
+TEST_F(Wizard, DriveChangePutsTheDriveBeforeAFolderWithoutOne)
+{
+    writeSetupDat();
+    auto form = load();
+    const struct {
+        const char *before;
+        const char *after;
+    } cases[] = {{"Program Files\\X", "Z:\\Program Files\\X"}, {"\\Apps", "Z:\\Apps"}, {"", "Z:\\"}, {"x", "Z:\\x"}};
+    for (const auto &c : cases) {
+        form->SelectDrive('C');
+        form->txtInstallDirectory->setText(QString::fromLatin1(c.before));
+        form->SelectDrive('Z');
+        EXPECT_EQ(form->txtInstallDirectory->text(), QString::fromLatin1(c.after)) << c.before;
+    }
+}
+
+TEST_F(Wizard, NextOnWelcomeWaitsForTheAgreement)
+{
+    writeSetupDat();
+    auto form = load();
+    form->tmrStep_Timer();
+    form->cmdNext_Click();
+    EXPECT_EQ(form->CurrentStep, 1);
+    EXPECT_FALSE(form->cmdNext->isEnabled());
+    form->Check1->setChecked(true);
+    EXPECT_TRUE(form->cmdNext->isEnabled());
+    form->Check1->setChecked(false);
+    EXPECT_FALSE(form->cmdNext->isEnabled());
+}
+
+TEST_F(Wizard, UserdefinedInstallationShowsTheFolderPage)
+{
+    writeSetupDat();
+    auto form = load();
+    form->CurrentStep = 1;
+    form->cmbInstallationType->setCurrentIndex(1);
+    form->cmdNext_Click();
+    EXPECT_EQ(form->CurrentStep, 2);
+    form->tmrStep_Timer();
+    EXPECT_FALSE(form->frmStep[2]->isHidden());
+}
+
+TEST_F(Wizard, BackGoesOneStepBack)
+{
+    writeSetupDat();
+    auto form = load();
+    form->CurrentStep = 2;
+    form->tmrStep_Timer();
+    form->cmdBack->click();
+    EXPECT_EQ(form->CurrentStep, 1);
+    form->tmrStep_Timer();
+    EXPECT_EQ(form->windowTitle(), "Installation Wizard (Step 2 of 5)");
+    EXPECT_FALSE(form->frmStep[1]->isHidden());
+    EXPECT_TRUE(form->frmStep[2]->isHidden());
+}
+
+TEST_F(Wizard, FinishOnTheUninstallCompletionPageEnds)
+{
+    writeSetupDat();
+    auto form = load("/Uninstall");
+    form->CurrentStep = 4;
+    form->tmrStep_Timer();
+    form->cmdNext_Click();
+    EXPECT_TRUE(form->Ended());
+    EXPECT_EQ(form->CurrentStep, 5);
+}
+
+TEST_F(Wizard, CancelRemovesThePayloadFromTheSetupFolder)
+{
+    writeSetupDat();
+    testsupport::writeFile(pkg + "/Vantrel", "program");
+    testsupport::writeFile(pkg + "/vantrel-help.htm", "page");
+    testsupport::writeFile(pkg + "/Other.txt", "stays");
+    auto form = load();
+    form->cmdCancel->click();
+    EXPECT_TRUE(form->Ended());
+    EXPECT_FALSE(form->tmrStep.Enabled());
+    EXPECT_FALSE(QFileInfo::exists(pkg + "/Vantrel"));
+    EXPECT_FALSE(QFileInfo::exists(pkg + "/vantrel-help.htm"));
+    EXPECT_TRUE(QFileInfo::exists(pkg + "/Other.txt"));
+    EXPECT_TRUE(QFileInfo::exists(pkg + "/Setup.dat"));
+    EXPECT_TRUE(QFileInfo::exists(pkg + "/setup"));
+}
+
+TEST_F(Wizard, CancelOfTheUninstallerRemovesNothing)
+{
+    writeSetupDat();
+    testsupport::writeFile(pkg + "/Vantrel", "program");
+    auto form = load("/Uninstall");
+    form->cmdCancel_Click();
+    EXPECT_TRUE(form->Ended());
+    EXPECT_TRUE(QFileInfo::exists(pkg + "/Vantrel"));
+}
+
+TEST_F(Wizard, HelpNamesTheSupportAddress)
+{
+    writeSetupDat();
+    auto form = load();
+    form->cmdHelp->click();
+    ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+    EXPECT_EQ(testsupport::messageBoxes().shown()[0].prompt, "Please contact support@kelmora.example");
+    EXPECT_EQ(testsupport::messageBoxes().shown()[0].buttons, vb::vbOKOnly);
+}
+
+TEST_F(Wizard, LinksOpenTheMakersPages)
+{
+    writeSetupDat();
+    auto form = load("/Uninstall");
+    for (QLabel *link : form->Label5) {
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QCoreApplication::sendEvent(link, &release);
+    }
+    ASSERT_EQ(launcher->requests.size(), 2);
+    EXPECT_EQ(launcher->requests[0].url, QUrl("https://www.kelmora.example/faq.htm"));
+    EXPECT_EQ(launcher->requests[1].url, QUrl("https://www.kelmora.example/privacy_policy.htm"));
+}
+
+TEST_F(Wizard, FolderBrowserAnswerReplacesTheFolder)
+{
+    writeSetupDat();
+    auto form = load();
+    FolderBrowser::setNextFolder("Z:\\opt\\Vantrel");
+    form->Command1->click();
+    EXPECT_EQ(form->txtInstallDirectory->text(), "Z:\\opt\\Vantrel");
+    FolderBrowser::setNextFolder(QString());
+    form->Command1_Click();
+    EXPECT_EQ(form->txtInstallDirectory->text(), "Z:\\opt\\Vantrel");
+    EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+}
+
+} // namespace
