@@ -1,6 +1,7 @@
 #include "monitor/core/LoadSettings.h"
 
 #include "monitor/controls/bargraph/Bargraph.h"
+#include "monitor/controls/graph/Graph.h"
 #include "monitor/core/Module1.h"
 #include "monitor/core/frmMain.h"
 #include "monitor/core/zAdaptors.h"
@@ -126,7 +127,17 @@ void LoadSettings(frmMain &form)
     m.UploadColor = r.longValue("UploadColor", 65280);
     m.PingColor = r.longValue("PingColor", 16711935);
     m.GraphColor = r.longValue("GraphColor", 16777215);
-    r.integer("PingDisplayGraph", 0);
+    form.Graph1->setBackColor(m.GraphColor);
+    // The number of series changes only when it differs: setting it clears the graph.
+    if (r.integer("PingDisplayGraph", 0) == 1) {
+        if (form.Graph1->Cursors() != 3)
+            form.Graph1->setCursors(3);
+        form.Graph1->setCursorColor(2, m.PingColor);
+    } else if (form.Graph1->Cursors() != 2) {
+        form.Graph1->setCursors(2);
+    }
+    form.Graph1->setCursorColor(0, m.DownloadColor);
+    form.Graph1->setCursorColor(1, m.UploadColor);
     const std::int32_t foreColors[3] = {m.DownloadColor, m.UploadColor, m.PingColor};
     for (int i = 0; i < 3; ++i)
         form.Bargraph1[i]->setForeColor(foreColors[i]);
@@ -140,11 +151,15 @@ void LoadSettings(frmMain &form)
     m.MinLimits = r.single("MinLimits", 0);
     if (m.AutomaticLimits && !automaticBefore) {
         // From the automatic minimum on, the sampling tick raises the maxima.
+        form.Graph1->setMax("0.5");
+        form.Graph1->setMin("0");
         for (Bargraph *meter : form.Bargraph1) {
             meter->setMax(0);
             meter->setMin(0);
         }
     } else if (!m.AutomaticLimits) {
+        form.Graph1->setMax(vb::NumText(m.MaxLimits));
+        form.Graph1->setMin(vb::NumText(m.MinLimits));
         for (Bargraph *meter : form.Bargraph1) {
             meter->setMax(vb::ToLong(m.MaxLimits).value_or(0));
             meter->setMin(vb::ToLong(m.MinLimits).value_or(0));
@@ -176,4 +191,8 @@ void LoadSettings(frmMain &form)
     m.PingDisplay = r.integer("PingDisplay", 3);
     m.PingDisplayGraph = r.integer("PingDisplayGraph", 0);
     m.PingTranslate = r.integer("PingTranslate", 0);
+    if (m.PingDisplayGraph == 0 && form.Graph1->Cursors() != 2)
+        form.Graph1->setCursors(2);
+    else if (m.PingDisplayGraph != 0 && form.Graph1->Cursors() != 3)
+        form.Graph1->setCursors(3);
 }

@@ -1,6 +1,7 @@
 #include "monitor/core/frmMain.h"
 
 #include "monitor/controls/bargraph/Bargraph.h"
+#include "monitor/controls/graph/Graph.h"
 #include "monitor/core/HistoryStore.h"
 #include "monitor/core/LoadSettings.h"
 #include "monitor/core/Module1.h"
@@ -26,6 +27,8 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
@@ -212,6 +215,17 @@ void frmMain::buildControls()
                "lblAverageUl", lblPeakUl, "lblPeakUl", "Peak:");
     meterFrame(XPFrame1[7], lblPnName, "lblPnName", lblPingRT, "lblPingRT", lblAveragePing, "lblAveragePing",
                lblInvalidPing, "lblInvalidPing", "Ping Invalid Count: ");
+
+    Graph1 = new Graph(client);
+    Graph1->setObjectName("Graph1");
+    Graph1->setDebugLog([](const QString &text) {
+        if (Module1::g().DebugMode)
+            WriteDebugLog(text);
+    });
+    Graph1->ReadProperties(vb::PropertyBag{{"Caption", "Transfer Speed"}});
+    place(Graph1, 120, 120, 9960, 3135);
+    connect(Graph1, &Graph::MaxValueChange, this,
+            [this](const std::vector<std::int32_t> &maxima) { Graph1_MaxValueChange(maxima); });
 
     Bargraph::setDebugLog([](const QString &text) {
         if (Module1::g().DebugMode)
@@ -434,6 +448,46 @@ void frmMain::Form_Activate()
 {
     const int frameExtra = frameGeometry().height() - height();
     resize(width(), vb::toPixels(kFormHeight) - frameExtra);
+}
+
+void frmMain::paintEvent(QPaintEvent *event)
+{
+    QMainWindow::paintEvent(event);
+    // The graph redraws its series; it yields while it draws, so not from inside this paint.
+    QMetaObject::invokeMethod(Graph1, &Graph::Refresh, Qt::QueuedConnection);
+}
+
+void frmMain::setScaleLabels(std::array<QLabel *, 5> &labels, double v, const QString &unit)
+{
+    labels[0]->setText(vb::NumText(v) + unit);
+    labels[2]->setText(vb::NumText(vb::RoundHalfEven(v / 2, 1)) + unit);
+    const double h = vb::Val(labels[2]->text());
+    labels[1]->setText(vb::NumText(vb::RoundHalfEven(h / 2 + h, 1)) + unit);
+    labels[3]->setText(vb::NumText(vb::RoundHalfEven(h - h / 2, 1)) + unit);
+}
+
+void frmMain::Graph1_MaxValueChange(const std::vector<std::int32_t> &MaxValue)
+{
+    const Module1::Globals &m = Module1::g();
+    const QString letter = m.DisplayBytes ? "B" : "b";
+    if (!m.AutomaticLimits)
+        return;
+    std::int32_t largest = 0;
+    for (int i = 0; i < Graph1->Cursors() && i < int(MaxValue.size()); ++i)
+        largest = std::max(largest, MaxValue[std::size_t(i)]);
+    if (largest == 0)
+        return;
+    if (Graph1->Max() != vb::NumText(largest))
+        Graph1->setMax(vb::NumText(largest));
+    if (!mnuShowCurrent->isChecked())
+        return;
+    std::array<QLabel *, 5> *scales[] = {&lblDnName, &lblUpName, &lblPnName};
+    const int series = m.PingDisplayGraph == 1 ? 3 : 2;
+    for (int i = 0; i < series && i < int(MaxValue.size()); ++i) {
+        const QString unit = (i < 2 || m.PingTranslate != 0) ? " K" + letter : QStringLiteral(" mS");
+        Bargraph1[std::size_t(i)]->setMax(MaxValue[std::size_t(i)]);
+        setScaleLabels(*scales[i], MaxValue[std::size_t(i)], unit);
+    }
 }
 
 void frmMain::changeEvent(QEvent *event)

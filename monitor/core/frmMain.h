@@ -13,8 +13,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class Bargraph;
+class Graph;
 
 class QAction;
 class QCheckBox;
@@ -47,6 +49,10 @@ public:
     void mnuShowR_Click();
     // The sampling tick.
     void Timer1_Timer();
+    // Rescales the graph and, in the live view, the meters to the series' maxima.
+    void Graph1_MaxValueChange(const std::vector<std::int32_t> &MaxValue);
+    // Writes a meter's scale labels 0 to 3 for the maximum v (label 4 stays "0").
+    static void setScaleLabels(std::array<QLabel *, 5> &labels, double v, const QString &unit);
     // The statistic of the newest samples of one row (live buffer unless bSavedData).
     std::int32_t GetAvg(std::int16_t Selection, double CurrentValue, const SampleTable &tmpSaveArray,
                         std::int16_t SaveNumber, std::int16_t &Sample, bool bSavedData = false,
@@ -127,6 +133,7 @@ public:
     QPushButton *Command1 = nullptr;
     QScrollBar *HScroll1 = nullptr;
 
+    Graph *Graph1 = nullptr;
     // The meters (0 download, 1 upload, 2 ping) and the tray icons.
     std::array<Bargraph *, 3> Bargraph1{};
     PictureBox *picNotify1 = nullptr;
@@ -163,6 +170,7 @@ public:
 protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void buildMenus();

@@ -1,6 +1,7 @@
 #include "monitor/core/frmMain.h"
 
 #include "monitor/controls/bargraph/Bargraph.h"
+#include "monitor/controls/graph/Graph.h"
 #include "monitor/core/HistoryStore.h"
 #include "monitor/core/Module1.h"
 #include "monitor/core/Ping.h"
@@ -260,6 +261,34 @@ void frmMain::tick()
         lblPingRT->setText(vb::NumText(Ping::LastPing) + " mSec");
     }
 
+    // 15. The live graph.
+    if (LiveView) {
+        const bool withPing = m.PingDisplayGraph == 1;
+        if (m.GraphDisplay == m.BarDisplay) {
+            LiveGraphValues[0] = MeterValue[0];
+            LiveGraphValues[1] = MeterValue[1];
+            if (withPing)
+                LiveGraphValues[2] = MeterValue[2];
+        } else if (m.GraphDisplay == 1) {
+            LiveGraphValues[0] = averageDl;
+            LiveGraphValues[1] = averageUl;
+            if (withPing)
+                LiveGraphValues[2] = averagePing;
+        } else {
+            LiveGraphValues[0] = GetAvg(m.GraphDisplay, d, m.SaveArray, 1, m.GraphSample);
+            LiveGraphValues[1] = GetAvg(m.GraphDisplay, u, m.SaveArray, 2, m.GraphSample);
+            if (withPing)
+                LiveGraphValues[2] = GetAvg(m.GraphDisplay, CurrentPing, m.SaveArray, 3, m.GraphSample);
+        }
+        try {
+            Graph1->Add(std::vector<std::int32_t>(LiveGraphValues.begin(), LiveGraphValues.end()));
+        } catch (const std::exception &) {
+            // A point the graph cannot draw does not cost the sample.
+        }
+        if (!tickMayGoOn())
+            return;
+    }
+
     // 16. Meters, their scale, and the totals for the next tick.
     const std::array<std::array<QLabel *, 5> *, 3> scales = {&lblDnName, &lblUpName, &lblPnName};
     for (int i = 0; i < 3; ++i) {
@@ -268,12 +297,7 @@ void frmMain::tick()
         if (m.AutomaticLimits && v > meter->Max()) {
             meter->setMax(v);
             const QString scaleUnit = (i < 2 || m.PingTranslate != 0) ? " K" + letter : QStringLiteral(" mS");
-            std::array<QLabel *, 5> &labels = *scales[std::size_t(i)];
-            labels[0]->setText(vb::NumText(v) + scaleUnit);
-            labels[2]->setText(vb::NumText(vb::RoundHalfEven(v / 2.0, 1)) + scaleUnit);
-            const double h = vb::Val(labels[2]->text());
-            labels[1]->setText(vb::NumText(vb::RoundHalfEven(h / 2 + h, 1)) + scaleUnit);
-            labels[3]->setText(vb::NumText(vb::RoundHalfEven(h - h / 2, 1)) + scaleUnit);
+            setScaleLabels(*scales[std::size_t(i)], v, scaleUnit);
         }
         meter->setValue(v);
         if (i == 0)

@@ -1,6 +1,7 @@
 #include "tests/monitor/core/main/FakeNetwork.h"
 
 #include "monitor/controls/bargraph/Bargraph.h"
+#include "monitor/controls/graph/Graph.h"
 #include "monitor/core/HistoryStore.h"
 #include "monitor/core/LoadSettings.h"
 #include "monitor/core/Module1.h"
@@ -12,6 +13,7 @@
 #include "platform/shell/NotifyAreaStandIn.h"
 
 #include <QFile>
+#include <QAction>
 #include <QLabel>
 
 #include <gtest/gtest.h>
@@ -201,4 +203,20 @@ TEST_F(Tick, OneCombinedIconShowsNinthsOfEachMaximum)
     EXPECT_EQ("0", form->TrayValueText[1]);
     EXPECT_EQ("9", form->TrayValueText[2]);
     EXPECT_EQ(nullptr, form->Tray3);
+}
+
+TEST_F(Tick, GraphMaximaRescaleTheGraphAndTheLiveMeters)
+{
+    load();
+    form->mnuShowCurrent->setChecked(true);
+    form->Graph1_MaxValueChange({150, 20});
+    EXPECT_EQ("150", form->Graph1->Max());
+    EXPECT_EQ(150, form->Bargraph1[0]->Max());
+    EXPECT_EQ(20, form->Bargraph1[1]->Max());
+    const QStringList scale = {text(form->lblDnName[0]), text(form->lblDnName[1]), text(form->lblDnName[2]),
+                               text(form->lblDnName[3])};
+    EXPECT_EQ(QStringList({"150 Kb", "112.5 Kb", "75 Kb", "37.5 Kb"}), scale);
+
+    form->Graph1_MaxValueChange({0, 0}); // nothing to scale to
+    EXPECT_EQ("150", form->Graph1->Max());
 }

@@ -107,18 +107,17 @@ TEST_F(MainWindow, DebugSwitchAnywhereInTheCommandLineStartsAFreshLog)
     EXPECT_TRUE(Module1::g().DebugMode);
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromLatin1(file.readAll()).split("\r\n");
-    const QStringList steps = {"Test Close", "Start Tray", "Initialization starting", "Finished Initialization",
-                               "Start Setup Adapters", "Adapters Setup Done", "Settings Loaded",
-                               "Connection Speed Done"};
-    ASSERT_GE(lines.size(), steps.size());
-    EXPECT_EQ(steps, lines.mid(0, steps.size()));
-    for (const char *later : {"Database Cleanup Done", "Show Icon", "Start Statistics", "Finished Initialization and Setup"}) {
-        const qsizetype at = lines.indexOf(later);
-        EXPECT_GE(at, steps.size()) << later;
-    }
-    EXPECT_LT(lines.indexOf("Database Cleanup Done"), lines.indexOf("Show Icon"));
-    EXPECT_LT(lines.indexOf("Start Statistics"), lines.indexOf("Finished Initialization and Setup"));
+    // The start-up steps' lines, in their order; other parts (the purge, the
+    // graph) write lines of their own in between.
+    const QStringList steps = {"Test Close",           "Start Tray",           "Initialization starting",
+                               "Finished Initialization", "Start Setup Adapters", "Adapters Setup Done",
+                               "Settings Loaded",      "Connection Speed Done", "Database Cleanup Done",
+                               "Show Icon",            "Start Statistics",     "Finished Initialization and Setup"};
+    QStringList seen;
+    for (const QString &line : QString::fromLatin1(file.readAll()).split("\r\n"))
+        if (steps.contains(line))
+            seen << line;
+    EXPECT_EQ(steps, seen);
 }
 
 TEST_F(MainWindow, CloseRequestWordsAndNumbers)
