@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/runtime/App.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/SystemInfo.h"
 
@@ -45,6 +46,10 @@ class FreshRootListener final : public ::testing::EmptyTestEventListener {
         setEnv("XDG_DESKTOP_DIR", base + "/home/Desktop");
         QFile::setPermissions(base + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         setEnv("XDG_RUNTIME_DIR", base + "/runtime");
+        // The program folder (App.Path) is the test's own too: the history
+        // store, Temp.ico and the debug log live there.
+        QDir().mkpath(base + "/prog");
+        vb::App::setHostExecutable(base + "/prog/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName());
         s.boxes = std::make_shared<vb::ScriptedMessageBoxes>();
         vb::MessageBoxService::setInstance(s.boxes);
         vb::setTickSource(nullptr);

@@ -1,0 +1,129 @@
+// The whole road of a sample on the real host: bytes pushed through the
+// loopback interface become the rates in the labels and in the history.
+#include "monitor/core/HistoryStore.h"
+#include "monitor/core/LoadSettings.h"
+#include "monitor/core/Module1.h"
+#include "monitor/core/frmMain.h"
+#include "monitor/core/shared/FullRegistry.h"
+#include "monitor/core/zAdaptors.h"
+#include "platform/files/Paths.h"
+#include "platform/runtime/Convert.h"
+
+#include <QFile>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+// Sends `bytes` over a TCP connection on 127.0.0.1 and waits until the peer has read them all.
+void pushThroughLoopback(std::size_t bytes)
+{
+    const int server = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(0, ::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof address));
+    socklen_t length = sizeof address;
+    ::getsockname(server, reinterpret_cast<sockaddr *>(&address), &length);
+    ::listen(server, 1);
+    std::thread reader([server, bytes] {
+        const int peer = ::accept(server, nullptr, nullptr);
+        std::vector<char> buffer(1 << 16);
+        std::size_t seen = 0;
+        while (seen < bytes) {
+            const ssize_t n = ::read(peer, buffer.data(), buffer.size());
+            if (n <= 0)
+                break;
+            seen += std::size_t(n);
+        }
+        ::close(peer);
+    });
+    const int client = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_EQ(0, ::connect(client, reinterpret_cast<sockaddr *>(&address), sizeof address));
+    std::vector<char> chunk(1 << 16, 'x');
+    std::size_t sent = 0;
+    while (sent < bytes) {
+        const ssize_t n = ::write(client, chunk.data(), std::min(chunk.size(), bytes - sent));
+        ASSERT_GT(n, 0);
+        sent += std::size_t(n);
+    }
+    ::shutdown(client, SHUT_WR);
+    reader.join();
+    ::close(client);
+    ::close(server);
+}
+
+class LiveSampling : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        Module1::reset();
+        zAdaptors::reset();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        zAdaptors::reset();
+        Module1::reset();
+    }
+    std::unique_ptr<frmMain> form;
+};
+
+} // namespace
+
+TEST_P(LiveSampling, LoopbackTransferShowsInTheLabelsAndTheHistory)
+{
+    const bool bytesMode = GetParam();
+    const QString key = SettingsKey();
+    WriteRegistry(HKEY_CURRENT_USER, key, "DisplayBytes", vb::BoolText(bytesMode));
+    WriteRegistry(HKEY_CURRENT_USER, key, "UseCSV", "1");
+    WriteRegistry(HKEY_CURRENT_USER, key, "UpdateSamples", "2");
+    form = std::make_unique<frmMain>();
+    Module1::Globals &m = Module1::g();
+    m.SaveArray.redim(4, 2, false);
+    m.SaveDateArray.assign(2, {});
+    m.SavePerSecondArray.assign(2, 0);
+    zAdaptors::UpdateAdaptors(true);
+    int loopback = -1;
+    for (int i = 0; i < int(zAdaptors::Adaptors.size()); ++i)
+        if (zAdaptors::Adaptors[std::size_t(i)].IfName == "lo" || zAdaptors::Adaptors[std::size_t(i)].Description == "lo")
+            loopback = i;
+    ASSERT_GE(loopback, 0) << "no loopback interface in the table";
+    WriteRegistry(HKEY_CURRENT_USER, key, "WatchingIP", vb::SignedText(loopback));
+    LoadSettings(*form);
+    ASSERT_EQ(loopback, m.WatchingIP);
+    HistoryStore::CleanDatabase();
+
+    form->Timer1_Timer(); // baseline
+    EXPECT_EQ(0, m.SaveArray.at(1, 1));
+    constexpr std::size_t kBytes = 24 << 20;
+    pushThroughLoopback(kBytes);
+    form->Timer1_Timer();
+
+    const double factor = m.SavePerSecondArray[2];
+    const double expected = kBytes / 1024.0 * factor * (bytesMode ? 1 : 8);
+    const double shown = vb::Val(form->lblCurrentDnldValue->text());
+    EXPECT_NEAR(expected, shown, expected * 0.03) << form->lblCurrentDnldValue->text().toStdString();
+    EXPECT_TRUE(form->lblCurrentDnldValue->text().endsWith(bytesMode ? " KBps" : " Kbps"));
+    // Everything crossing the loopback interface is both received and sent.
+    EXPECT_NEAR(expected, vb::Val(form->lblCurrentUpldValue->text()), expected * 0.03);
+
+    // The second sample filled the buffer: it is in the text store now.
+    EXPECT_EQ(0, form->SampleCount);
+    QFile file(winpath::toHost(HistoryStore::TextPath()));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_GE(lines.size(), 3);
+    const QList<QByteArray> fields = lines[2].trimmed().split(',');
+    ASSERT_EQ(5, fields.size()) << lines[2].constData();
+    EXPECT_NEAR(expected, fields[2].toDouble(), expected * 0.03) << lines[1].constData() << " / " << lines[2].constData();
+}
+
+INSTANTIATE_TEST_SUITE_P(BitsAndBytes, LiveSampling, ::testing::Values(false, true));
