@@ -1,0 +1,85 @@
+// The cost of one sampling tick with every display on: labels, statistics
+// over a long window, the live graph, the meters, the three-bar icon and three
+// number icons, and a ping (answered at once by a stand-in).
+#include "monitor/core/LoadSettings.h"
+#include "monitor/core/Module1.h"
+#include "monitor/core/Ping.h"
+#include "monitor/core/frmMain.h"
+#include "monitor/core/shared/FullRegistry.h"
+#include "monitor/core/zAdaptors.h"
+#include "platform/icmp/EchoTransport.h"
+#include "platform/icmp/StandInEcho.h"
+#include "platform/iphlp/StandInInterfaceSource.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/shell/NotifyArea.h"
+#include "platform/shell/NotifyAreaStandIn.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+namespace {
+
+void BM_SamplingTick(benchmark::State &state)
+{
+    auto network = std::make_shared<iphlp::StandInInterfaceSource>();
+    for (DWORD i = 0; i < 4; ++i) {
+        network->interfaceRows.push_back(iphlp::StandInInterfaceSource::makeInterface(10 + i, 6, "eth" + std::to_string(i)));
+        const std::string address = "10.0.0." + std::to_string(i + 1);
+        network->addressRows.push_back(iphlp::StandInInterfaceSource::makeAddress(10 + i, address.c_str()));
+    }
+    network->bestIndex = 10;
+    iphlp::InterfaceSource::setInstance(network);
+    icmp::EchoTransport::setInstance(std::make_shared<icmp::StandInEcho>());
+    NotifyArea::setInstance(std::make_shared<NotifyAreaStandIn>(true));
+
+    const QString key = SettingsKey();
+    for (const auto &[name, value] : {std::pair{"WatchingIP", " 0"}, {"ShowSystrayValues", "True"},
+                                      {"EnablePing", "True"}, {"PingHost", "127.0.0.1"}, {"PingDisplayGraph", "1"},
+                                      {"GraphSample", "60"}, {"BarSample", "30"}, {"GraphDisplay", " 1"},
+                                      {"UpdateSamples", "100000"}})
+        WriteRegistry(HKEY_CURRENT_USER, key, name, value);
+
+    frmMain form;
+    Module1::Globals &m = Module1::g();
+    m.SaveArray.redim(4, 2, false);
+    m.SaveDateArray.assign(2, {});
+    m.SavePerSecondArray.assign(2, 0);
+    zAdaptors::UpdateAdaptors(true);
+    form.createTray(form.Tray1, form.picNotify1);
+    LoadSettings(form);
+    form.show();
+
+    std::uint32_t now = 1000000;
+    vb::setTickSource([&now] { return now; });
+    DWORD counter = 0;
+    for (auto _ : state) {
+        counter += 150000 + (counter % 7) * 20000;
+        network->interfaceRows[0].dwInOctets = counter;
+        network->interfaceRows[0].dwOutOctets = counter / 3;
+        now += 2000;
+        form.Timer1_Timer();
+        if (form.SampleCount > 30000) // stay inside the buffer without flushing
+            form.SampleCount = 1;
+    }
+}
+BENCHMARK(BM_SamplingTick)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir root;
+    qputenv("VANTREL_ROOT", root.path().toLocal8Bit());
+    QApplication app(argc, argv);
+    QDir().mkpath(root.path() + "/prog");
+    vb::App::setHostExecutable(root.path() + "/prog/Vantrel");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
