@@ -1,4 +1,5 @@
 #include "monitor/controls/graph/Graph.h"
+#include "platform/runtime/Mouse.h"
 
 #include "monitor/controls/graph/GraphMath.h"
 #include "monitor/controls/graph/GraphPicture.h"
@@ -46,29 +47,7 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QString &caption, 
     return label;
 }
 
-std::int16_t vbButton(Qt::MouseButtons buttons)
-{
-    std::int16_t b = 0;
-    if (buttons & Qt::LeftButton)
-        b |= 1;
-    if (buttons & Qt::RightButton)
-        b |= 2;
-    if (buttons & Qt::MiddleButton)
-        b |= 4;
-    return b;
-}
 
-std::int16_t vbShift(Qt::KeyboardModifiers modifiers)
-{
-    std::int16_t s = 0;
-    if (modifiers & Qt::ShiftModifier)
-        s |= 1;
-    if (modifiers & Qt::ControlModifier)
-        s |= 2;
-    if (modifiers & Qt::AltModifier)
-        s |= 4;
-    return s;
-}
 
 // Runs one statement of a pass whose failing statements are skipped.
 template <typename F> void skipOnFailure(F &&statement)
@@ -792,8 +771,8 @@ bool Graph::eventFilter(QObject *watched, QEvent *event)
     const QPointF pos = me->position();
     float X = float(pos.x() * graphmath::TwipsPerPixel);
     float y = float(pos.y() * graphmath::TwipsPerPixel);
-    std::int16_t Shift = vbShift(me->modifiers());
-    std::int16_t Button = vbButton(type == QEvent::MouseMove ? me->buttons() : Qt::MouseButtons(me->button()));
+    std::int16_t Shift = vb::ShiftState(me->modifiers());
+    std::int16_t Button = vb::MouseButton(type == QEvent::MouseMove ? me->buttons() : Qt::MouseButtons(me->button()));
     switch (type) {
     case QEvent::MouseButtonPress:
         clickAfterDouble_ = false;
