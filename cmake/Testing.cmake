@@ -14,9 +14,10 @@ function(vantrel_add_test)
 endfunction()
 
 # vantrel_add_bench(NAME <name> SOURCES <files...> LIBS <targets...>)
+# bench/support provides main(): see BenchSupport.h.
 function(vantrel_add_bench)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
-  target_link_libraries(${ARG_NAME} PRIVATE project_options ${ARG_LIBS} benchmark::benchmark)
+  target_link_libraries(${ARG_NAME} PRIVATE project_options bench_support ${ARG_LIBS} benchmark::benchmark)
   vantrel_version_info(${ARG_NAME} PRODUCT "Vantrel" DESCRIPTION "Vantrel benchmark")
 endfunction()
