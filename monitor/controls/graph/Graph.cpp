@@ -204,27 +204,19 @@ void Graph::setScaleText(int label, const QString &text)
     Label2[label]->adjustSize();
 }
 
-void Graph::setMax(const QString &New_Max)
-{
-    setScaleText(0, New_Max);
-    Picture2[0]->Cls();
-    Picture2[1]->Cls();
-    d.Max = graphmath::textToLong(New_Max);
-    Q_EMIT PropertyChanged(QStringLiteral("Max"));
-    {
-        FlagScope limits(d.LimitsLayout);
-        layout();
-    }
-    Refresh();
-}
+void Graph::setMax(const QString &New_Max) { setLimit(0, New_Max, d.Max, QStringLiteral("Max")); }
 
-void Graph::setMin(const QString &New_Min)
+void Graph::setMin(const QString &New_Min) { setLimit(1, New_Min, d.Min, QStringLiteral("Min")); }
+
+// A scale limit: its axis label shows the text, both pages are wiped and the
+// layout follows the new scale.
+void Graph::setLimit(int label, const QString &text, std::int32_t &limit, const QString &property)
 {
-    setScaleText(1, New_Min);
+    setScaleText(label, text);
     Picture2[0]->Cls();
     Picture2[1]->Cls();
-    d.Min = graphmath::textToLong(New_Min);
-    Q_EMIT PropertyChanged(QStringLiteral("Min"));
+    limit = graphmath::textToLong(text);
+    Q_EMIT PropertyChanged(property);
     {
         FlagScope limits(d.LimitsLayout);
         layout();
