@@ -422,7 +422,8 @@ bool frmMain::Form_Load()
     Text2[7]->setText(vb::NumText(SaveMaxLimits));
     Text2[8]->setText(vb::NumText(SaveMinLimits));
     // 19. Shown, or hidden in the notification area.
-    if (m.StartInSystray) {
+    // Hidden only where an icon can bring the window back.
+    if (m.StartInSystray && trayIconShown()) {
         hide();
         LiveView = false;
     } else {
