@@ -47,4 +47,3 @@ static void BM_QuickUpdate(benchmark::State &state)
 }
 BENCHMARK(BM_QuickUpdate)->Arg(2)->Arg(16);
 
-BENCHMARK_MAIN();

@@ -6,8 +6,7 @@
 #include "monitor/core/frmMain.h"
 #include "monitor/core/shared/FullRegistry.h"
 
-#include <QApplication>
-#include <QTemporaryDir>
+#include "bench/support/BenchSupport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,17 +57,6 @@ void BM_LoadSettings(benchmark::State &state)
 }
 BENCHMARK(BM_LoadSettings);
 
-} // namespace
+const bool kFilled = benchsupport::addSetup(fillRealisticHive);
 
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir root;
-    qputenv("VANTREL_ROOT", root.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    fillRealisticHive();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+} // namespace

@@ -1,6 +1,7 @@
 // Costs of the history store: one flush of a full buffer, and the start-up
 // purge of a month of history at the default period (2000 ms), in the
 // database and in the text file.
+#include "bench/support/BenchSupport.h"
 #include "monitor/core/HistoryStore.h"
 #include "monitor/core/Module1.h"
 #include "platform/files/Paths.h"
@@ -24,7 +25,6 @@ constexpr int HistoryDays = 31; // a month, plus the day the purge removes
 constexpr int PeriodSeconds = 2;
 constexpr int SamplesPerDay = 24 * 3600 / PeriodSeconds;
 
-QString folder;
 
 QString host(const QString &windowsPath) { return winpath::toHost(windowsPath); }
 
@@ -52,7 +52,7 @@ QString databaseFixture()
     static QString path;
     if (!path.isEmpty())
         return path;
-    path = folder + "/fixture.mdb";
+    path = benchsupport::folder() + "/fixture.mdb";
     auto db = jet::Engine::instance().createDatabase(winpath::fromHost(path));
     const QDateTime start = historyStart();
     std::vector<jet::BackupRow> rows;
@@ -78,7 +78,7 @@ QString textFixture()
     static QString path;
     if (!path.isEmpty())
         return path;
-    path = folder + "/fixture.csv";
+    path = benchsupport::folder() + "/fixture.csv";
     QFile file(path);
     file.open(QIODevice::WriteOnly | QIODevice::Truncate);
     file.write("#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n");
@@ -146,23 +146,7 @@ BENCHMARK(BM_Purge)
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
 
+// Dates in the text store follow a fixed locale, so that runs compare.
+const bool kLocale = benchsupport::addSetup([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir dir(QDir::tempPath() + "/vantrel-bench-XXXXXX");
-    folder = dir.path();
-    qputenv("VANTREL_ROOT", QFile::encodeName(folder + "/root"));
-    QApplication app(argc, argv);
-    vb::App::setHostExecutable(folder + "/Vantrel");
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

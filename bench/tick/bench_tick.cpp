@@ -69,17 +69,3 @@ void BM_SamplingTick(benchmark::State &state)
 BENCHMARK(BM_SamplingTick)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir root;
-    qputenv("VANTREL_ROOT", root.path().toLocal8Bit());
-    QApplication app(argc, argv);
-    QDir().mkpath(root.path() + "/prog");
-    vb::App::setHostExecutable(root.path() + "/prog/Vantrel");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

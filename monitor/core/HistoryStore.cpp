@@ -284,18 +284,26 @@ void offerTextFile(const PurgeView &view, const std::exception &error)
     abortLines(error);
 }
 
+// A purge of a store that does not exist yet only creates it. True when the
+// store was missing (whether or not it could be created).
+bool createWhenMissing(const QString &path, const QString &debugText)
+{
+    if (winfile::Exists(path))
+        return false;
+    debugLine(debugText);
+    try {
+        NewDatabase(path);
+    } catch (const std::exception &e) {
+        abortLines(e);
+    }
+    return true;
+}
+
 void cleanDatabaseFile(const PurgeView &view)
 {
     const QString path = DatabasePath();
-    if (!winfile::Exists(path)) {
-        debugLine(QStringLiteral("Database Cleanup - Creating New Database"));
-        try {
-            NewDatabase(path);
-        } catch (const std::exception &e) {
-            abortLines(e);
-        }
+    if (createWhenMissing(path, QStringLiteral("Database Cleanup - Creating New Database")))
         return;
-    }
     debugLine("Database Cleanup - Date Formatting - " + nowText() + " - " + QString::number(Module1::g().PurgeAfter));
     const QDate day = cutoffDay();
     QString cutoff = cutoffText(day);
@@ -395,15 +403,8 @@ void replaceText(const QString &hostPath, QFile &copy, const QByteArray &kept, q
 void cleanTextFile(const PurgeView &view)
 {
     const QString path = TextPath();
-    if (!winfile::Exists(path)) {
-        debugLine(QStringLiteral("Database Cleanup - Creating CSV Database"));
-        try {
-            NewDatabase(path);
-        } catch (const std::exception &e) {
-            abortLines(e);
-        }
+    if (createWhenMissing(path, QStringLiteral("Database Cleanup - Creating CSV Database")))
         return;
-    }
     debugLine("Database Cleanup - Date Formatting - " + nowText() + " - " + QString::number(Module1::g().PurgeAfter));
     const QDate cutoff = cutoffDay();
     const QString host = winpath::toHost(path);

@@ -61,11 +61,11 @@ private:
 
 void growBuffers(Module1::Globals &m)
 {
-    const double wanted = std::min<double>(vb::Val(m.UpdateSamples), kMaxBufferedSamples);
+    const std::int32_t wanted = vb::ToLong(std::min<double>(vb::Val(m.UpdateSamples), kMaxBufferedSamples)).value_or(0);
     const int lastColumn = int(m.SavePerSecondArray.size()) - 1;
     if (wanted <= lastColumn)
         return;
-    const int columns = int(wanted) + 1;
+    const int columns = wanted + 1;
     m.SaveArray.redim(4, columns, true);
     m.SaveDateArray.resize(std::size_t(columns));
     m.SavePerSecondArray.resize(std::size_t(columns), 0.0f);
@@ -129,7 +129,7 @@ void LoadSettings(frmMain &form)
     m.GraphColor = r.longValue("GraphColor", 16777215);
     form.Graph1->setBackColor(m.GraphColor);
     // The number of series changes only when it differs: setting it clears the graph.
-    if (r.integer("PingDisplayGraph", 0) == 1) {
+    if (vb::StrictNumber(r.text("PingDisplayGraph", "0")).value_or(0) == 1) {
         if (form.Graph1->Cursors() != 3)
             form.Graph1->setCursors(3);
         form.Graph1->setCursorColor(2, m.PingColor);
@@ -147,8 +147,14 @@ void LoadSettings(frmMain &form)
     m.BarSample = r.integer("BarSample", 1);
     const bool automaticBefore = m.AutomaticLimits;
     m.AutomaticLimits = r.boolean("AutomaticLimits", true);
+    // The graph and the meters take the limits as 32-bit numbers: a limit
+    // beyond that range is unusable and takes its default.
     m.MaxLimits = r.single("MaxLimits", 100);
+    if (!vb::ToLong(m.MaxLimits))
+        m.MaxLimits = 100;
     m.MinLimits = r.single("MinLimits", 0);
+    if (!vb::ToLong(m.MinLimits))
+        m.MinLimits = 0;
     if (m.AutomaticLimits && !automaticBefore) {
         // From the automatic minimum on, the sampling tick raises the maxima.
         form.Graph1->setMax("0.5");
@@ -158,8 +164,12 @@ void LoadSettings(frmMain &form)
             meter->setMin(0);
         }
     } else if (!m.AutomaticLimits) {
-        form.Graph1->setMax(vb::NumText(m.MaxLimits));
-        form.Graph1->setMin(vb::NumText(m.MinLimits));
+        try {
+            form.Graph1->setMax(vb::NumText(m.MaxLimits));
+            form.Graph1->setMin(vb::NumText(m.MinLimits));
+        } catch (const std::exception &) {
+            // A scale the graph cannot lay out leaves its previous one.
+        }
         for (Bargraph *meter : form.Bargraph1) {
             meter->setMax(vb::ToLong(m.MaxLimits).value_or(0));
             meter->setMin(vb::ToLong(m.MinLimits).value_or(0));

@@ -370,6 +370,8 @@ bool frmMain::Form_Load()
     logStep("Initialization starting");
     zAdaptors::UpdateAdaptors(true);
     logStep("Finished Initialization");
+    if (exited_)
+        return true; // ended while a message of the interface table was open
     // 10. The interface of the best route (the last one so marked).
     logStep("Start Setup Adapters");
     if (zAdaptors::AdaptorCount > 0) {
@@ -381,6 +383,8 @@ bool frmMain::Form_Load()
     // 11. Settings.
     LoadSettings(*this);
     logStep("Settings Loaded");
+    if (exited_)
+        return true;
     // 13. A stored -1 means "the best interface": store the index it stands for.
     if (m.WatchingIP == -1) {
         m.WatchingIP = m.DefaultAdaptor;
@@ -402,6 +406,8 @@ bool frmMain::Form_Load()
     };
     HistoryStore::CleanDatabase(purgeView);
     logStep("Database Cleanup Done");
+    if (exited_)
+        return true; // ended while the purge let messages through
     // 17.
     logStep("Show Icon");
     Tray1->ShowIcon();
@@ -422,7 +428,8 @@ bool frmMain::Form_Load()
     Text2[7]->setText(vb::NumText(SaveMaxLimits));
     Text2[8]->setText(vb::NumText(SaveMinLimits));
     // 19. Shown, or hidden in the notification area.
-    if (m.StartInSystray) {
+    // Hidden only where an icon can bring the window back.
+    if (m.StartInSystray && trayIconShown()) {
         hide();
         LiveView = false;
     } else {
@@ -454,7 +461,16 @@ void frmMain::paintEvent(QPaintEvent *event)
 {
     QMainWindow::paintEvent(event);
     // The graph redraws its series; it yields while it draws, so not from inside this paint.
-    QMetaObject::invokeMethod(Graph1, &Graph::Refresh, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        Graph1,
+        [graph = Graph1] {
+            try {
+                graph->Refresh();
+            } catch (const std::exception &) {
+                // A series the graph cannot draw leaves the page as it is.
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void frmMain::setScaleLabels(std::array<QLabel *, 5> &labels, double v, const QString &unit)
@@ -467,6 +483,15 @@ void frmMain::setScaleLabels(std::array<QLabel *, 5> &labels, double v, const QS
 }
 
 void frmMain::Graph1_MaxValueChange(const std::vector<std::int32_t> &MaxValue)
+{
+    // Raised from inside the graph's Add: nothing may unwind back through it.
+    try {
+        rescale(MaxValue);
+    } catch (const std::exception &) {
+    }
+}
+
+void frmMain::rescale(const std::vector<std::int32_t> &MaxValue)
 {
     const Module1::Globals &m = Module1::g();
     const QString letter = m.DisplayBytes ? "B" : "b";
@@ -515,6 +540,7 @@ void frmMain::Form_Unload(bool &Cancel)
     if (exited_)
         return;
     exited_ = true;
+    CloseTimer->setEnabled(false);
     Timer1->setEnabled(false);
     HistoryStore::SaveToDatabase(SampleCount);
     for (std::unique_ptr<CTray> *tray : {&Tray1, &Tray2, &Tray3, &Tray4}) {

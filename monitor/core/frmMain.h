@@ -179,6 +179,7 @@ private:
     void logStep(const QString &line) const;
     void connectTray(CTray *tray);
     void tick();
+    void rescale(const std::vector<std::int32_t> &MaxValue);
     void updateTrayIcons(const QString &letter);
     bool tickMayGoOn() const;
 

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -44,6 +45,26 @@ std::int32_t wholeQuotient(double numerator, double denominator, bool truncate)
     return *value;
 }
 
+// The number a label holds as the tick's own state; anything else ends the tick.
+double captionNumber(const QLabel *label)
+{
+    const std::optional<double> value = vb::StrictNumber(label->text());
+    if (!value)
+        throw std::invalid_argument("caption is not a number");
+    return *value;
+}
+
+// Paints one tray picture. A picture that cannot be painted (a program folder
+// that cannot be written, say) leaves the icon as it was; the tick goes on.
+template <typename Paint>
+void paintIcon(Paint paint)
+{
+    try {
+        paint();
+    } catch (const std::runtime_error &) {
+    }
+}
+
 CTray &existing(const std::unique_ptr<CTray> &tray)
 {
     if (!tray)
@@ -69,7 +90,10 @@ void frmMain::updateTrayIcons(const QString &letter)
                 TrayBarHeight[std::size_t(i)] =
                     std::int16_t(wholeQuotient(16.0 * v, Bargraph1[std::size_t(i)]->Max(), false));
         }
-        MakeIcon(m.DownloadColor, m.UploadColor, m.PingColor, TrayBarHeight[0], TrayBarHeight[1], TrayBarHeight[2]);
+        paintIcon([&] {
+            MakeIcon(m.DownloadColor, m.UploadColor, m.PingColor, TrayBarHeight[0], TrayBarHeight[1],
+                     TrayBarHeight[2]);
+        });
     }
 
     // 18. Its tip, and the periodic re-adding.
@@ -104,7 +128,9 @@ void frmMain::updateTrayIcons(const QString &letter)
             {Tray2, picNotify2, 0, m.DownloadColor, "Download = " + vb::NumText(v0) + unit},
         };
         for (const Icon &icon : icons) {
-            MakeNumberIcon(TrayValueText[std::size_t(icon.series)], icon.color, icon.color, icon.color, icon.box);
+            paintIcon([&] {
+                MakeNumberIcon(TrayValueText[std::size_t(icon.series)], icon.color, icon.color, icon.color, icon.box);
+            });
             CTray &tray = existing(icon.tray);
             if (m.TrayRefreshCount > 20)
                 tray.ShowIcon();
@@ -116,8 +142,10 @@ void frmMain::updateTrayIcons(const QString &letter)
             TrayValueText[std::size_t(i)] =
                 v > 0 ? vb::NumText(wholeQuotient(9.0 * v, Bargraph1[std::size_t(i)]->Max(), true)) : "0";
         }
-        MakeNumberIcon(TrayValueText[0] + TrayValueText[1] + TrayValueText[2], m.DownloadColor, m.UploadColor,
-                       m.PingColor, picNotify2);
+        paintIcon([&] {
+            MakeNumberIcon(TrayValueText[0] + TrayValueText[1] + TrayValueText[2], m.DownloadColor, m.UploadColor,
+                           m.PingColor, picNotify2);
+        });
         CTray &tray = existing(Tray2);
         if (m.TrayRefreshCount > 20)
             tray.ShowIcon();
@@ -181,6 +209,11 @@ void frmMain::tick()
     lblErrSND->setText(vb::NumText(watched.OutErrors));
     const QDateTime now = QDateTime::currentDateTime();
     m.SaveArray.at(0, SampleCount) = now.time().second();
+    // Rates and ping stay 0 unless this tick measures them, so an exit during
+    // the yields below never saves what an earlier cycle left in the column.
+    m.SaveArray.at(1, SampleCount) = 0;
+    m.SaveArray.at(2, SampleCount) = 0;
+    m.SaveArray.at(3, SampleCount) = 0;
     m.SaveDateArray[std::size_t(SampleCount)] = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
 
     // 6.
@@ -210,8 +243,8 @@ void frmMain::tick()
         return;
 
     // 10-11. Rates; a baseline tick (no previous total) records 0.
-    const double previousReceived = vb::Val(lblBytesReceived->text());
-    const double previousSent = vb::Val(lblBytesSends->text());
+    const double previousReceived = captionNumber(lblBytesReceived);
+    const double previousSent = captionNumber(lblBytesSends);
     double d = 0;
     double u = 0;
     if (previousReceived != 0)
@@ -222,10 +255,9 @@ void frmMain::tick()
     m.SaveArray.at(2, SampleCount) = vb::ToLong(u).value_or(0);
 
     // 12. Ping bookkeeping.
-    m.SaveArray.at(3, SampleCount) = 0;
     if (m.EnablePing && previousReceived != 0) {
         if (Ping::LastPing == 0)
-            lblInvalidPing->setText(vb::NumText(vb::Val(lblInvalidPing->text()) + 1));
+            lblInvalidPing->setText(vb::NumText(captionNumber(lblInvalidPing) + 1));
         CurrentPing = Ping::LastPing;
         m.SaveArray.at(3, SampleCount) = Ping::LastPing;
     }
@@ -306,13 +338,10 @@ void frmMain::tick()
             lblBytesSends->setText(vb::NumText(sent));
     }
 
-    // 17-19. Tray icons. A picture that cannot be painted (a program folder
-    // that cannot be written, say) leaves the icons as they were; sampling and
-    // the history go on.
-    try {
-        updateTrayIcons(letter);
-    } catch (const std::exception &) {
-    }
+    // 17-19. Tray icons.
+    updateTrayIcons(letter);
+    if (!tickMayGoOn())
+        return;
 
     // 20.
     m.TrayRefreshCount = m.TrayRefreshCount + 1;
@@ -338,7 +367,8 @@ void frmMain::tick()
         }
     }
 
-    // 23. Flush a full buffer.
-    if (vb::Val(m.UpdateSamples) <= SampleCount)
+    // 23. Flush a full buffer (also one that the stored size outgrew, so
+    // that the next tick's sample has a column).
+    if (vb::Val(m.UpdateSamples) <= SampleCount || SampleCount >= int(m.SavePerSecondArray.size()) - 1)
         HistoryStore::SaveToDatabase(SampleCount);
 }

@@ -9,6 +9,26 @@
 
 namespace winfile {
 
+namespace {
+// "*" any run of characters, "?" one character, everything else literal;
+// "*.*" matches every name, with or without a dot.
+QRegularExpression wildcardPattern(const QString &wildcard)
+{
+    const QString spec = wildcard == QLatin1String("*.*") ? QStringLiteral("*") : wildcard;
+    QString expression;
+    for (const QChar ch : spec) {
+        if (ch == '*')
+            expression += QLatin1String(".*");
+        else if (ch == '?')
+            expression += '.';
+        else
+            expression += QRegularExpression::escape(QString(ch));
+    }
+    return QRegularExpression(QRegularExpression::anchoredPattern(expression),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+} // namespace
+
 int Kill(const QString &windowsPath)
 {
     const QString leaf = winpath::fileName(windowsPath);
@@ -28,8 +48,7 @@ int Kill(const QString &windowsPath)
     int removed = 0;
     // Name filters on Linux match with letter case; the Windows namespace does not.
     QDir all(hostDir, QString(), QDir::Name, QDir::Files | QDir::Hidden | QDir::System);
-    const QRegularExpression pattern(QRegularExpression::wildcardToRegularExpression(leaf),
-                                     QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression pattern = wildcardPattern(leaf);
     for (const QString &entry : all.entryList()) {
         if (pattern.match(entry).hasMatch() && QFile::remove(all.filePath(entry)))
             ++removed;

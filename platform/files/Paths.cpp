@@ -64,6 +64,7 @@ QString toHost(const QString &windowsPath)
     QString path = windowsPath;
     path.replace('/', '\\');
     QString base;
+    bool driveRelative = true;
     if (path.size() >= 2 && path.at(1) == ':' && path.at(0).isLetter()) {
         base = driveHostFolder(path.left(2));
         if (base.isEmpty())
@@ -75,16 +76,20 @@ QString toHost(const QString &windowsPath)
         base = QStringLiteral("/");
     } else {
         base = QDir::currentPath();
+        driveRelative = false;
     }
 
     const QStringList parts = path.split('\\', Qt::SkipEmptyParts);
     QString host = QDir::cleanPath(base);
+    // A drive's root is the top of its path, as on Windows: ".." stops there.
+    const QString top = driveRelative ? host : QString();
     for (int i = 0; i < parts.size(); ++i) {
         const QString &part = parts.at(i);
         if (part == QLatin1String("."))
             continue;
         if (part == QLatin1String("..")) {
-            host = QFileInfo(host).path();
+            if (host != top)
+                host = QFileInfo(host).path();
             continue;
         }
         const bool last = i == parts.size() - 1;

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -224,22 +225,15 @@ Key *walk(Key &root, const QStringList &parts)
 
 bool isPredefined(HKEY h) { return hiveName(h) != nullptr; }
 
-// The root and path a handle stands for.
-bool resolve(HKEY hKey, HKEY &root, QStringList &path, REGSAM &access)
+// The root and path a handle stands for; nothing for an unknown handle.
+std::optional<Handle> resolve(HKEY hKey)
 {
-    if (isPredefined(hKey)) {
-        root = hKey;
-        path.clear();
-        access = KEY_ALL_ACCESS;
-        return true;
-    }
+    if (isPredefined(hKey))
+        return Handle{hKey, {}, KEY_ALL_ACCESS};
     auto it = g_handles.find(hKey);
     if (it == g_handles.end())
-        return false;
-    root = it->second.root;
-    path = it->second.path;
-    access = it->second.access;
-    return true;
+        return std::nullopt;
+    return it->second;
 }
 
 HKEY newHandle(HKEY root, const QStringList &path, REGSAM access)
@@ -253,56 +247,42 @@ HKEY newHandle(HKEY root, const QStringList &path, REGSAM access)
 
 QByteArray valueName(const char *name) { return name ? QByteArray(name) : QByteArray(); }
 
-} // namespace
-
-LONG RegOpenKeyExA(HKEY hKey, const char *lpSubKey, DWORD, REGSAM samDesired, HKEY *phkResult)
+// Runs op(tree, key, changed) on the key an open handle stands for, once the
+// handle is known to carry the access the operation needs.
+template <typename Op>
+LONG onKey(HKEY hKey, REGSAM needed, Op op)
 {
-    if (!phkResult)
-        return ERROR_INVALID_PARAMETER;
     std::lock_guard guard(g_mutex);
-    HKEY root;
-    QStringList path;
-    REGSAM parentAccess;
-    if (!resolve(hKey, root, path, parentAccess))
+    const std::optional<Handle> handle = resolve(hKey);
+    if (!handle)
         return ERROR_INVALID_HANDLE;
-    path += registry::splitPath(QString::fromUtf8(lpSubKey ? lpSubKey : ""));
-    const LONG rc = withHive(root, [&](Key &tree, bool &) -> LONG {
-        Key *key = walk(tree, path);
-        if (!key)
-            return ERROR_FILE_NOT_FOUND;
-        if (key->readOnly && (samDesired & kWriteAccess))
-            return ERROR_ACCESS_DENIED;
-        return ERROR_SUCCESS;
+    if ((handle->access & needed) != needed)
+        return ERROR_ACCESS_DENIED;
+    return withHive(handle->root, [&](Key &tree, bool &changed) -> LONG {
+        Key *key = walk(tree, handle->path);
+        return key ? op(tree, *key, changed) : ERROR_KEY_DELETED;
     });
-    if (rc != ERROR_SUCCESS)
-        return rc;
-    *phkResult = newHandle(root, path, samDesired);
-    return ERROR_SUCCESS;
 }
 
-LONG RegOpenKeyA(HKEY hKey, const char *lpSubKey, HKEY *phkResult)
-{
-    return RegOpenKeyExA(hKey, lpSubKey, 0, KEY_ALL_ACCESS, phkResult);
-}
-
-LONG RegCreateKeyExA(HKEY hKey, const char *lpSubKey, DWORD, const char *, DWORD, REGSAM samDesired, void *,
-                     HKEY *phkResult, DWORD *lpdwDisposition)
+// Opens (or, with create, makes) the key subKey below an open handle.
+LONG openOrCreate(HKEY hKey, const char *subKey, REGSAM samDesired, bool create, HKEY *phkResult,
+                  DWORD *lpdwDisposition)
 {
     if (!phkResult)
         return ERROR_INVALID_PARAMETER;
     std::lock_guard guard(g_mutex);
-    HKEY root;
-    QStringList path;
-    REGSAM parentAccess;
-    if (!resolve(hKey, root, path, parentAccess))
+    std::optional<Handle> handle = resolve(hKey);
+    if (!handle)
         return ERROR_INVALID_HANDLE;
-    path += registry::splitPath(QString::fromUtf8(lpSubKey ? lpSubKey : ""));
+    QStringList path = handle->path + registry::splitPath(QString::fromUtf8(subKey ? subKey : ""));
     DWORD disposition = REG_OPENED_EXISTING_KEY;
-    const LONG rc = withHive(root, [&](Key &tree, bool &changed) -> LONG {
+    const LONG rc = withHive(handle->root, [&](Key &tree, bool &changed) -> LONG {
         Key *key = &tree;
         for (const QString &part : path) {
             Key *next = key->child(part);
             if (!next) {
+                if (!create)
+                    return ERROR_FILE_NOT_FOUND;
                 if (key->readOnly)
                     return ERROR_ACCESS_DENIED;
                 next = key->addChild(part);
@@ -317,27 +297,36 @@ LONG RegCreateKeyExA(HKEY hKey, const char *lpSubKey, DWORD, const char *, DWORD
     });
     if (rc != ERROR_SUCCESS)
         return rc;
-    *phkResult = newHandle(root, path, samDesired);
+    *phkResult = newHandle(handle->root, path, samDesired);
     if (lpdwDisposition)
         *lpdwDisposition = disposition;
     return ERROR_SUCCESS;
+}
+
+} // namespace
+
+LONG RegOpenKeyExA(HKEY hKey, const char *lpSubKey, DWORD, REGSAM samDesired, HKEY *phkResult)
+{
+    return openOrCreate(hKey, lpSubKey, samDesired, false, phkResult, nullptr);
+}
+
+LONG RegOpenKeyA(HKEY hKey, const char *lpSubKey, HKEY *phkResult)
+{
+    return RegOpenKeyExA(hKey, lpSubKey, 0, KEY_ALL_ACCESS, phkResult);
+}
+
+LONG RegCreateKeyExA(HKEY hKey, const char *lpSubKey, DWORD, const char *, DWORD, REGSAM samDesired, void *,
+                     HKEY *phkResult, DWORD *lpdwDisposition)
+{
+    return openOrCreate(hKey, lpSubKey, samDesired, true, phkResult, lpdwDisposition);
 }
 
 LONG RegQueryValueExA(HKEY hKey, const char *lpValueName, DWORD *, DWORD *lpType, BYTE *lpData, DWORD *lpcbData)
 {
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard guard(g_mutex);
-    HKEY root;
-    QStringList path;
-    REGSAM access;
-    if (!resolve(hKey, root, path, access))
-        return ERROR_INVALID_HANDLE;
-    return withHive(root, [&](Key &tree, bool &) -> LONG {
-        Key *key = walk(tree, path);
-        if (!key)
-            return ERROR_KEY_DELETED;
-        const registry::Value *value = key->findValue(valueName(lpValueName));
+    return onKey(hKey, 0, [&](Key &, Key &key, bool &) -> LONG {
+        const registry::Value *value = key.findValue(valueName(lpValueName));
         if (!value)
             return ERROR_FILE_NOT_FOUND;
         if (lpType)
@@ -363,22 +352,10 @@ LONG RegSetValueExA(HKEY hKey, const char *lpValueName, DWORD, DWORD dwType, con
 {
     if (cbData && !lpData)
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard guard(g_mutex);
-    HKEY root;
-    QStringList path;
-    REGSAM access;
-    if (!resolve(hKey, root, path, access))
-        return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    return withHive(root, [&](Key &tree, bool &changed) -> LONG {
-        Key *key = walk(tree, path);
-        if (!key)
-            return ERROR_KEY_DELETED;
-        if (key->readOnly || key == &tree)
+    return onKey(hKey, KEY_SET_VALUE, [&](Key &tree, Key &key, bool &changed) -> LONG {
+        if (key.readOnly || &key == &tree)
             return ERROR_ACCESS_DENIED;
-        key->setValue(valueName(lpValueName), dwType,
-                      QByteArray(reinterpret_cast<const char *>(lpData), int(cbData)));
+        key.setValue(valueName(lpValueName), dwType, QByteArray(reinterpret_cast<const char *>(lpData), int(cbData)));
         changed = true;
         return ERROR_SUCCESS;
     });
@@ -386,21 +363,10 @@ LONG RegSetValueExA(HKEY hKey, const char *lpValueName, DWORD, DWORD dwType, con
 
 LONG RegDeleteValueA(HKEY hKey, const char *lpValueName)
 {
-    std::lock_guard guard(g_mutex);
-    HKEY root;
-    QStringList path;
-    REGSAM access;
-    if (!resolve(hKey, root, path, access))
-        return ERROR_INVALID_HANDLE;
-    if (!(access & KEY_SET_VALUE))
-        return ERROR_ACCESS_DENIED;
-    return withHive(root, [&](Key &tree, bool &changed) -> LONG {
-        Key *key = walk(tree, path);
-        if (!key)
-            return ERROR_KEY_DELETED;
-        if (key->readOnly)
+    return onKey(hKey, KEY_SET_VALUE, [&](Key &, Key &key, bool &changed) -> LONG {
+        if (key.readOnly)
             return ERROR_ACCESS_DENIED;
-        if (!key->removeValue(valueName(lpValueName)))
+        if (!key.removeValue(valueName(lpValueName)))
             return ERROR_FILE_NOT_FOUND;
         changed = true;
         return ERROR_SUCCESS;
@@ -409,24 +375,17 @@ LONG RegDeleteValueA(HKEY hKey, const char *lpValueName)
 
 LONG RegDeleteKeyA(HKEY hKey, const char *lpSubKey)
 {
-    std::lock_guard guard(g_mutex);
-    HKEY root;
-    QStringList path;
-    REGSAM access;
-    if (!resolve(hKey, root, path, access))
-        return ERROR_INVALID_HANDLE;
     const QStringList sub = registry::splitPath(QString::fromUtf8(lpSubKey ? lpSubKey : ""));
     if (sub.isEmpty())
         return ERROR_ACCESS_DENIED;
-    path += sub;
-    return withHive(root, [&](Key &tree, bool &changed) -> LONG {
-        Key *parent = walk(tree, path.mid(0, path.size() - 1));
-        Key *key = parent ? parent->child(path.last()) : nullptr;
-        if (!key)
+    return onKey(hKey, 0, [&](Key &, Key &key, bool &changed) -> LONG {
+        Key *parent = walk(key, sub.mid(0, sub.size() - 1));
+        Key *target = parent ? parent->child(sub.last()) : nullptr;
+        if (!target)
             return ERROR_FILE_NOT_FOUND;
-        if (!key->subkeys.empty() || key->readOnly || parent->readOnly)
+        if (!target->subkeys.empty() || target->readOnly || parent->readOnly)
             return ERROR_ACCESS_DENIED;
-        parent->removeChild(path.last());
+        parent->removeChild(sub.last());
         changed = true;
         return ERROR_SUCCESS;
     });
@@ -436,19 +395,10 @@ LONG RegEnumKeyA(HKEY hKey, DWORD dwIndex, char *lpName, DWORD cchName)
 {
     if (!lpName)
         return ERROR_INVALID_PARAMETER;
-    std::lock_guard guard(g_mutex);
-    HKEY root;
-    QStringList path;
-    REGSAM access;
-    if (!resolve(hKey, root, path, access))
-        return ERROR_INVALID_HANDLE;
-    return withHive(root, [&](Key &tree, bool &) -> LONG {
-        Key *key = walk(tree, path);
-        if (!key)
-            return ERROR_KEY_DELETED;
-        if (dwIndex >= key->subkeys.size())
+    return onKey(hKey, 0, [&](Key &, Key &key, bool &) -> LONG {
+        if (dwIndex >= key.subkeys.size())
             return ERROR_NO_MORE_ITEMS;
-        auto it = key->subkeys.begin();
+        auto it = key.subkeys.begin();
         std::advance(it, dwIndex);
         const QByteArray name = it->second->name.toUtf8();
         if (DWORD(name.size()) + 1 > cchName)

@@ -14,13 +14,15 @@ double RoundHalfEven(double value, int decimals)
         return value;
     const double scale = std::pow(10.0, decimals);
     const double scaled = value * scale;
-    // Values such as 0.25 are not exact in binary; decide the tie on the
-    // decimal text of the scaled value rather than on its binary neighbour.
+    if (std::fabs(scaled) >= 4503599627370496.0) // 2^52: already a whole number
+        return value;
+    // Values such as 0.25 or 1.15 are not exact in binary; a scaled value
+    // within a few units of the last place of a half counts as that half.
     const double floorPart = std::floor(scaled);
     const double diff = scaled - floorPart;
-    const double tolerance = std::max(1e-12, std::fabs(scaled) * 4e-15);
+    const double tolerance = 8 * std::numeric_limits<double>::epsilon() * std::max(1.0, std::fabs(scaled));
     double rounded;
-    if (std::fabs(diff - 0.5) < tolerance)
+    if (std::fabs(diff - 0.5) <= tolerance)
         rounded = std::fmod(floorPart, 2.0) == 0.0 ? floorPart : floorPart + 1.0;
     else
         rounded = std::round(scaled);
@@ -116,24 +118,17 @@ std::optional<bool> ToBoolean(const QString &text)
 }
 
 namespace {
+// The shortest text that reads back as the same value, never in exponent form.
 template <typename T>
 QString shortest(T value)
 {
     if (value == 0)
         return QStringLiteral("0");
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    QString s = QString::fromLatin1(buffer, int(result.ptr - buffer));
-    if (s.contains('e') && std::fabs(double(value)) < 1e15) {
-        s = QString::number(double(value), 'f', 15);
-        if (s.contains('.')) {
-            while (s.endsWith('0'))
-                s.chop(1);
-            if (s.endsWith('.'))
-                s.chop(1);
-        }
-    }
-    return s;
+    char buffer[400];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return QString::number(double(value), 'g', 17);
+    return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 } // namespace
 

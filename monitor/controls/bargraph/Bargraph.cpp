@@ -1,4 +1,5 @@
 #include "monitor/controls/bargraph/Bargraph.h"
+#include "platform/runtime/Mouse.h"
 
 #include "platform/gdi/SystemMetrics.h"
 
@@ -44,29 +45,7 @@ std::int32_t to32(const QVariant &value)
     return static_cast<std::int32_t>(std::clamp<long long>(value.toLongLong(), INT32_MIN, INT32_MAX));
 }
 
-std::int16_t vbButton(Qt::MouseButtons buttons)
-{
-    std::int16_t result = 0;
-    if (buttons & Qt::LeftButton)
-        result |= 1;
-    if (buttons & Qt::RightButton)
-        result |= 2;
-    if (buttons & Qt::MiddleButton)
-        result |= 4;
-    return result;
-}
 
-std::int16_t vbShift(Qt::KeyboardModifiers modifiers)
-{
-    std::int16_t result = 0;
-    if (modifiers & Qt::ShiftModifier)
-        result |= 1;
-    if (modifiers & Qt::ControlModifier)
-        result |= 2;
-    if (modifiers & Qt::AltModifier)
-        result |= 4;
-    return result;
-}
 
 } // namespace
 
@@ -561,7 +540,7 @@ void Bargraph::mouseDoubleClickEvent(QMouseEvent *event) { relayMouse(event, thi
 void Bargraph::relayMouse(QMouseEvent *event, QWidget *source, int barIndex)
 {
     const QPointF position = event->position();
-    std::int16_t Shift = vbShift(event->modifiers());
+    std::int16_t Shift = vb::ShiftState(event->modifiers());
     auto X = static_cast<float>(position.x() * 15);
     auto y = static_cast<float>(position.y() * 15);
     if (barIndex >= 0) {
@@ -574,19 +553,19 @@ void Bargraph::relayMouse(QMouseEvent *event, QWidget *source, int barIndex)
     }
     switch (event->type()) {
     case QEvent::MouseButtonPress: {
-        std::int16_t Button = vbButton(event->button());
+        std::int16_t Button = vb::MouseButton(event->button());
         pressedOn_ = source;
         afterDoubleClick_ = false;
         Q_EMIT MouseDown(Button, Shift, X, y);
         break;
     }
     case QEvent::MouseMove: {
-        std::int16_t Button = vbButton(event->buttons());
+        std::int16_t Button = vb::MouseButton(event->buttons());
         Q_EMIT MouseMove(Button, Shift, X, y);
         break;
     }
     case QEvent::MouseButtonRelease: {
-        std::int16_t Button = vbButton(event->button());
+        std::int16_t Button = vb::MouseButton(event->button());
         const bool click = event->button() == Qt::LeftButton && !afterDoubleClick_ && pressedOn_ == source &&
                            source->rect().contains(position.toPoint());
         pressedOn_ = nullptr;

@@ -1,4 +1,5 @@
 #include "monitor/controls/graph/Graph.h"
+#include "platform/runtime/Mouse.h"
 
 #include "monitor/controls/graph/GraphMath.h"
 #include "monitor/controls/graph/GraphPicture.h"
@@ -46,29 +47,7 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QString &caption, 
     return label;
 }
 
-std::int16_t vbButton(Qt::MouseButtons buttons)
-{
-    std::int16_t b = 0;
-    if (buttons & Qt::LeftButton)
-        b |= 1;
-    if (buttons & Qt::RightButton)
-        b |= 2;
-    if (buttons & Qt::MiddleButton)
-        b |= 4;
-    return b;
-}
 
-std::int16_t vbShift(Qt::KeyboardModifiers modifiers)
-{
-    std::int16_t s = 0;
-    if (modifiers & Qt::ShiftModifier)
-        s |= 1;
-    if (modifiers & Qt::ControlModifier)
-        s |= 2;
-    if (modifiers & Qt::AltModifier)
-        s |= 4;
-    return s;
-}
 
 // Runs one statement of a pass whose failing statements are skipped.
 template <typename F> void skipOnFailure(F &&statement)
@@ -225,27 +204,19 @@ void Graph::setScaleText(int label, const QString &text)
     Label2[label]->adjustSize();
 }
 
-void Graph::setMax(const QString &New_Max)
-{
-    setScaleText(0, New_Max);
-    Picture2[0]->Cls();
-    Picture2[1]->Cls();
-    d.Max = graphmath::textToLong(New_Max);
-    Q_EMIT PropertyChanged(QStringLiteral("Max"));
-    {
-        FlagScope limits(d.LimitsLayout);
-        layout();
-    }
-    Refresh();
-}
+void Graph::setMax(const QString &New_Max) { setLimit(0, New_Max, d.Max, QStringLiteral("Max")); }
 
-void Graph::setMin(const QString &New_Min)
+void Graph::setMin(const QString &New_Min) { setLimit(1, New_Min, d.Min, QStringLiteral("Min")); }
+
+// A scale limit: its axis label shows the text, both pages are wiped and the
+// layout follows the new scale.
+void Graph::setLimit(int label, const QString &text, std::int32_t &limit, const QString &property)
 {
-    setScaleText(1, New_Min);
+    setScaleText(label, text);
     Picture2[0]->Cls();
     Picture2[1]->Cls();
-    d.Min = graphmath::textToLong(New_Min);
-    Q_EMIT PropertyChanged(QStringLiteral("Min"));
+    limit = graphmath::textToLong(text);
+    Q_EMIT PropertyChanged(property);
     {
         FlagScope limits(d.LimitsLayout);
         layout();
@@ -792,8 +763,8 @@ bool Graph::eventFilter(QObject *watched, QEvent *event)
     const QPointF pos = me->position();
     float X = float(pos.x() * graphmath::TwipsPerPixel);
     float y = float(pos.y() * graphmath::TwipsPerPixel);
-    std::int16_t Shift = vbShift(me->modifiers());
-    std::int16_t Button = vbButton(type == QEvent::MouseMove ? me->buttons() : Qt::MouseButtons(me->button()));
+    std::int16_t Shift = vb::ShiftState(me->modifiers());
+    std::int16_t Button = vb::MouseButton(type == QEvent::MouseMove ? me->buttons() : Qt::MouseButtons(me->button()));
     switch (type) {
     case QEvent::MouseButtonPress:
         clickAfterDouble_ = false;

@@ -107,6 +107,7 @@ private:
     void seriesPass(std::int32_t R, bool &changed);
     std::int32_t rowOf(std::int32_t value) const;
     void setScaleText(int label, const QString &text);
+    void setLimit(int label, const QString &text, std::int32_t &limit, const QString &property);
     double pixelsPerTwipX() const;
     double pixelsPerTwipY() const;
     void retirePen(HPEN pen);

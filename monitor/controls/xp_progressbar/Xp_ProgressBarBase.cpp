@@ -1,4 +1,5 @@
 #include "monitor/controls/xp_progressbar/Xp_ProgressBarBase.h"
+#include "platform/runtime/Mouse.h"
 
 #include "monitor/controls/xp_progressbar/PaintPicture.h"
 #include "monitor/controls/xp_progressbar/SkinTiles.h"
@@ -15,29 +16,7 @@ using xpbar::SkinTiles;
 
 namespace {
 
-int vbButton(Qt::MouseButtons buttons)
-{
-    int result = 0;
-    if (buttons & Qt::LeftButton)
-        result |= 1;
-    if (buttons & Qt::RightButton)
-        result |= 2;
-    if (buttons & Qt::MiddleButton)
-        result |= 4;
-    return result;
-}
 
-int vbShift(Qt::KeyboardModifiers modifiers)
-{
-    int result = 0;
-    if (modifiers & Qt::ShiftModifier)
-        result |= 1;
-    if (modifiers & Qt::ControlModifier)
-        result |= 2;
-    if (modifiers & Qt::AltModifier)
-        result |= 4;
-    return result;
-}
 
 } // namespace
 
@@ -190,17 +169,17 @@ void Xp_ProgressBarBase::paintEvent(QPaintEvent *event)
 void Xp_ProgressBarBase::mousePressEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
-    Q_EMIT MouseDown(vbButton(event->button()), vbShift(event->modifiers()), at.x(), at.y());
+    Q_EMIT MouseDown(vb::MouseButton(event->button()), vb::ShiftState(event->modifiers()), at.x(), at.y());
 }
 
 void Xp_ProgressBarBase::mouseMoveEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
-    Q_EMIT MouseMove(vbButton(event->buttons()), vbShift(event->modifiers()), at.x(), at.y());
+    Q_EMIT MouseMove(vb::MouseButton(event->buttons()), vb::ShiftState(event->modifiers()), at.x(), at.y());
 }
 
 void Xp_ProgressBarBase::mouseReleaseEvent(QMouseEvent *event)
 {
     const QPoint at = event->position().toPoint();
-    Q_EMIT MouseUp(vbButton(event->button()), vbShift(event->modifiers()), at.x(), at.y());
+    Q_EMIT MouseUp(vb::MouseButton(event->button()), vb::ShiftState(event->modifiers()), at.x(), at.y());
 }

@@ -42,3 +42,24 @@ TEST(Files, AppendLineEndsEachLineWithCrLf)
     EXPECT_EQ(QByteArray("a\r\nb\r\n"), file.readAll());
     EXPECT_FALSE(winfile::AppendLine("C:\\no\\such\\folder\\log.txt", "a"));
 }
+
+TEST(Paths, DotDotStopsAtTheDriveRoot)
+{
+    const QString c = testsupport::platformRoot() + "/drive_c";
+    EXPECT_EQ(c + "/registry/user.reg", winpath::toHost("C:\\..\\registry\\user.reg"));
+    EXPECT_EQ(c + "/etc/passwd", winpath::toHost("C:\\..\\..\\..\\..\\etc\\passwd"));
+    EXPECT_EQ(c + "/b", winpath::toHost("C:\\a\\..\\b"));
+    EXPECT_EQ("/etc", winpath::toHost("Z:\\..\\etc"));
+}
+
+TEST(Files, KillReadsWildcardsAsWindowsDoes)
+{
+    const QString dir = testsupport::platformRoot() + "/drive_c/k";
+    for (const char *name : {"a[bc].tmp", "ab.tmp", "README", "x.y"})
+        testsupport::writeFile(dir + '/' + name, "x");
+    EXPECT_EQ(1, winfile::Kill("C:\\k\\a[bc].tmp*"));
+    EXPECT_TRUE(QFile::exists(dir + "/ab.tmp"));
+    EXPECT_EQ(1, winfile::Kill("C:\\k\\a?.tmp"));
+    EXPECT_EQ(2, winfile::Kill("C:\\k\\*.*"));
+    EXPECT_TRUE(QDir(dir).entryList(QDir::Files).isEmpty());
+}

@@ -66,3 +66,14 @@ TEST(Convert, NumberTexts)
     EXPECT_EQ("-1", SignedText(-1));
     EXPECT_EQ("True", BoolText(true));
 }
+
+TEST(Convert, ExtremeValues)
+{
+    EXPECT_EQ("0.0001", NumText(0.0001f));
+    EXPECT_EQ("0.00001", NumText(1e-5f));
+    EXPECT_EQ("0.0000000000000001", NumText(1e-16));
+    EXPECT_EQ("1000000000000000000000", NumText(1e21));
+    EXPECT_DOUBLE_EQ(200000000000001.0, RoundHalfEven(200000000000001.0));
+    EXPECT_DOUBLE_EQ(1000000000000.1, RoundHalfEven(1000000000000.147, 1));
+    EXPECT_DOUBLE_EQ(2.68, RoundHalfEven(2.675, 2));
+}

@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QGroupBox>
 
+#include "monitor/controls/bargraph/Bargraph.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -152,6 +154,17 @@ TEST_F(Loader, PingFrameAndTimerFollowTheSettings)
     EXPECT_EQ("&Show Floating Bars", form.mnuShowFloatingBarsR->text());
 }
 
+TEST_F(Loader, LimitsBeyondThe32BitRangeTakeTheirDefaults)
+{
+    store("AutomaticLimits", "False");
+    store("MaxLimits", "3000000000");
+    store("MinLimits", "-3000000000");
+    LoadSettings(form);
+    EXPECT_FLOAT_EQ(100, m.MaxLimits);
+    EXPECT_FLOAT_EQ(0, m.MinLimits);
+    EXPECT_EQ(100, form.Bargraph1[0]->Max());
+}
+
 TEST_F(Loader, BuffersOnlyGrowAndKeepTheirSamples)
 {
     LoadSettings(form);
@@ -166,6 +179,9 @@ TEST_F(Loader, BuffersOnlyGrowAndKeepTheirSamples)
     EXPECT_EQ(801u, m.SaveDateArray.size());
     EXPECT_EQ(42, m.SaveArray.at(1, 7));
     EXPECT_FLOAT_EQ(0.5f, m.SavePerSecondArray[7]);
+    store("UpdateSamples", "900.5");
+    LoadSettings(form);
+    EXPECT_EQ(901, m.SaveArray.columns()); // 900.5 rounds to the even 900
     store("UpdateSamples", "2000000000");
     LoadSettings(form);
     EXPECT_EQ(32001, m.SaveArray.columns());

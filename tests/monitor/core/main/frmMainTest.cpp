@@ -6,6 +6,8 @@
 #include "platform/files/Paths.h"
 #include "platform/registry/Registry.h"
 #include "platform/runtime/App.h"
+#include "platform/shell/NotifyArea.h"
+#include "platform/shell/NotifyAreaStandIn.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -89,12 +91,29 @@ TEST_F(MainWindow, StartInSystrayKeepsTheWindowHidden)
     store("StartInSystray", "True");
     store("SaveMaxLimits", "250.5");
     store("SaveAutomaticLimits", "0");
-    frmMain form;
-    ASSERT_TRUE(form.Form_Load());
-    EXPECT_FALSE(form.isVisible());
-    EXPECT_FALSE(form.LiveView);
-    EXPECT_EQ("250.5", form.Text2[7]->text());
-    EXPECT_EQ(Qt::Unchecked, form.Check1->checkState());
+    NotifyArea::setInstance(std::make_shared<NotifyAreaStandIn>(true));
+    {
+        frmMain form;
+        ASSERT_TRUE(form.Form_Load());
+        EXPECT_FALSE(form.isVisible());
+        EXPECT_FALSE(form.LiveView);
+        EXPECT_EQ("250.5", form.Text2[7]->text());
+        EXPECT_EQ(Qt::Unchecked, form.Check1->checkState());
+    }
+    NotifyArea::setInstance(nullptr);
+}
+
+TEST_F(MainWindow, StartInSystrayWithoutANotificationAreaShowsTheWindow)
+{
+    store("StartInSystray", "True");
+    NotifyArea::setInstance(std::make_shared<NotifyAreaStandIn>(false));
+    {
+        frmMain form;
+        ASSERT_TRUE(form.Form_Load());
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_TRUE(form.LiveView);
+    }
+    NotifyArea::setInstance(nullptr);
 }
 
 TEST_F(MainWindow, DebugSwitchAnywhereInTheCommandLineStartsAFreshLog)

@@ -97,6 +97,7 @@ TEST_P(LiveSampling, LoopbackTransferShowsInTheLabelsAndTheHistory)
             loopback = i;
     ASSERT_GE(loopback, 0) << "no loopback interface in the table";
     WriteRegistry(HKEY_CURRENT_USER, key, "WatchingIP", vb::SignedText(loopback));
+    form->createTray(form->Tray1, form->picNotify1);
     LoadSettings(*form);
     ASSERT_EQ(loopback, m.WatchingIP);
     HistoryStore::CleanDatabase();
