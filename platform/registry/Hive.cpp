@@ -10,10 +10,6 @@ namespace {
 
 constexpr const char *kHeader = "VANTREL REGISTRY 1";
 
-bool sameName(const QByteArray &a, const QByteArray &b)
-{
-    return QString::fromUtf8(a).compare(QString::fromUtf8(b), Qt::CaseInsensitive) == 0;
-}
 
 void appendEscaped(QByteArray &out, const QByteArray &bytes)
 {
@@ -89,6 +85,15 @@ bool isPlainString(quint32 type, const QByteArray &data)
 
 QString foldKey(const QString &name) { return name.toLower(); }
 
+QByteArray foldValueName(const QByteArray &name)
+{
+    QByteArray folded = name;
+    for (char &ch : folded)
+        if (ch >= 'A' && ch <= 'Z')
+            ch = char(ch - 'A' + 'a');
+    return folded;
+}
+
 QStringList splitPath(const QString &path) { return path.split('\\', Qt::SkipEmptyParts); }
 
 Key *Key::child(const QString &childName) const
@@ -112,10 +117,8 @@ bool Key::removeChild(const QString &childName) { return subkeys.erase(foldKey(c
 
 Value *Key::findValue(const QByteArray &valueName)
 {
-    for (Value &v : values)
-        if (sameName(v.name, valueName))
-            return &v;
-    return nullptr;
+    auto it = valueIndex.constFind(foldValueName(valueName));
+    return it == valueIndex.constEnd() ? nullptr : &values[it.value()];
 }
 
 void Key::setValue(const QByteArray &valueName, quint32 type, const QByteArray &data)
@@ -125,18 +128,22 @@ void Key::setValue(const QByteArray &valueName, quint32 type, const QByteArray &
         v->data = data;
         return;
     }
+    valueIndex.insert(foldValueName(valueName), values.size());
     values.append(Value{valueName, type, data});
 }
 
 bool Key::removeValue(const QByteArray &valueName)
 {
-    for (qsizetype i = 0; i < values.size(); ++i) {
-        if (sameName(values[i].name, valueName)) {
-            values.removeAt(i);
-            return true;
-        }
-    }
-    return false;
+    auto it = valueIndex.find(foldValueName(valueName));
+    if (it == valueIndex.end())
+        return false;
+    const qsizetype at = it.value();
+    valueIndex.erase(it);
+    values.removeAt(at);
+    for (auto &position : valueIndex)
+        if (position > at)
+            --position;
+    return true;
 }
 
 QByteArray serialize(const Key &root)
@@ -213,6 +220,11 @@ std::unique_ptr<Key> parse(const QByteArray &text, int *errorLine, QString *erro
             const QStringList parts = splitPath(QString::fromUtf8(path));
             if (parts.isEmpty())
                 return fail(lineNo, QStringLiteral("empty key name"));
+            if (parts.size() > MaxKeyDepth)
+                return fail(lineNo, QStringLiteral("key nested too deeply"));
+            for (const QString &part : parts)
+                if (part.size() > MaxKeyNameLength)
+                    return fail(lineNo, QStringLiteral("key name too long"));
             current = root.get();
             for (const QString &part : parts)
                 current = current->addChild(part);

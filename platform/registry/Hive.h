@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -27,10 +28,18 @@ struct Value {
     QByteArray data;
 };
 
+// The longest key name and the deepest path the registry accepts.
+constexpr int MaxKeyNameLength = 255;
+constexpr int MaxKeyDepth = 512;
+
+// A value name as compared: ASCII letters folded, every other byte as it is.
+QByteArray foldValueName(const QByteArray &name);
+
 struct Key {
     QString name;
     bool readOnly = false;
     QList<Value> values;
+    QHash<QByteArray, qsizetype> valueIndex;         // folded name -> position in values
     std::map<QString, std::unique_ptr<Key>> subkeys; // by lower-case name
 
     Key *child(const QString &childName) const;

@@ -40,10 +40,22 @@ struct FileSignature {
     }
 };
 
+// A parsed hive and the file it was read from. The file stays open while it
+// is cached, so that its inode cannot be reused by a later save and make a
+// changed hive look unchanged.
 struct CachedHive {
     std::unique_ptr<Key> root;
     FileSignature signature;
     bool valid = false;
+    int fd = -1;
+
+    void forget()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        valid = false;
+    }
 };
 
 struct Handle {
@@ -87,9 +99,14 @@ public:
     explicit HiveLock(const QByteArray &lockPath)
     {
         fd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ >= 0) {
-            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-            }
+        if (fd_ < 0)
+            return;
+        int rc;
+        while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) { // no lock, no access: a call without it could lose a write
+            ::close(fd_);
+            fd_ = -1;
         }
     }
     ~HiveLock()
@@ -103,13 +120,37 @@ private:
     int fd_ = -1;
 };
 
-bool readAll(const QByteArray &path, QByteArray &out)
+// Opens the hive and reads it whole; the descriptor is returned open (or -1).
+int readAll(const QByteArray &path, QByteArray &out, FileSignature &signature)
 {
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    out = file.readAll();
-    return file.error() == QFileDevice::NoError;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    signature.dev = st.st_dev;
+    signature.ino = st.st_ino;
+    signature.size = st.st_size;
+    signature.mtime = st.st_mtim;
+    signature.ctime = st.st_ctim;
+    out.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            return -1;
+        }
+        if (n == 0)
+            break;
+        out.append(buffer, int(n));
+    }
+    return fd;
 }
 
 // Writes the hive through a temporary file and a rename, so that a reader in
@@ -165,49 +206,67 @@ LONG withHive(HKEY root, Op op)
 
     CachedHive &hive = g_hives[QFile::decodeName(path)];
     FileSignature now;
-    const bool exists = statFile(path, now);
-    if (!exists) {
+    if (!statFile(path, now)) {
+        hive.forget();
         hive.root = std::make_unique<Key>();
         hive.signature = FileSignature{};
         hive.valid = true;
     } else if (!hive.valid || !(hive.signature == now)) {
+        hive.forget();
         QByteArray text;
-        if (!readAll(path, text)) {
-            hive.valid = false;
+        FileSignature read;
+        const int fd = readAll(path, text, read);
+        if (fd < 0)
             return ERROR_ACCESS_DENIED;
-        }
         int line = 0;
         QString error;
         std::unique_ptr<Key> parsed = registry::parse(text, &line, &error);
         if (!parsed) {
-            const QByteArray aside =
-                path + ".corrupt-" + QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss").toLatin1();
-            const bool moved = ::rename(path.constData(), aside.constData()) == 0;
+            ::close(fd);
+            const QByteArray aside = path + ".corrupt-" +
+                                     QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss").toLatin1() + "-" +
+                                     QByteArray::number(::getpid());
             std::fprintf(stderr, "%s:%d: %s\n", path.constData(), line, error.toLocal8Bit().constData());
-            if (!moved) {
+            if (::rename(path.constData(), aside.constData()) != 0) {
                 std::fprintf(stderr, "%s: cannot be read and cannot be moved aside: %s\n", path.constData(),
                              std::strerror(errno));
-                hive.valid = false;
                 return ERROR_BADDB;
             }
             std::fprintf(stderr, "%s: moved aside to %s; the hive starts empty\n", path.constData(),
                          aside.constData());
-            parsed = std::make_unique<Key>();
-            now = FileSignature{};
+            hive.root = std::make_unique<Key>();
+            hive.signature = FileSignature{};
+        } else {
+            hive.root = std::move(parsed);
+            hive.signature = read;
+            hive.fd = fd;
         }
-        hive.root = std::move(parsed);
-        hive.signature = now;
         hive.valid = true;
     }
 
     bool changed = false;
     const LONG result = op(*hive.root, changed);
     if (changed) {
-        if (!writeAtomically(path, registry::serialize(*hive.root))) {
-            hive.valid = false; // the tree no longer matches the file: read it again next time
+        const bool saved = writeAtomically(path, registry::serialize(*hive.root));
+        // Pin the file just written (or, after a failure, read it again next time).
+        hive.forget();
+        if (!saved)
             return ERROR_ACCESS_DENIED;
+        FileSignature written;
+        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd >= 0 && ::fstat(fd, &st) == 0) {
+            written.dev = st.st_dev;
+            written.ino = st.st_ino;
+            written.size = st.st_size;
+            written.mtime = st.st_mtim;
+            written.ctime = st.st_ctim;
+            hive.signature = written;
+            hive.fd = fd;
+            hive.valid = true;
+        } else if (fd >= 0) {
+            ::close(fd);
         }
-        statFile(path, hive.signature);
     }
     return result;
 }
@@ -274,7 +333,12 @@ LONG openOrCreate(HKEY hKey, const char *subKey, REGSAM samDesired, bool create,
     std::optional<Handle> handle = resolve(hKey);
     if (!handle)
         return ERROR_INVALID_HANDLE;
-    QStringList path = handle->path + registry::splitPath(QString::fromUtf8(subKey ? subKey : ""));
+    const QStringList path = handle->path + registry::splitPath(QString::fromUtf8(subKey ? subKey : ""));
+    if (path.size() > registry::MaxKeyDepth)
+        return ERROR_INVALID_PARAMETER;
+    for (const QString &part : path)
+        if (part.size() > registry::MaxKeyNameLength)
+            return ERROR_INVALID_PARAMETER;
     DWORD disposition = REG_OPENED_EXISTING_KEY;
     const LONG rc = withHive(handle->root, [&](Key &tree, bool &changed) -> LONG {
         Key *key = &tree;
@@ -441,6 +505,8 @@ bool setKeyReadOnly(HKEY root, const QString &subKey, bool readOnly)
 void resetForTests()
 {
     std::lock_guard guard(g_mutex);
+    for (auto &[file, hive] : g_hives)
+        hive.forget();
     g_hives.clear();
     g_handles.clear();
 }

@@ -4,50 +4,75 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace vb {
 
 namespace {
 int g_signalPipe[2] = {-1, -1};
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 void onSignal(int)
 {
+    const int saved = errno;
     const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1); // non-blocking: never stalls
+    errno = saved;
+}
+
+std::vector<std::function<void()>> &handlers()
+{
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+
+// Runs every registered handler once; a second signal after that ends the
+// program the usual way, so a hung exit can still be stopped.
+void runHandlers()
+{
+    for (int sig : kSignals)
+        ::signal(sig, SIG_DFL);
+    std::vector<std::function<void()>> pending;
+    pending.swap(handlers());
+    for (const auto &handler : pending)
+        handler();
+}
+
+bool installSignalPipe()
+{
+    if (g_signalPipe[0] >= 0)
+        return true;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, g_signalPipe) != 0)
+        return false;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char buffer[16];
+        while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
+        }
+        runHandlers();
+    });
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, gui, [](QSessionManager &) { runHandlers(); });
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : kSignals)
+        ::sigaction(sig, &action, nullptr);
+    return true;
 }
 } // namespace
 
 void onSessionEnd(std::function<void()> handler)
 {
-    auto shared = std::make_shared<std::function<void()>>(std::move(handler));
-    auto once = [shared] {
-        if (*shared) {
-            auto run = std::move(*shared);
-            *shared = nullptr;
-            run();
-        }
-    };
-    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
-        QObject::connect(gui, &QGuiApplication::commitDataRequest, gui, [once](QSessionManager &) { once(); });
-
-    if (g_signalPipe[0] < 0 && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
-        return;
-    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [once] {
-        char byte;
-        [[maybe_unused]] const ssize_t n = ::read(g_signalPipe[0], &byte, 1);
-        once();
-    });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGHUP, SIGINT})
-        ::sigaction(sig, &action, nullptr);
+    if (installSignalPipe())
+        handlers().push_back(std::move(handler));
 }
 
 } // namespace vb

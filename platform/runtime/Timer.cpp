@@ -1,5 +1,7 @@
 #include "platform/runtime/Timer.h"
 
+#include <QPointer>
+
 namespace vb {
 
 Timer::Timer(QObject *parent)
@@ -9,9 +11,11 @@ Timer::Timer(QObject *parent)
     connect(&timer_, &QTimer::timeout, this, [this] {
         if (!enabled_ || interval_ <= 0)
             return;
+        QPointer<Timer> alive(this); // the handler may delete the timer or its owner
         if (onTimer)
             onTimer();
-        Q_EMIT Tick();
+        if (alive && enabled_)
+            Q_EMIT Tick();
     });
 }
 

@@ -26,15 +26,22 @@ QString ReadRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName,
         return result;
     const QByteArray name = nameBytes(ValueName);
     DWORD size = 0;
-    if (RegQueryValueExA(key, namePointer(ValueName, name), nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS &&
-        size > 0) {
+    LONG rc = RegQueryValueExA(key, namePointer(ValueName, name), nullptr, nullptr, nullptr, &size);
+    // Another process may lengthen the value between the two queries: ask again with the new size.
+    for (int attempt = 0; rc == ERROR_SUCCESS && size > 0 && attempt < 4; ++attempt) {
         QByteArray data(int(size), '\0');
-        if (RegQueryValueExA(key, namePointer(ValueName, name), nullptr, nullptr,
-                             reinterpret_cast<BYTE *>(data.data()), &size) == ERROR_SUCCESS) {
+        rc = RegQueryValueExA(key, namePointer(ValueName, name), nullptr, nullptr,
+                              reinterpret_cast<BYTE *>(data.data()), &size);
+        if (rc == ERROR_MORE_DATA) {
+            rc = ERROR_SUCCESS;
+            continue;
+        }
+        if (rc == ERROR_SUCCESS && size > 0) {
             data.truncate(int(size));
             data.chop(1); // the terminating NUL, or the last character of a text stored without one
             result = QString::fromLocal8Bit(data);
         }
+        break;
     }
     RegCloseKey(key);
     return result;

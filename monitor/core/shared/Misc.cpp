@@ -150,7 +150,7 @@ void SaveFormHeight(QWidget *window, const QString &section)
 bool LoadFormHeight(QWidget *window, const QString &section)
 {
     const auto height = vb::StrictNumber(ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), section + "Height", "5000"));
-    if (!height)
+    if (!height || !vb::ToLong(*height))
         return false;
     window->resize(window->width(), vb::toPixels(*height));
     return true;

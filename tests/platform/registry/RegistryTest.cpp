@@ -198,3 +198,47 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing)
             EXPECT_EQ(QByteArray("x\0", 2), query(HKEY_CURRENT_USER, "Race", name.constData())) << name.constData();
         }
 }
+
+TEST(Registry, NamesCompareWithoutCaseButByteForByteOtherwise)
+{
+    setText(HKEY_CURRENT_USER, "N", "caf\xe9", QByteArray("one\0", 4));
+    setText(HKEY_CURRENT_USER, "N", "caf\xe8", QByteArray("two\0", 4));
+    setText(HKEY_CURRENT_USER, "N", "MiXed", QByteArray("three\0", 6));
+    registry::resetForTests();
+    EXPECT_EQ(QByteArray("one\0", 4), query(HKEY_CURRENT_USER, "N", "caf\xe9"));
+    EXPECT_EQ(QByteArray("two\0", 4), query(HKEY_CURRENT_USER, "N", "caf\xe8"));
+    EXPECT_EQ(QByteArray("three\0", 6), query(HKEY_CURRENT_USER, "N", "mixed"));
+}
+
+TEST(Registry, KeyNamesAndDepthHaveTheirLimits)
+{
+    HKEY key = 0;
+    const QByteArray longName(256, 'k');
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, RegCreateKeyExA(HKEY_CURRENT_USER, longName.constData(), 0, nullptr, 0,
+                                                       KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    QByteArray deep = "a";
+    for (int i = 0; i < 600; ++i)
+        deep += "\\a";
+    EXPECT_EQ(ERROR_INVALID_PARAMETER,
+              RegCreateKeyExA(HKEY_CURRENT_USER, deep.constData(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    // A hive file holding such a key is unreadable: it is moved aside, not loaded.
+    testsupport::writeFile(registry::hiveFile(HKEY_CURRENT_USER), "VANTREL REGISTRY 1\n[" + deep.replace("\\", "\\\\") + "]\n");
+    EXPECT_EQ("<no key>", query(HKEY_CURRENT_USER, "a", "v"));
+    EXPECT_EQ(1, QFileInfo(registry::hiveFile(HKEY_CURRENT_USER)).dir().entryList({"user.reg.corrupt-*"}).size());
+}
+
+TEST(Registry, AKeyWithManyValuesLoadsAndChanges)
+{
+    QByteArray text = "VANTREL REGISTRY 1\n[Many]\n";
+    for (int i = 0; i < 20000; ++i)
+        text += "\"v" + QByteArray::number(i) + "\"=\"x\"\n";
+    testsupport::writeFile(registry::hiveFile(HKEY_CURRENT_USER), text);
+    EXPECT_EQ(QByteArray("x\0", 2), query(HKEY_CURRENT_USER, "Many", "V19999"));
+    HKEY key = create(HKEY_CURRENT_USER, "Many");
+    EXPECT_EQ(ERROR_SUCCESS, RegDeleteValueA(key, "v1500"));
+    RegCloseKey(key);
+    registry::resetForTests();
+    EXPECT_EQ("<no value>", query(HKEY_CURRENT_USER, "Many", "v1500"));
+    EXPECT_EQ(QByteArray("x\0", 2), query(HKEY_CURRENT_USER, "Many", "v1501"));
+    EXPECT_EQ(QByteArray("x\0", 2), query(HKEY_CURRENT_USER, "Many", "v0"));
+}
