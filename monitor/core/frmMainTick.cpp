@@ -183,9 +183,10 @@ void frmMain::tick()
     // as wrapping 32-bit milliseconds, so the difference stays right when the
     // system tick count passes its sign or wraps.
     m.LastTickCount = static_cast<std::int32_t>(vb::GetTickCount());
+    const auto ticks = [](std::int32_t count) { return static_cast<std::uint32_t>(count); };
     if (!PreviousTickCount || *PreviousTickCount == 0)
-        PreviousTickCount = m.LastTickCount - m.SamplesPerSecond;
-    const std::uint32_t elapsed = static_cast<std::uint32_t>(m.LastTickCount) - static_cast<std::uint32_t>(*PreviousTickCount);
+        PreviousTickCount = static_cast<std::int32_t>(ticks(m.LastTickCount) - ticks(m.SamplesPerSecond));
+    const std::uint32_t elapsed = ticks(m.LastTickCount) - ticks(*PreviousTickCount);
     if (elapsed == 0)
         return; // no time has passed: the factor has no value
     const double f = 1000.0 / elapsed;
@@ -214,7 +215,8 @@ void frmMain::tick()
     m.SaveArray.at(1, SampleCount) = 0;
     m.SaveArray.at(2, SampleCount) = 0;
     m.SaveArray.at(3, SampleCount) = 0;
-    m.SaveDateArray[std::size_t(SampleCount)] = QDateTime(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+    const QTime second(now.time().hour(), now.time().minute(), now.time().second());
+    m.SaveDateArray[std::size_t(SampleCount)] = QDateTime(now.date(), second);
 
     // 6.
     vb::DoEvents();

@@ -220,3 +220,13 @@ TEST_F(Tick, GraphMaximaRescaleTheGraphAndTheLiveMeters)
     form->Graph1_MaxValueChange({0, 0}); // nothing to scale to
     EXPECT_EQ("150", form->Graph1->Max());
 }
+
+TEST_F(Tick, TheFactorSurvivesTheSystemTickCountWrapping)
+{
+    load();
+    processing = 0;
+    tickAt(4294966296u, 1000, 1000); // 1000 ms before the 32-bit tick count wraps
+    tickAt(1000, 1000 + 262144, 1000); // 2000 ms later
+    EXPECT_FLOAT_EQ(0.5f, m.SavePerSecondArray[2]);
+    EXPECT_EQ("1024 Kbps", text(form->lblCurrentDnldValue));
+}
