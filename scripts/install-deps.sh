@@ -7,7 +7,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth makeself iproute2
+  xvfb xauth makeself iproute2 fonts-dejavu-core
 )
 missing=()
 for p in "${packages[@]}"; do
