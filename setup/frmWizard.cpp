@@ -11,7 +11,7 @@
 #include "setup/FreeSpace.h"
 #include "setup/FullRegistry.h"
 #include "setup/Maker.h"
-#include "setup/SPECIAL_FOLDERS.h"
+#include "setup/KnownFolders.h"
 #include "setup/modMyWizard.h"
 
 #include <QApplication>

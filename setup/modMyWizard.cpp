@@ -6,7 +6,7 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/MsgBox.h"
 #include "setup/FullRegistry.h"
-#include "setup/SPECIAL_FOLDERS.h"
+#include "setup/KnownFolders.h"
 #include "setup/frmWizard.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "platform/shell/ShellLauncherStandIn.h"
 #include "setup/FreeSpace.h"
 #include "setup/Module1.h"
-#include "setup/SPECIAL_FOLDERS.h"
+#include "setup/KnownFolders.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

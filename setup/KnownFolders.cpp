@@ -1,4 +1,4 @@
-#include "setup/SPECIAL_FOLDERS.h"
+#include "setup/KnownFolders.h"
 
 #include "platform/files/SystemPaths.h"
 
