@@ -113,8 +113,6 @@ void LoadSettings(frmMain &form)
     const QString floatingCaption = m.ShowFloatingBars ? "&Hide Floating Bars" : "&Show Floating Bars";
     form.mnuFloating->setText(floatingCaption);
     form.mnuShowFloatingBarsR->setText(floatingCaption);
-    if (m.ShowFloatingBars)
-        r.text("FloatingBarsOpacity", "150");
 
     // 7. The watched interface.
     m.WatchingIP = r.leadingInteger("WatchingIP", m.DefaultAdaptor);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QPalette>
 
 #include <QRect>
 
@@ -51,6 +52,8 @@ constexpr std::uint32_t PenHandleBase = 0x50000000u;
 // A colour as the windowing runtime gives it (&HBBGGRR, or &H800000nn for the
 // system colour nn) as a Qt colour.
 QColor toQColor(std::int32_t color);
+// The same with the system colours (&H800000xx) taken from a widget's palette.
+QColor toQColor(std::int32_t color, const QPalette &palette);
 
 // A device context that draws into an image; changed (may be empty) is told
 // which part of the image each drawing call touched. The image must outlive

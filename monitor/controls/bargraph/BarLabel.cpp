@@ -1,5 +1,7 @@
 #include "monitor/controls/bargraph/BarLabel.h"
 
+#include "platform/gdi/Drawing.h"
+
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -53,37 +55,11 @@ void BarLabel::copyFrom(const BarLabel &other)
     Move(other.left_, other.top_, other.width_, other.height_);
 }
 
-QColor BarLabel::toQColor(std::int32_t color, const QPalette &palette)
-{
-    const auto value = static_cast<std::uint32_t>(color);
-    if (value & 0x80000000u) {
-        switch (value & 0xFFu) {
-        case 0x05:
-            return palette.color(QPalette::Base);
-        case 0x08:
-            return palette.color(QPalette::Text);
-        case 0x0D:
-            return palette.color(QPalette::Highlight);
-        case 0x0E:
-            return palette.color(QPalette::HighlightedText);
-        case 0x10:
-            return palette.color(QPalette::Dark);
-        case 0x12:
-            return palette.color(QPalette::ButtonText);
-        case 0x14:
-            return palette.color(QPalette::Light);
-        default:
-            return palette.color(QPalette::Button);
-        }
-    }
-    return QColor(value & 0xFF, (value >> 8) & 0xFF, (value >> 16) & 0xFF);
-}
-
 void BarLabel::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     if (backStyle_ == 1)
-        painter.fillRect(rect(), toQColor(backColor_, palette()));
+        painter.fillRect(rect(), gdi::toQColor(backColor_, palette()));
     if (borderStyle_ == 1)
         qDrawWinPanel(&painter, rect(), palette(), true);
 }

@@ -33,7 +33,6 @@ public:
 
     // A colour number as the system gives it: a BGR value, or a system colour
     // index with the high bit set (&H8000000F is the button face).
-    static QColor toQColor(std::int32_t color, const QPalette &palette);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
