@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/core/shared/FullRegistry.h"
+#include "common/FullRegistry.h"
 
 #include <QString>
 #include <QStringList>

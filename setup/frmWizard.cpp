@@ -1,7 +1,7 @@
 #include "setup/frmWizard.h"
 
 #include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
-#include "monitor/core/shared/Misc.h"
+#include "common/Misc.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/MsgBox.h"

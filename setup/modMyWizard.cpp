@@ -1,6 +1,6 @@
 #include "setup/modMyWizard.h"
 
-#include "monitor/core/shared/Misc.h"
+#include "common/Misc.h"
 #include "platform/files/Paths.h"
 #include "platform/files/SystemPaths.h"
 #include "platform/runtime/Convert.h"

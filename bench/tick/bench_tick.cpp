@@ -5,7 +5,7 @@
 #include "monitor/core/Module1.h"
 #include "monitor/core/Ping.h"
 #include "monitor/core/frmMain.h"
-#include "monitor/core/shared/FullRegistry.h"
+#include "common/FullRegistry.h"
 #include "monitor/core/zAdaptors.h"
 #include "platform/icmp/EchoTransport.h"
 #include "platform/icmp/StandInEcho.h"

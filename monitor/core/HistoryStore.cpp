@@ -1,8 +1,8 @@
 #include "monitor/core/HistoryStore.h"
 
 #include "monitor/core/Module1.h"
-#include "monitor/core/shared/FullRegistry.h"
-#include "monitor/core/shared/Misc.h"
+#include "common/FullRegistry.h"
+#include "common/Misc.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
 #include "platform/jet/Engine.h"

@@ -5,7 +5,7 @@
 #include "monitor/core/Module1.h"
 #include "monitor/core/frmMain.h"
 #include "monitor/core/zAdaptors.h"
-#include "monitor/core/shared/FullRegistry.h"
+#include "common/FullRegistry.h"
 #include "platform/runtime/Convert.h"
 
 #include <QAction>

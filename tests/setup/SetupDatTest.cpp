@@ -1,4 +1,4 @@
-#include "monitor/core/shared/FullRegistry.h"
+#include "common/FullRegistry.h"
 #include "setup/modMyWizard.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,6 +1,6 @@
 #include "setup/frmWizard.h"
 #include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
-#include "monitor/core/shared/FullRegistry.h"
+#include "common/FullRegistry.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Runtime.h"

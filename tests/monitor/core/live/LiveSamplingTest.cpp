@@ -4,7 +4,7 @@
 #include "monitor/core/LoadSettings.h"
 #include "monitor/core/Module1.h"
 #include "monitor/core/frmMain.h"
-#include "monitor/core/shared/FullRegistry.h"
+#include "common/FullRegistry.h"
 #include "monitor/core/zAdaptors.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/Convert.h"

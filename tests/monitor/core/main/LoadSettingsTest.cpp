@@ -2,7 +2,7 @@
 #include "monitor/core/LoadSettings.h"
 #include "monitor/core/Module1.h"
 #include "monitor/core/frmMain.h"
-#include "monitor/core/shared/FullRegistry.h"
+#include "common/FullRegistry.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -1,4 +1,4 @@
-#include "monitor/core/shared/FullRegistry.h"
+#include "common/FullRegistry.h"
 #include "platform/files/Paths.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TestSupport.h"

@@ -6,7 +6,7 @@
 #include "monitor/core/LoadSettings.h"
 #include "monitor/core/Module1.h"
 #include "monitor/core/frmMain.h"
-#include "monitor/core/shared/FullRegistry.h"
+#include "common/FullRegistry.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/shell/NotifyArea.h"

@@ -1,5 +1,6 @@
-#include "monitor/core/shared/FullRegistry.h"
-#include "monitor/core/shared/Misc.h"
+#include "common/FullRegistry.h"
+#include "common/Misc.h"
+#include "monitor/core/shared/FormPlacement.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Runtime.h"

@@ -6,19 +6,6 @@
 
 class QWidget;
 
-// Deletes the file or files a Windows path names (wildcards "*" and "?" in
-// its last part); every failure is ignored.
-void SafeKill(const QString &Path);
-
-// The display name of the running Windows version ("Windows XP", ...).
-QString GetWindowsVersion();
-
-// The debug log: program folder + "\" + product name + ".txt".
-QString DebugLogPath();
-// Appends one line (CR LF) to the debug log. Returns false when the log could
-// not be written; callers call it only in debug mode.
-bool WriteDebugLog(const QString &text);
-
 // Window placement in the settings key, in twips: section + "Top", "Left"
 // and "Height". A position more than 100 twips off the screen is centred on
 // that axis and the corrected position written back.

@@ -1,4 +1,4 @@
-#include "monitor/core/shared/FullRegistry.h"
+#include "common/FullRegistry.h"
 
 #include "platform/runtime/App.h"
 #include "platform/runtime/MsgBox.h"

@@ -1,4 +1,4 @@
-#include "monitor/core/shared/FullRegistry.h"
+#include "common/FullRegistry.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
