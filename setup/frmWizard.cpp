@@ -10,7 +10,7 @@
 #include "platform/shell/ShellExecute.h"
 #include "setup/FreeSpace.h"
 #include "setup/FullRegistry.h"
-#include "setup/Maker.h"
+#include "common/Maker.h"
 #include "setup/KnownFolders.h"
 #include "setup/modMyWizard.h"
 
@@ -644,8 +644,8 @@ void frmWizard::Drive1_Change()
 
 void frmWizard::Label5_Click(int Index)
 {
-    const QString page = Index == 0 ? QStringLiteral("/faq.htm") : QStringLiteral("/privacy_policy.htm");
-    ShellExecuteA(this, QStringLiteral("Open"), Maker::WebSite() + page, QString(), QString(), SW_SHOWNORMAL);
+    const QString page = Index == 0 ? Maker::FaqPage() : Maker::PrivacyPage();
+    ShellExecuteA(this, QStringLiteral("Open"), page, QString(), QString(), SW_SHOWNORMAL);
 }
 
 void frmWizard::cmbInstallationType_Click() {}
