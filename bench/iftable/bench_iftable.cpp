@@ -34,16 +34,15 @@ static void BM_QuickUpdate(benchmark::State &state)
             iphlp::StandInInterfaceSource::makeAddress(i, QStringLiteral("10.0.0.%1").arg(i).toLatin1().constData()));
     }
     iphlp::InterfaceSource::setInstance(source);
-    zAdaptors::reset();
-    zAdaptors::UpdateAdaptors(true);
+    zAdaptors::AdaptorTable table;
+    table.UpdateAdaptors(true);
     for (auto _ : state) {
         for (MIB_IFROW &row : source->interfaceRows)
             row.dwInOctets += 1500;
-        zAdaptors::UpdateAdaptors(false);
-        benchmark::DoNotOptimize(zAdaptors::Adaptors.front().InDelta);
+        table.UpdateAdaptors(false);
+        benchmark::DoNotOptimize(table.Adaptors.front().InDelta);
     }
     iphlp::InterfaceSource::setInstance(nullptr);
-    zAdaptors::reset();
 }
 BENCHMARK(BM_QuickUpdate)->Arg(2)->Arg(16);
 

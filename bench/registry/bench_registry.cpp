@@ -1,9 +1,9 @@
 // Cost of one settings read and of a whole settings load on a hive of the
 // size a user's settings key reaches (every setting, placements, and the other
 // programs' keys that share the hive).
-#include "monitor/core/LoadSettings.h"
+#include "monitor/windows/main/LoadSettings.h"
 #include "monitor/core/Module1.h"
-#include "monitor/core/frmMain.h"
+#include "monitor/windows/main/frmMain.h"
 #include "common/FullRegistry.h"
 
 #include "bench/support/BenchSupport.h"
@@ -48,10 +48,11 @@ BENCHMARK(BM_ReadRegistry);
 
 void BM_LoadSettings(benchmark::State &state)
 {
-    frmMain form;
-    Module1::g().SaveArray.redim(4, 2, false);
-    Module1::g().SaveDateArray.assign(2, {});
-    Module1::g().SavePerSecondArray.assign(2, 0);
+    Module1::Globals m;
+    frmMain form(m);
+    m.SaveArray.redim(4, 2, false);
+    m.SaveDateArray.assign(2, {});
+    m.SavePerSecondArray.assign(2, 0);
     for (auto _ : state)
         LoadSettings(form);
 }

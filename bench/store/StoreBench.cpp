@@ -28,9 +28,8 @@ constexpr int SamplesPerDay = 24 * 3600 / PeriodSeconds;
 
 QString host(const QString &windowsPath) { return winpath::toHost(windowsPath); }
 
-void fillBuffer()
+void fillBuffer(Module1::Globals &g)
 {
-    Module1::Globals &g = Module1::g();
     g.SaveArray.redim(4, BufferSamples + 1, false);
     g.SaveDateArray.assign(BufferSamples + 1, QDateTime());
     g.SavePerSecondArray.assign(BufferSamples + 1, 0.0f);
@@ -107,13 +106,15 @@ void replaceWith(const QString &fixture, const QString &target)
 
 void BM_Flush(benchmark::State &state)
 {
-    Module1::g().UseCSV = static_cast<std::int16_t>(state.range(0));
+    Module1::Globals g;
+    HistoryStore::Store store{g};
+    g.UseCSV = static_cast<std::int16_t>(state.range(0));
     QFile::remove(host(HistoryStore::DatabasePath()));
     QFile::remove(host(HistoryStore::TextPath()));
-    fillBuffer();
+    fillBuffer(g);
     for (auto _ : state) {
         std::int32_t count = BufferSamples;
-        HistoryStore::SaveToDatabase(count);
+        store.SaveToDatabase(count);
         if (count != 0)
             state.SkipWithError("the flush failed");
     }
@@ -125,15 +126,17 @@ BENCHMARK(BM_Flush)->ArgName("UseCSV")->Arg(0)->Arg(1)->Unit(benchmark::kMillise
 void BM_Purge(benchmark::State &state)
 {
     const bool text = state.range(0) != 0;
-    Module1::g().UseCSV = text ? 1 : 0;
-    Module1::g().PurgeAfter = static_cast<std::int16_t>(state.range(1));
+    Module1::Globals g;
+    HistoryStore::Store store{g};
+    g.UseCSV = text ? 1 : 0;
+    g.PurgeAfter = static_cast<std::int16_t>(state.range(1));
     const QString fixture = text ? textFixture() : databaseFixture();
     const QString target = host(text ? HistoryStore::TextPath() : HistoryStore::DatabasePath());
     for (auto _ : state) {
         state.PauseTiming();
         replaceWith(fixture, target);
         state.ResumeTiming();
-        HistoryStore::CleanDatabase();
+        store.CleanDatabase();
     }
     state.counters["rows"] = static_cast<double>(HistoryDays + 1) * SamplesPerDay;
 }

@@ -1,10 +1,10 @@
 // The cost of one sampling tick with every display on: labels, statistics
 // over a long window, the live graph, the meters, the three-bar icon and three
 // number icons, and a ping (answered at once by a stand-in).
-#include "monitor/core/LoadSettings.h"
+#include "monitor/windows/main/LoadSettings.h"
 #include "monitor/core/Module1.h"
 #include "monitor/core/Ping.h"
-#include "monitor/core/frmMain.h"
+#include "monitor/windows/main/frmMain.h"
 #include "common/FullRegistry.h"
 #include "monitor/core/zAdaptors.h"
 #include "platform/icmp/EchoTransport.h"
@@ -43,12 +43,12 @@ void BM_SamplingTick(benchmark::State &state)
                                       {"UpdateSamples", "100000"}})
         WriteRegistry(HKEY_CURRENT_USER, key, name, value);
 
-    frmMain form;
-    Module1::Globals &m = Module1::g();
+    Module1::Globals m;
+    frmMain form(m);
     m.SaveArray.redim(4, 2, false);
     m.SaveDateArray.assign(2, {});
     m.SavePerSecondArray.assign(2, 0);
-    zAdaptors::UpdateAdaptors(true);
+    form.adaptors().UpdateAdaptors(true);
     form.createTray(form.Tray1, form.picNotify1);
     LoadSettings(form);
     form.show();

@@ -1,5 +1,5 @@
-#include "monitor/core/PictureBox.h"
-#include "monitor/core/TrayIconPainter.h"
+#include "monitor/windows/main/PictureBox.h"
+#include "monitor/windows/main/TrayIconPainter.h"
 #include "platform/runtime/App.h"
 
 #include <QApplication>

@@ -1,4 +1,5 @@
-#include "monitor/core/frmMain.h"
+#include "monitor/core/Module1.h"
+#include "monitor/windows/main/frmMain.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/SessionEnd.h"
 
@@ -10,7 +11,8 @@ int main(int argc, char **argv)
     app.setQuitOnLastWindowClosed(false); // the program lives on in the notification area
     vb::setCommandLine(argc, argv);
 
-    frmMain form;
+    Module1::Globals globals;
+    frmMain form(globals);
     // Logging off or shutting down ends the program through its orderly exit;
     // a signal that arrives during start-up is handled once the loop runs.
     vb::onSessionEnd([&form] {

@@ -29,9 +29,9 @@ constexpr int FileAccessError = 75;
 // Rows deleted per step of the purge; the window repaints between steps.
 constexpr std::int64_t PurgeStep = 10000;
 
-void debugLine(const QString &text)
+void debugLine(const Module1::Globals &g, const QString &text)
 {
-    if (Module1::g().DebugMode)
+    if (g.DebugMode)
         WriteDebugLog(text);
 }
 
@@ -105,9 +105,8 @@ struct Sample {
     std::int32_t ping = 0;
 };
 
-Sample sampleAt(int n)
+Sample sampleAt(const Module1::Globals &g, int n)
 {
-    const Module1::Globals &g = Module1::g();
     Sample s;
     if (n < 0 || n >= static_cast<int>(g.SaveDateArray.size()) || n >= static_cast<int>(g.SavePerSecondArray.size()) ||
         n > g.SaveArray.lastColumn() || g.SaveArray.lastRow() < 3)
@@ -123,9 +122,8 @@ Sample sampleAt(int n)
 // The columns 1..SampleCount that hold samples: a count beyond the buffers
 // (the tick increments it before it stores into the column) stops at their
 // end, and a column emptied by a settings load has no time stamp.
-std::vector<int> bufferedColumns(std::int32_t SampleCount)
+std::vector<int> bufferedColumns(const Module1::Globals &g, std::int32_t SampleCount)
 {
-    const Module1::Globals &g = Module1::g();
     const int last =
         std::min({static_cast<int>(SampleCount), g.SaveArray.lastColumn(), static_cast<int>(g.SaveDateArray.size()) - 1,
                   static_cast<int>(g.SavePerSecondArray.size()) - 1});
@@ -137,22 +135,22 @@ std::vector<int> bufferedColumns(std::int32_t SampleCount)
     return columns;
 }
 
-void showSaveError(int position)
+void showSaveError(const Module1::Globals &g, int position)
 {
-    const Sample s = sampleAt(position > 0 ? position : 0);
+    const Sample s = sampleAt(g, position > 0 ? position : 0);
     const QString sep = QStringLiteral(" -- ");
     vb::MsgBox("There was an error saving your data - " + (position > 0 ? QString::number(position) : QString()) + sep +
                stampText(s.stamp) + sep + factorText(s.factor) + sep + QString::number(s.down) + sep +
                QString::number(s.up) + sep + QString::number(s.ping));
 }
 
-void saveToDatabaseFile(std::int32_t &SampleCount)
+void saveToDatabaseFile(const Module1::Globals &g, std::int32_t &SampleCount)
 {
-    const std::vector<int> columns = bufferedColumns(SampleCount);
+    const std::vector<int> columns = bufferedColumns(g, SampleCount);
     std::vector<jet::BackupRow> rows;
     rows.reserve(columns.size());
     for (int n : columns) {
-        const Sample s = sampleAt(n);
+        const Sample s = sampleAt(g, n);
         jet::BackupRow row;
         row.DateTime = s.stamp;
         row.SamplesPerSecond = s.factor;
@@ -164,13 +162,13 @@ void saveToDatabaseFile(std::int32_t &SampleCount)
     try {
         const QString path = DatabasePath();
         if (!winfile::Exists(path))
-            NewDatabase(path);
+            NewDatabase(g, path);
         jet::Engine::instance().openDatabase(path)->appendRows(rows);
         SampleCount = 0;
     } catch (const jet::Error &e) {
-        showSaveError(e.row() >= 0 && e.row() < static_cast<int>(columns.size()) ? columns[e.row()] : 0);
+        showSaveError(g, e.row() >= 0 && e.row() < static_cast<int>(columns.size()) ? columns[e.row()] : 0);
     } catch (const std::exception &) {
-        showSaveError(0);
+        showSaveError(g, 0);
     }
 }
 
@@ -200,21 +198,21 @@ void appendLines(const QString &hostPath, const QByteArray &lines)
     file.close();
 }
 
-void saveToTextFile(std::int32_t &SampleCount)
+void saveToTextFile(const Module1::Globals &g, std::int32_t &SampleCount)
 {
-    const std::vector<int> columns = bufferedColumns(SampleCount);
+    const std::vector<int> columns = bufferedColumns(g, SampleCount);
     try {
         const QString path = TextPath();
         if (!winfile::Exists(path)) {
-            debugLine(QStringLiteral("Save To Database - Creating CSV Database"));
-            NewDatabase(path);
-            debugLine(QStringLiteral("Save To Database - Creating CSV Database - Done"));
+            debugLine(g, QStringLiteral("Save To Database - Creating CSV Database"));
+            NewDatabase(g, path);
+            debugLine(g, QStringLiteral("Save To Database - Creating CSV Database - Done"));
         }
-        debugLine("Save To Database - Date Formatting - " + nowText() + " - " +
-                  QString::number(Module1::g().PurgeAfter));
+        debugLine(g, "Save To Database - Date Formatting - " + nowText() + " - " +
+                  QString::number(g.PurgeAfter));
         QByteArray lines;
         for (int n : columns) {
-            const Sample s = sampleAt(n);
+            const Sample s = sampleAt(g, n);
             const QString line = stampText(s.stamp) + ',' + factorText(s.factor) + ',' + QString::number(s.down) + ',' +
                                  QString::number(s.up) + ',' + QString::number(s.ping);
             lines += line.toLocal8Bit() + "\r\n";
@@ -222,22 +220,22 @@ void saveToTextFile(std::int32_t &SampleCount)
         appendLines(winpath::toHost(path), lines);
         SampleCount = 0;
     } catch (const std::exception &) {
-        showSaveError(0);
+        showSaveError(g, 0);
     }
 }
 
-void abortLines(int number, const QString &description)
+void abortLines(const Module1::Globals &g, int number, const QString &description)
 {
-    debugLine("Database Error - " + QString::number(number) + " - " + description);
-    debugLine("-- Aborting Database Clean -- " + QString::number(Module1::g().UseCSV));
+    debugLine(g, "Database Error - " + QString::number(number) + " - " + description);
+    debugLine(g, "-- Aborting Database Clean -- " + QString::number(g.UseCSV));
 }
 
-void abortLines(const std::exception &e)
+void abortLines(const Module1::Globals &g, const std::exception &e)
 {
     if (const auto *jetError = dynamic_cast<const jet::Error *>(&e))
-        abortLines(jetError->number(), jetError->description());
+        abortLines(g, jetError->number(), jetError->description());
     else
-        abortLines(FileAccessError, QString::fromStdString(e.what()));
+        abortLines(g, FileAccessError, QString::fromStdString(e.what()));
 }
 
 void showPanel(const PurgeView &view, bool visible)
@@ -246,7 +244,7 @@ void showPanel(const PurgeView &view, bool visible)
         view.showPleaseWait(visible);
 }
 
-QDate cutoffDay() { return QDate::currentDate().addDays(-Module1::g().PurgeAfter); }
+QDate cutoffDay(const Module1::Globals &g) { return QDate::currentDate().addDays(-g.PurgeAfter); }
 
 // The purge's date as month, day and four-digit year joined by the user's date separator.
 QString cutoffText(const QDate &day)
@@ -261,9 +259,8 @@ QString cutoffText(const QDate &day)
     return QLocale().toString(day, "MM" + separator + "dd" + separator + "yyyy");
 }
 
-void offerTextFile(const PurgeView &view, const std::exception &error)
+void offerTextFile(Module1::Globals &g, const PurgeView &view, const std::exception &error)
 {
-    Module1::Globals &g = Module1::g();
     const int answer = vb::MsgBox(
         QStringLiteral("There is a problem with your MS Jet Database Drives. Would you like to save data to a CSV "
                        "(Comma Separated Values) file instead?"),
@@ -275,59 +272,59 @@ void offerTextFile(const PurgeView &view, const std::exception &error)
         WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), QStringLiteral("UseCSV"), vb::SignedText(g.UseCSV));
         if (!winfile::Exists(TextPath())) {
             try {
-                NewDatabase(TextPath());
+                NewDatabase(g, TextPath());
             } catch (const std::exception &) {
                 // The first flush creates the file again and reports a failure.
             }
         }
     }
-    abortLines(error);
+    abortLines(g, error);
 }
 
 // A purge of a store that does not exist yet only creates it. True when the
 // store was missing (whether or not it could be created).
-bool createWhenMissing(const QString &path, const QString &debugText)
+bool createWhenMissing(const Module1::Globals &g, const QString &path, const QString &debugText)
 {
     if (winfile::Exists(path))
         return false;
-    debugLine(debugText);
+    debugLine(g, debugText);
     try {
-        NewDatabase(path);
+        NewDatabase(g, path);
     } catch (const std::exception &e) {
-        abortLines(e);
+        abortLines(g, e);
     }
     return true;
 }
 
-void cleanDatabaseFile(const PurgeView &view)
+void cleanDatabaseFile(Module1::Globals &g, const PurgeView &view)
 {
     const QString path = DatabasePath();
-    if (createWhenMissing(path, QStringLiteral("Database Cleanup - Creating New Database")))
+    if (createWhenMissing(g, path, QStringLiteral("Database Cleanup - Creating New Database")))
         return;
-    debugLine("Database Cleanup - Date Formatting - " + nowText() + " - " + QString::number(Module1::g().PurgeAfter));
-    const QDate day = cutoffDay();
+    debugLine(g, "Database Cleanup - Date Formatting - " + nowText() + " - " + QString::number(g.PurgeAfter));
+    const QDate day = cutoffDay(g);
     QString cutoff = cutoffText(day);
-    debugLine("Database Cleanup - Date Formatting - " + cutoff);
+    debugLine(g, "Database Cleanup - Date Formatting - " + cutoff);
     cutoff.replace('.', '/');
-    debugLine("Database Cleanup - Date Formatting - " + cutoff);
+    debugLine(g, "Database Cleanup - Date Formatting - " + cutoff);
     // The query as the log shows it; the engine gets the date as a bound value.
     const QString query = "SELECT * FROM Backup WHERE DateTime < #" + cutoff + "#;";
     const QDateTime before(day, QTime(0, 0));
 
     showPanel(view, true);
-    debugLine("Database Cleanup - Database Search - " + query);
-    debugLine(QStringLiteral("Database Cleanup - Opening Recordset"));
+    debugLine(g, "Database Cleanup - Database Search - " + query);
+    debugLine(g, QStringLiteral("Database Cleanup - Opening Recordset"));
     std::unique_ptr<jet::Database> db;
     std::int64_t count = 0;
     try {
         db = jet::Engine::instance().openDatabase(path);
         count = db->countBefore(before);
     } catch (const std::exception &e) {
-        offerTextFile(view, e);
+        offerTextFile(g, view, e);
         showPanel(view, false);
         return;
     }
-    debugLine("Database Cleanup - Recordset Count - " + QString::number(count));
+    debugLine(g, "Database Cleanup - Recordset Count - " + QString::number(count));
     if (count > 0) {
         try {
             while (db->deleteBefore(before, PurgeStep) == PurgeStep)
@@ -335,12 +332,12 @@ void cleanDatabaseFile(const PurgeView &view)
         } catch (const std::exception &) {
             // A failure after the open ends the deleting; the purge goes on to its end.
         }
-        debugLine(QStringLiteral("Database Cleanup - Recordset Update"));
+        debugLine(g, QStringLiteral("Database Cleanup - Recordset Update"));
         db.reset();
-        debugLine(QStringLiteral("Database Cleanup - Clean Database Again"));
+        debugLine(g, QStringLiteral("Database Cleanup - Clean Database Again"));
     }
     showPanel(view, false);
-    debugLine(QStringLiteral("Database Cleanup - Clean Database Done"));
+    debugLine(g, QStringLiteral("Database Cleanup - Clean Database Done"));
 }
 
 // Dates the lines of the text file by the text before their first ",", in
@@ -400,13 +397,13 @@ void replaceText(const QString &hostPath, QFile &copy, const QByteArray &kept, q
         fileFailure(out);
 }
 
-void cleanTextFile(const PurgeView &view)
+void cleanTextFile(const Module1::Globals &g, const PurgeView &view)
 {
     const QString path = TextPath();
-    if (createWhenMissing(path, QStringLiteral("Database Cleanup - Creating CSV Database")))
+    if (createWhenMissing(g, path, QStringLiteral("Database Cleanup - Creating CSV Database")))
         return;
-    debugLine("Database Cleanup - Date Formatting - " + nowText() + " - " + QString::number(Module1::g().PurgeAfter));
-    const QDate cutoff = cutoffDay();
+    debugLine(g, "Database Cleanup - Date Formatting - " + nowText() + " - " + QString::number(g.PurgeAfter));
+    const QDate cutoff = cutoffDay(g);
     const QString host = winpath::toHost(path);
     const QString copyHost = winpath::toHost(storePath(QStringLiteral(".csv2")));
     try {
@@ -443,11 +440,11 @@ void cleanTextFile(const PurgeView &view)
         if (dropped)
             replaceText(host, copy, kept, restFrom);
     } catch (const std::exception &e) {
-        abortLines(e);
+        abortLines(g, e);
     }
     QFile::remove(copyHost);
     showPanel(view, false);
-    debugLine(QStringLiteral("Database Cleanup - Clean Database Done"));
+    debugLine(g, QStringLiteral("Database Cleanup - Clean Database Done"));
 }
 
 } // namespace
@@ -455,9 +452,9 @@ void cleanTextFile(const PurgeView &view)
 QString DatabasePath() { return storePath(QStringLiteral(".mdb")); }
 QString TextPath() { return storePath(QStringLiteral(".csv")); }
 
-void NewDatabase(const QString &NewDBNameLocation)
+void NewDatabase(const Module1::Globals &g, const QString &NewDBNameLocation)
 {
-    if (Module1::g().UseCSV == 0) {
+    if (g.UseCSV == 0) {
         jet::Engine::instance().createDatabase(NewDBNameLocation);
         return;
     }
@@ -470,27 +467,27 @@ void NewDatabase(const QString &NewDBNameLocation)
     file.close();
 }
 
-void SaveToDatabase(std::int32_t &SampleCount)
+void Store::SaveToDatabase(std::int32_t &SampleCount)
 {
-    static bool running = false;
-    if (running)
+    if (saving_)
         return;
-    running = true;
+    saving_ = true;
     struct Done {
-        ~Done() { running = false; }
-    } done;
-    if (Module1::g().UseCSV != 0)
-        saveToTextFile(SampleCount);
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{saving_};
+    if (g_.UseCSV != 0)
+        saveToTextFile(g_, SampleCount);
     else
-        saveToDatabaseFile(SampleCount);
+        saveToDatabaseFile(g_, SampleCount);
 }
 
-void CleanDatabase(const PurgeView &view)
+void Store::CleanDatabase(const PurgeView &view)
 {
-    if (Module1::g().UseCSV == 0)
-        cleanDatabaseFile(view);
+    if (g_.UseCSV == 0)
+        cleanDatabaseFile(g_, view);
     else
-        cleanTextFile(view);
+        cleanTextFile(g_, view);
 }
 
 } // namespace HistoryStore

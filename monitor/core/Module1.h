@@ -9,8 +9,9 @@
 #include <vector>
 
 // The monitor's module-level state: one global per setting of the settings
-// key (filled by LoadSettings), the sample buffers and the process flags.
-// Everything is zero, false or empty until the first LoadSettings.
+// key (filled by ReadSettings), the sample buffers and the process flags.
+// Everything is zero, false or empty until the first ReadSettings. The main
+// window holds the process's one Globals; a test creates its own.
 namespace Module1 {
 
 struct Globals {
@@ -64,9 +65,20 @@ struct Globals {
     std::vector<float> SavePerSecondArray;
 };
 
-// The process's globals.
-Globals &g();
-// Puts every global back to its process-start state (tests).
-void reset();
+// What a read of the settings found beyond the values themselves, so that
+// the windows can apply them the way the values changed.
+struct SettingsRead {
+    // AutomaticLimits went from off to on with this read.
+    bool AutomaticLimitsSwitchedOn = false;
+    // The stored PingDisplayGraph is exactly the number 1 (the graph's ping
+    // series is set up, colour included, before the other series).
+    bool PingSeriesStored = false;
+};
+
+// Reads every value of the settings key into the globals, in its fixed order,
+// with the defaults and corrections the program relies on; grows the sample
+// buffers to UpdateSamples. AdaptorCount is the number of interfaces known,
+// which bounds WatchingIP. No window is touched.
+SettingsRead ReadSettings(Globals &m, int AdaptorCount);
 
 } // namespace Module1

@@ -11,20 +11,9 @@
 
 namespace Ping {
 
-std::int32_t LastPing = 0;
-std::int32_t BadPingReplies = 0;
-
 namespace {
 constexpr WORD WinsockVersion11 = 257;
 constexpr int MinSockets = 1;
-
-QByteArray payload()
-{
-    const std::int16_t size = Module1::g().PacketSize;
-    if (size < 0)
-        throw std::invalid_argument("negative packet size");
-    return QByteArray(size, '-');
-}
 
 QByteArray replyData(const ICMP_ECHO_REPLY &reply)
 {
@@ -34,15 +23,23 @@ QByteArray replyData(const ICMP_ECHO_REPLY &reply)
 }
 } // namespace
 
-std::int32_t GetPingTime()
+QByteArray Pinger::payload() const
 {
-    const PingResult result = ProbeHost(Module1::g().PingHost, Module1::g().PingTimeout);
+    const std::int16_t size = m_.PacketSize;
+    if (size < 0)
+        throw std::invalid_argument("negative packet size");
+    return QByteArray(size, '-');
+}
+
+std::int32_t Pinger::GetPingTime()
+{
+    const PingResult result = ProbeHost(m_.PingHost, m_.PingTimeout);
     if (!result.DataOK)
         ++BadPingReplies;
     return result.Success ? result.RoundTrip : 0;
 }
 
-PingResult ProbeHost(QString Host, std::int32_t Timeout)
+PingResult Pinger::ProbeHost(QString Host, std::int32_t Timeout) const
 {
     if (Host.trimmed().isEmpty())
         return {};
@@ -66,7 +63,7 @@ PingResult ProbeHost(QString Host, std::int32_t Timeout)
     return result;
 }
 
-std::int32_t SendIcmpEcho(const QString &Host, ICMP_ECHO_REPLY &Reply, std::int32_t Timeout)
+std::int32_t Pinger::SendIcmpEcho(const QString &Host, ICMP_ECHO_REPLY &Reply, std::int32_t Timeout) const
 {
     const QByteArray request = payload();
     const IPAddr destination = GetHostAddress(Host);
@@ -140,11 +137,5 @@ void CleanupSockets()
 std::int16_t LoByte(std::int32_t value) { return static_cast<std::int16_t>(value & 255); }
 
 std::int16_t HiByte(std::int32_t value) { return static_cast<std::int16_t>((value / 256) & 255); }
-
-void reset()
-{
-    LastPing = 0;
-    BadPingReplies = 0;
-}
 
 } // namespace Ping

@@ -2,6 +2,11 @@
 
 #include "platform/icmp/IcmpApi.h"
 
+namespace Module1 {
+struct Globals;
+}
+
+#include <QByteArray>
 #include <QString>
 
 #include <cstdint>
@@ -34,17 +39,34 @@ struct ICMP_ECHO_REPLY {
 };
 static_assert(sizeof(ICMP_ECHO_REPLY) == 1028);
 
-// The round-trip time of the last probe of the sampling tick; 0 for no reply.
-extern std::int32_t LastPing;
-// Probes made by GetPingTime whose data were not echoed intact, failed ones included.
-extern std::int32_t BadPingReplies;
+// The probe as the sampling tick uses it: host, time-out and payload size come
+// from the settings, and the outcome of the last probe is kept here.
+class Pinger final {
+public:
+    explicit Pinger(const Module1::Globals &settings)
+        : m_(settings)
+    {
+    }
 
-// Probes PingHost with PacketSize and PingTimeout (Module1): the round-trip
-// time in ms, 0 when no reply came.
-std::int32_t GetPingTime();
-PingResult ProbeHost(QString Host, std::int32_t Timeout);
-// Sends one echo: the round-trip time when a reply came, else minus the reply's status.
-std::int32_t SendIcmpEcho(const QString &Host, ICMP_ECHO_REPLY &Reply, std::int32_t Timeout);
+    // The round-trip time of the last probe of the sampling tick; 0 for no reply.
+    std::int32_t LastPing = 0;
+    // Probes made by GetPingTime whose data were not echoed intact, failed ones included.
+    std::int32_t BadPingReplies = 0;
+
+    // Probes PingHost with PacketSize and PingTimeout: the round-trip time in
+    // ms, 0 when no reply came.
+    std::int32_t GetPingTime();
+    // One probe with a payload of PacketSize bytes.
+    PingResult ProbeHost(QString Host, std::int32_t Timeout) const;
+    // Sends one echo: the round-trip time when a reply came, else minus the reply's status.
+    std::int32_t SendIcmpEcho(const QString &Host, ICMP_ECHO_REPLY &Reply, std::int32_t Timeout) const;
+
+private:
+    QByteArray payload() const;
+
+    const Module1::Globals &m_;
+};
+
 // A dotted address in network byte order; 0 with fewer than four parts.
 // Throws std::invalid_argument for more than four parts, an empty part or a part that is not a number.
 std::uint32_t GetHostAddress(const QString &Host);
@@ -52,8 +74,5 @@ bool StartSockets();
 void CleanupSockets();
 std::int16_t LoByte(std::int32_t value);
 std::int16_t HiByte(std::int32_t value);
-
-// Puts LastPing and BadPingReplies back to 0 (tests).
-void reset();
 
 } // namespace Ping

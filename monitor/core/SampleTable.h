@@ -1,58 +1,9 @@
 #pragma once
 
+#include "platform/runtime/Array2D.h"
+
 #include <cstdint>
-#include <stdexcept>
-#include <vector>
 
-// A two-dimensional table of 32-bit signed integers indexed (row, column)
-// from 0, as the sample buffer and the graph table use it. Reading or writing
-// outside the bounds throws std::out_of_range ("subscript out of range").
-class SampleTable final {
-public:
-    SampleTable() = default;
-    SampleTable(int rows, int columns) { redim(rows, columns, false); }
-
-    int rows() const { return rows_; }
-    int columns() const { return columns_; }
-    int lastRow() const { return rows_ - 1; }
-    int lastColumn() const { return columns_ - 1; }
-
-    // Re-dimensions to rows x columns; with preserve the cells that exist in
-    // both shapes keep their values, new cells are 0.
-    void redim(int rows, int columns, bool preserve)
-    {
-        if (rows < 0 || columns < 0)
-            throw std::out_of_range("negative table size");
-        std::vector<std::int32_t> cells(static_cast<std::size_t>(rows) * columns, 0);
-        if (preserve) {
-            for (int r = 0; r < std::min(rows, rows_); ++r)
-                for (int c = 0; c < std::min(columns, columns_); ++c)
-                    cells[static_cast<std::size_t>(r) * columns + c] = cells_[static_cast<std::size_t>(r) * columns_ + c];
-        }
-        cells_.swap(cells);
-        rows_ = rows;
-        columns_ = columns;
-    }
-
-    std::int32_t &at(int row, int column)
-    {
-        check(row, column);
-        return cells_[static_cast<std::size_t>(row) * columns_ + column];
-    }
-    std::int32_t at(int row, int column) const
-    {
-        check(row, column);
-        return cells_[static_cast<std::size_t>(row) * columns_ + column];
-    }
-
-private:
-    void check(int row, int column) const
-    {
-        if (row < 0 || row >= rows_ || column < 0 || column >= columns_)
-            throw std::out_of_range("subscript out of range");
-    }
-
-    int rows_ = 0;
-    int columns_ = 0;
-    std::vector<std::int32_t> cells_;
-};
+// The sample buffer's table (and a read-back period's): 32-bit signed
+// integers, rows of series, one column per sample.
+using SampleTable = vb::Array2D<std::int32_t>;

@@ -32,16 +32,19 @@ std::int32_t toLong(double value)
 std::int32_t displayed(double value) { return toLong(roundToOneDecimal(value)); }
 
 // 2 x PacketSize, a 16-bit product.
-double echoBytes()
+double echoBytes(const Module1::Globals &m)
 {
-    const int bytes = 2 * Module1::g().PacketSize;
+    const int bytes = 2 * m.PacketSize;
     if (bytes > std::numeric_limits<std::int16_t>::max() || bytes < std::numeric_limits<std::int16_t>::min())
         overflow();
     return bytes;
 }
 
 // Kilobytes per second of the echo payload sent and returned in one round trip of r ms.
-double throughput(std::int32_t roundTrip) { return (1.0 / (roundTrip / 1000.0)) * echoBytes() / 1024.0; }
+double throughput(const Module1::Globals &m, std::int32_t roundTrip)
+{
+    return (1.0 / (roundTrip / 1000.0)) * echoBytes(m) / 1024.0;
+}
 
 // The current value as the display reads it: through its text in the user's
 // number format, so that only the whole part counts where the decimal
@@ -55,7 +58,7 @@ std::int32_t currentValue(double value)
 
 } // namespace
 
-std::int32_t GetAvg(std::int16_t Selection, double CurrentValue, const SampleTable &tmpSaveArray,
+std::int32_t GetAvg(const Module1::Globals &m, std::int16_t Selection, double CurrentValue, const SampleTable &tmpSaveArray,
                     std::int16_t SaveNumber, std::int16_t &Sample, std::int32_t SampleCount, bool bSavedData,
                     std::int32_t lngCurrentLocation)
 {
@@ -71,7 +74,7 @@ std::int32_t GetAvg(std::int16_t Selection, double CurrentValue, const SampleTab
     if (windowStart < std::numeric_limits<std::int32_t>::min() ||
         windowStart > std::numeric_limits<std::int32_t>::max())
         overflow();
-    const bool translated = SaveNumber == 3 && Module1::g().PingTranslate == 1;
+    const bool translated = SaveNumber == 3 && m.PingTranslate == 1;
 
     // The value at window position p (newest first): p >= 1 is column p.
     auto value = [&](std::int64_t p) -> std::int32_t {
@@ -94,7 +97,7 @@ std::int32_t GetAvg(std::int16_t Selection, double CurrentValue, const SampleTab
                 if (v > result)
                     result = v;
             } else if (v != 0) {
-                const double t = throughput(v);
+                const double t = throughput(m, v);
                 if (t > result)
                     result = displayed(t);
             }
@@ -117,7 +120,7 @@ std::int32_t GetAvg(std::int16_t Selection, double CurrentValue, const SampleTab
             for (std::int64_t p = newest; p >= oldest; --p) {
                 const std::int32_t v = value(p);
                 if (v != 0)
-                    last = roundToOneDecimal(throughput(v));
+                    last = roundToOneDecimal(throughput(m, v));
                 sum = vb::RoundHalfEven(sum + last);
             }
         }
@@ -137,7 +140,7 @@ std::int32_t GetAvg(std::int16_t Selection, double CurrentValue, const SampleTab
         for (std::int64_t p = newest; p >= oldest; --p) {
             const std::int32_t v = value(p);
             if (v != 0)
-                last = throughput(v);
+                last = throughput(m, v);
             if (last < result)
                 result = displayed(last);
         }
@@ -148,8 +151,8 @@ std::int32_t GetAvg(std::int16_t Selection, double CurrentValue, const SampleTab
             return currentValue(CurrentValue);
         if (CurrentValue == 0)
             return 0;
-        const double perBits = Module1::g().DisplayBytes ? 1.0 : 8.0;
-        return displayed(1000.0 / CurrentValue * echoBytes() / 1024.0 * perBits);
+        const double perBits = m.DisplayBytes ? 1.0 : 8.0;
+        return displayed(1000.0 / CurrentValue * echoBytes(m) / 1024.0 * perBits);
     }
     default:
         return 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "monitor/core/Module1.h"
 #include "monitor/core/SampleTable.h"
 
 #include <cstdint>
@@ -14,7 +15,7 @@ enum : std::int16_t { Peak = 0, Average = 1, Lull = 2, RealTime = 3 };
 // Sample positions up to the newest one, or (code 3) CurrentValue itself. The
 // newest position is SampleCount for the live buffer and lngCurrentLocation
 // when bSavedData is set. Sample is lowered to the table's last column when it
-// is longer. With PingTranslate on, row 3 is shown as the echo payload's
+// is longer. With the settings' PingTranslate on, row 3 is shown as the echo payload's
 // throughput instead of a round-trip time.
 //
 // Positions before the first sample (the window reaching below column 1)
@@ -25,7 +26,7 @@ enum : std::int16_t { Peak = 0, Average = 1, Lull = 2, RealTime = 3 };
 // the window start, a 16-bit overflow of 2 x PacketSize when translating, and
 // the average of an empty window (Sample 0); std::out_of_range for a row or
 // column outside the table.
-std::int32_t GetAvg(std::int16_t Selection, double CurrentValue, const SampleTable &tmpSaveArray,
+std::int32_t GetAvg(const Module1::Globals &m, std::int16_t Selection, double CurrentValue, const SampleTable &tmpSaveArray,
                     std::int16_t SaveNumber, std::int16_t &Sample, std::int32_t SampleCount, bool bSavedData = false,
                     std::int32_t lngCurrentLocation = 0);
 

@@ -10,11 +10,6 @@
 
 namespace zAdaptors {
 
-std::deque<AdaptorInfo> Adaptors;
-std::int16_t AdaptorCount = 0;
-std::array<MIB_IPADDRROW, MaxAddressRows> IPAddressRows{};
-std::int32_t IPAddressCount = 0;
-
 namespace {
 
 constexpr std::size_t IfRowSize = sizeof(MIB_IFROW);          // 860
@@ -47,7 +42,7 @@ QString fieldText(const void *field, std::size_t size)
     return text;
 }
 
-void readAddressTable()
+void readAddressTable(AdaptorTable &t)
 {
     ULONG size = 0;
     GetIpAddrTable(nullptr, &size, 1);
@@ -55,26 +50,26 @@ void readAddressTable()
         throw UpdateFailure{0, QString()};
     std::vector<unsigned char> buffer(size);
     GetIpAddrTable(reinterpret_cast<MIB_IPADDRTABLE *>(buffer.data()), &size, 1);
-    IPAddressCount = readInt32(buffer, 0);
-    for (std::int32_t row = 0; row < IPAddressCount; ++row) {
+    t.IPAddressCount = readInt32(buffer, 0);
+    for (std::int32_t row = 0; row < t.IPAddressCount; ++row) {
         const std::size_t offset = 4 + AddressRowSize * static_cast<std::size_t>(row);
         if (row >= MaxAddressRows || buffer.size() < offset + AddressRowSize)
             throw subscriptOutOfRange();
-        std::memcpy(&IPAddressRows[static_cast<std::size_t>(row)], buffer.data() + offset, AddressRowSize);
+        std::memcpy(&t.IPAddressRows[static_cast<std::size_t>(row)], buffer.data() + offset, AddressRowSize);
     }
 }
 
-const MIB_IPADDRROW *addressOf(DWORD ifIndex)
+const MIB_IPADDRROW *addressOf(const AdaptorTable &t, DWORD ifIndex)
 {
     // After a full update that met more rows than fit, only the stored ones are searched.
-    const std::int32_t stored = std::min<std::int32_t>(IPAddressCount, MaxAddressRows);
+    const std::int32_t stored = std::min<std::int32_t>(t.IPAddressCount, MaxAddressRows);
     for (std::int32_t row = 0; row < stored; ++row)
-        if (IPAddressRows[static_cast<std::size_t>(row)].dwIndex == ifIndex)
-            return &IPAddressRows[static_cast<std::size_t>(row)];
+        if (t.IPAddressRows[static_cast<std::size_t>(row)].dwIndex == ifIndex)
+            return &t.IPAddressRows[static_cast<std::size_t>(row)];
     return nullptr;
 }
 
-AdaptorInfo &recordFor(DWORD ifIndex)
+AdaptorInfo &recordFor(std::deque<AdaptorInfo> &Adaptors, DWORD ifIndex)
 {
     for (AdaptorInfo &record : Adaptors)
         if (record.IfIndex == static_cast<std::int32_t>(ifIndex))
@@ -83,9 +78,8 @@ AdaptorInfo &recordFor(DWORD ifIndex)
     return Adaptors.back();
 }
 
-void applyRow(const MIB_IFROW &row, const MIB_IPADDRROW &address, bool full, DWORD bestIndex)
+void applyRow(AdaptorInfo &record, const MIB_IFROW &row, const MIB_IPADDRROW &address, bool full, DWORD bestIndex)
 {
-    AdaptorInfo &record = recordFor(row.dwIndex);
     record.IfIndex = static_cast<std::int32_t>(row.dwIndex);
     if (full) {
         record.IPAddress = FormatIPAddress(static_cast<std::int32_t>(address.dwAddr));
@@ -119,7 +113,7 @@ void applyRow(const MIB_IFROW &row, const MIB_IPADDRROW &address, bool full, DWO
 
 } // namespace
 
-void UpdateAdaptors(bool Full)
+void AdaptorTable::UpdateAdaptors(bool Full)
 {
     bool ifTableAsked = false;
     DWORD ifTableResult = NO_ERROR;
@@ -127,7 +121,7 @@ void UpdateAdaptors(bool Full)
     DWORD bestIndex = 0;
     try {
         if (Full)
-            readAddressTable();
+            readAddressTable(*this);
 
         ULONG size = 0;
         ifTableResult = GetIfTable(nullptr, &size, 0);
@@ -171,10 +165,10 @@ void UpdateAdaptors(bool Full)
         std::memcpy(&row, table.data() + 4 + IfRowSize * static_cast<std::size_t>(i), IfRowSize);
         if (row.dwIndex == 0)
             continue;
-        const MIB_IPADDRROW *address = addressOf(row.dwIndex);
+        const MIB_IPADDRROW *address = addressOf(*this, row.dwIndex);
         if (!address)
             continue;
-        applyRow(row, *address, Full, bestIndex);
+        applyRow(recordFor(Adaptors, row.dwIndex), row, *address, Full, bestIndex);
     }
     if (!Adaptors.empty())
         AdaptorCount = static_cast<std::int16_t>(Adaptors.size());
@@ -232,14 +226,6 @@ QString GetIfTypeText(std::int32_t ifType)
     default:
         return QString();
     }
-}
-
-void reset()
-{
-    Adaptors.clear();
-    AdaptorCount = 0;
-    IPAddressRows = {};
-    IPAddressCount = 0;
 }
 
 } // namespace zAdaptors

@@ -31,24 +31,26 @@ struct AdaptorInfo {
     double LastOut = 0;
 };
 
-// The interface table: one record per interface with an IPv4 address, kept
-// for the life of the process. Records are only appended and are found again
-// by IfIndex, so an index into Adaptors (such as WatchingIP) never changes
-// meaning. Only the window thread touches it.
 namespace zAdaptors {
 
 constexpr int MaxAddressRows = 16;
 
-extern std::deque<AdaptorInfo> Adaptors; // a deque: appending never moves a record in memory either
-extern std::int16_t AdaptorCount;
-// The address table as of the last full update: the count as the system gave
-// it and at most MaxAddressRows rows.
-extern std::array<MIB_IPADDRROW, MaxAddressRows> IPAddressRows;
-extern std::int32_t IPAddressCount;
+// The interface table: one record per interface with an IPv4 address. Records
+// are only appended and are found again by IfIndex, so an index into Adaptors
+// (such as WatchingIP) never changes meaning. The main window holds the
+// process's one table; only the window thread touches it.
+struct AdaptorTable {
+    std::deque<AdaptorInfo> Adaptors; // a deque: appending never moves a record in memory either
+    std::int16_t AdaptorCount = 0;
+    // The address table as of the last full update: the count as the system
+    // gave it and at most MaxAddressRows rows.
+    std::array<MIB_IPADDRROW, MaxAddressRows> IPAddressRows{};
+    std::int32_t IPAddressCount = 0;
 
-// Full: also re-reads the address table and fills the descriptive fields
-// (start-up); otherwise only counters, deltas, errors and status (each tick).
-void UpdateAdaptors(bool Full);
+    // Full: also re-reads the address table and fills the descriptive fields
+    // (start-up); otherwise only counters, deltas, errors and status (each tick).
+    void UpdateAdaptors(bool Full);
+};
 
 double UnsignedToDouble(std::int32_t value);
 // The address's four bytes in memory order, dotted.
@@ -58,8 +60,5 @@ QString GetIfTypeText(std::int32_t ifType);
 
 // The fixed remote address whose best route marks IsBest.
 inline constexpr const char *BestRouteProbeAddress = "198.51.100.1";
-
-// Puts the table back to its process-start state (tests).
-void reset();
 
 } // namespace zAdaptors

@@ -19,18 +19,6 @@ constexpr std::int32_t Green = 0xFF00;
 constexpr float DesignWidth = 360;
 constexpr float DesignHeight = 4050;
 
-std::function<void(const QString &)> &debugWriter()
-{
-    static std::function<void(const QString &)> writer;
-    return writer;
-}
-
-void debugLog(const QString &text)
-{
-    if (debugWriter())
-        debugWriter()(text);
-}
-
 // Twips to whole pixels, halves to the even neighbour.
 int pixels(double twips) { return static_cast<int>(std::nearbyint(twips / 15.0)); }
 
@@ -80,7 +68,11 @@ Bargraph::Bargraph(QWidget *parent) : QWidget(parent)
 
 Bargraph::~Bargraph() { UserControl_Terminate(); }
 
-void Bargraph::setDebugLog(std::function<void(const QString &)> writer) { debugWriter() = std::move(writer); }
+void Bargraph::debugLog(const QString &text) const
+{
+    if (debugLog_)
+        debugLog_(text);
+}
 
 BarLabel *Bargraph::Label1(int Index) const
 {

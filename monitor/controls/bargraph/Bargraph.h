@@ -84,9 +84,10 @@ public:
     BarLabel *Label1(int Index) const;
     int Label1Count() const { return static_cast<int>(labels_.size()); }
 
-    // Where "Bar Align", "Bar Resize", ... go. The host installs a writer that
-    // appends to the debug log when debug mode is on; none is installed by default.
-    static void setDebugLog(std::function<void(const QString &)> writer);
+    // Where this meter's "Bar Align", "Bar Resize", ... go. The host installs a
+    // writer that appends to the debug log when debug mode is on; none is
+    // installed by default.
+    void setDebugLog(std::function<void(const QString &)> writer) { debugLog_ = std::move(writer); }
 
 Q_SIGNALS:
     void Click();
@@ -119,7 +120,9 @@ private:
     // the frame, the surface (barIndex -1) or bar barIndex.
     void relayMouse(QMouseEvent *event, QWidget *source, int barIndex);
     void UserControl_Terminate();
+    void debugLog(const QString &text) const;
 
+    std::function<void(const QString &)> debugLog_;
     BarLabel *frame_ = nullptr;
     std::vector<BarLabel *> labels_;
     HRGN region_ = 0;

@@ -441,7 +441,7 @@ void Graph::UserControl_Paint()
     }
 }
 
-std::int32_t Graph::DrawGraphArray(const SampleTable &NewDrawArray, std::int32_t NewStart, std::int32_t NewEnd,
+std::int32_t Graph::DrawGraphArray(const vb::Array2D<std::int32_t> &NewDrawArray, std::int32_t NewStart, std::int32_t NewEnd,
                                    std::int16_t NewCursors, std::int16_t intAutoLimits)
 {
     layOutIfResized();

@@ -2,7 +2,7 @@
 
 #include "monitor/controls/graph/GraphData.h"
 #include "monitor/controls/graph/GraphLine.h"
-#include "monitor/core/SampleTable.h"
+#include "platform/runtime/Array2D.h"
 #include "platform/runtime/PropertyBag.h"
 
 #include <QString>
@@ -53,7 +53,7 @@ public:
     // Replaces the contents by samples NewStart to NewEnd (at most Length + 1)
     // of the table (series, sample) and draws them on page 0; with
     // intAutoLimits 1 the top of the scale becomes their largest value.
-    std::int32_t DrawGraphArray(const SampleTable &NewDrawArray, std::int32_t NewStart, std::int32_t NewEnd,
+    std::int32_t DrawGraphArray(const vb::Array2D<std::int32_t> &NewDrawArray, std::int32_t NewStart, std::int32_t NewEnd,
                                 std::int16_t NewCursors, std::int16_t intAutoLimits);
     std::int32_t Length() const { return d.Length; }
     void setLength(std::int32_t New_Length);

@@ -553,14 +553,13 @@ TEST(BargraphProperties, OutOfRangeStoredValuesAreClamped)
 TEST(BargraphProperties, DebugLogLines)
 {
     QStringList lines;
-    Bargraph::setDebugLog([&](const QString &text) { lines << text; });
     {
         QWidget host;
         Bargraph meter(&host);
+        meter.setDebugLog([&](const QString &text) { lines << text; });
         meter.UserControl_ReadProperties(vb::PropertyBag());
         meter.Move(0, 0, 300, 3000);
     }
-    Bargraph::setDebugLog(nullptr);
     EXPECT_EQ(lines, (QStringList{"Bar Properties", "Bar Init Create", "Bar Resize", "Bar Align"}));
 }
 

@@ -207,7 +207,7 @@ protected:
             table.at(1, c) = 100 + c;
         }
     }
-    SampleTable table;
+    vb::Array2D<std::int32_t> table;
 };
 
 struct AutoLimitCase {
@@ -222,7 +222,7 @@ class DrawGraphArrayLimits : public DrawGraphArrayTest, public ::testing::WithPa
 TEST_P(DrawGraphArrayLimits, OnlyAutoLimitsOneSetsTheTopOfTheScale)
 {
     const AutoLimitCase c = GetParam();
-    SampleTable t(2, 4);
+    vb::Array2D<std::int32_t> t(2, 4);
     for (int s = 0; s < 2; ++s)
         for (int k = 0; k < 4; ++k)
             t.at(s, k) = c.value;
@@ -268,7 +268,7 @@ TEST_F(DrawGraphArrayTest, AnEmptyRangeLoadsNothing)
 
 TEST_F(DrawGraphArrayTest, SeriesOrSamplesOutsideTheTableAreSkipped)
 {
-    SampleTable t(1, 3);
+    vb::Array2D<std::int32_t> t(1, 3);
     t.at(0, 0) = 7;
     t.at(0, 1) = 8;
     t.at(0, 2) = 9;
@@ -283,7 +283,7 @@ TEST_F(DrawGraphArrayTest, SeriesOrSamplesOutsideTheTableAreSkipped)
 TEST_F(DrawGraphArrayTest, AnArrayWithoutSeriesShowsAMessage)
 {
     addConstant(3, 20);
-    EXPECT_EQ(graph->DrawGraphArray(SampleTable(), 0, 10, 2, 1), 0);
+    EXPECT_EQ(graph->DrawGraphArray(vb::Array2D<std::int32_t>(), 0, 10, 2, 1), 0);
     const auto &shown = testsupport::messageBoxes().shown();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].prompt, "There are 0 Records found within the selected time range");

@@ -11,9 +11,6 @@
 #include <memory>
 
 using iphlp::StandInInterfaceSource;
-using zAdaptors::AdaptorCount;
-using zAdaptors::Adaptors;
-using zAdaptors::UpdateAdaptors;
 
 namespace {
 
@@ -21,15 +18,12 @@ class AdaptorsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        zAdaptors::reset();
         source = std::make_shared<StandInInterfaceSource>();
         iphlp::InterfaceSource::setInstance(source);
     }
-    void TearDown() override
-    {
-        iphlp::InterfaceSource::setInstance(nullptr);
-        zAdaptors::reset();
-    }
+    void TearDown() override { iphlp::InterfaceSource::setInstance(nullptr); }
+
+    void UpdateAdaptors(bool Full) { table.UpdateAdaptors(Full); }
 
     MIB_IFROW &addInterface(DWORD index, DWORD type, const char *name, const char *address, DWORD in = 0, DWORD out = 0)
     {
@@ -50,6 +44,9 @@ protected:
     const QList<vb::MessageBoxRequest> &shown() { return testsupport::messageBoxes().shown(); }
 
     std::shared_ptr<StandInInterfaceSource> source;
+    zAdaptors::AdaptorTable table;
+    std::deque<AdaptorInfo> &Adaptors = table.Adaptors;
+    std::int16_t &AdaptorCount = table.AdaptorCount;
 };
 
 QString updateErrorText(int number, const QString &description)
@@ -115,7 +112,7 @@ TEST_F(AdaptorsTest, SixteenAddressesFitSeventeenDoNot)
         addInterface(i, IF_TYPE_ETHERNET_CSMACD, "eth", QStringLiteral("10.0.0.%1").arg(i).toLatin1().constData());
     UpdateAdaptors(true);
     EXPECT_EQ(AdaptorCount, 16);
-    EXPECT_EQ(zAdaptors::IPAddressCount, 16);
+    EXPECT_EQ(table.IPAddressCount, 16);
     EXPECT_EQ(Adaptors[15].IPAddress, "10.0.0.16");
     EXPECT_TRUE(shown().isEmpty());
 
@@ -253,8 +250,8 @@ TEST_F(AdaptorsTest, ARecordMadeByAQuickUpdateHasNoDescription)
     // The address table of the last full update is empty; give it a row without an interface first.
     UpdateAdaptors(true);
     addInterface(3, IF_TYPE_ETHERNET_CSMACD, "eth1", nullptr);
-    zAdaptors::IPAddressRows[1] = StandInInterfaceSource::makeAddress(3, "10.0.0.3");
-    zAdaptors::IPAddressCount = 2;
+    table.IPAddressRows[1] = StandInInterfaceSource::makeAddress(3, "10.0.0.3");
+    table.IPAddressCount = 2;
     UpdateAdaptors(false);
     ASSERT_EQ(AdaptorCount, 2);
     EXPECT_EQ(Adaptors[1].IfIndex, 3);
@@ -342,14 +339,14 @@ TEST(AdaptorsHelpers, StatusAndTypeTexts)
 
 TEST(AdaptorsHost, TheHostsLoopbackIsListed)
 {
-    zAdaptors::reset();
     iphlp::InterfaceSource::setInstance(nullptr);
-    UpdateAdaptors(true);
-    if (zAdaptors::IPAddressCount > zAdaptors::MaxAddressRows)
+    zAdaptors::AdaptorTable table;
+    table.UpdateAdaptors(true);
+    if (table.IPAddressCount > zAdaptors::MaxAddressRows)
         GTEST_SKIP() << "this host has more IPv4 addresses than the table holds";
     EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
     bool found = false;
-    for (const AdaptorInfo &a : Adaptors) {
+    for (const AdaptorInfo &a : table.Adaptors) {
         if (a.IfName != "lo")
             continue;
         found = true;
@@ -359,7 +356,6 @@ TEST(AdaptorsHost, TheHostsLoopbackIsListed)
         EXPECT_EQ(a.SubnetMask, "255.0.0.0");
     }
     EXPECT_TRUE(found);
-    zAdaptors::reset();
 }
 
 } // namespace

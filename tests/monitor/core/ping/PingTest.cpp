@@ -22,26 +22,24 @@ class PingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Module1::reset();
-        Ping::reset();
         icmp::resetEmulatedSockets();
         echo = std::make_shared<StandInEcho>();
         icmp::EchoTransport::setInstance(echo);
-        Module1::g().PingHost = "127.0.0.1";
-        Module1::g().PacketSize = 32;
-        Module1::g().PingTimeout = 500;
+        g.PingHost = "127.0.0.1";
+        g.PacketSize = 32;
+        g.PingTimeout = 500;
     }
     void TearDown() override
     {
         icmp::EchoTransport::setInstance(nullptr);
         icmp::resetEmulatedSockets();
-        Module1::reset();
-        Ping::reset();
     }
 
     const QList<vb::MessageBoxRequest> &shown() { return testsupport::messageBoxes().shown(); }
 
     std::shared_ptr<StandInEcho> echo;
+    Module1::Globals g;
+    Ping::Pinger ping{g};
 };
 
 void expectEmpty(const Ping::PingResult &r)
@@ -65,9 +63,9 @@ TEST(PingRecord, ReplyRecordLayout)
 TEST_F(PingTest, AnsweredProbe)
 {
     for (std::int16_t size : {std::int16_t{32}, std::int16_t{1000}, std::int16_t{0}}) {
-        Module1::g().PacketSize = size;
+        g.PacketSize = size;
         echo->roundTripMs = 23;
-        const Ping::PingResult r = Ping::ProbeHost("127.0.0.1", 500);
+        const Ping::PingResult r = ping.ProbeHost("127.0.0.1", 500);
         EXPECT_TRUE(r.Success) << size;
         EXPECT_EQ(r.RoundTrip, 23);
         EXPECT_TRUE(r.DataOK) << size;
@@ -83,12 +81,12 @@ TEST_F(PingTest, DataThatDifferStillGiveTheRoundTrip)
     echo->replaceData = true;
     for (const char *data : {"", "-------------------------------X", "---"}) {
         echo->replyData.assign(data, data + std::strlen(data));
-        const std::int32_t before = Ping::BadPingReplies;
-        const Ping::PingResult r = Ping::ProbeHost("127.0.0.1", 500);
+        const std::int32_t before = ping.BadPingReplies;
+        const Ping::PingResult r = ping.ProbeHost("127.0.0.1", 500);
         EXPECT_TRUE(r.Success);
         EXPECT_FALSE(r.DataOK) << data;
-        EXPECT_EQ(Ping::GetPingTime(), 12);
-        EXPECT_EQ(Ping::BadPingReplies, before + 1);
+        EXPECT_EQ(ping.GetPingTime(), 12);
+        EXPECT_EQ(ping.BadPingReplies, before + 1);
     }
 }
 
@@ -96,10 +94,10 @@ TEST_F(PingTest, UnansweredProbesCountAsBad)
 {
     for (StandInEcho::Mode mode : {StandInEcho::Mode::Unanswered, StandInEcho::Mode::TimedOut}) {
         echo->mode = mode;
-        expectEmpty(Ping::ProbeHost("127.0.0.1", 500));
-        const std::int32_t before = Ping::BadPingReplies;
-        EXPECT_EQ(Ping::GetPingTime(), 0);
-        EXPECT_EQ(Ping::BadPingReplies, before + 1);
+        expectEmpty(ping.ProbeHost("127.0.0.1", 500));
+        const std::int32_t before = ping.BadPingReplies;
+        EXPECT_EQ(ping.GetPingTime(), 0);
+        EXPECT_EQ(ping.BadPingReplies, before + 1);
     }
     EXPECT_EQ(icmp::startedSockets(), 0);
     EXPECT_TRUE(shown().isEmpty());
@@ -109,17 +107,17 @@ TEST_F(PingTest, BlankHostStartsNothing)
 {
     icmp::setEmulatedSockets({10091, 0x0202, 32767, false}); // a start would show a message
     for (const char *host : {"", "   "}) {
-        Module1::g().PingHost = host;
-        EXPECT_EQ(Ping::GetPingTime(), 0);
+        g.PingHost = host;
+        EXPECT_EQ(ping.GetPingTime(), 0);
     }
     EXPECT_TRUE(shown().isEmpty());
     EXPECT_TRUE(echo->requests.empty());
-    EXPECT_EQ(Ping::BadPingReplies, 2);
+    EXPECT_EQ(ping.BadPingReplies, 2);
 }
 
 TEST_F(PingTest, HostNamesMustBeResolvedFirst)
 {
-    expectEmpty(Ping::ProbeHost("localhost", 500));
+    expectEmpty(ping.ProbeHost("localhost", 500));
     ASSERT_EQ(shown().size(), 1);
     EXPECT_EQ(shown()[0].prompt, "Please Resolve the ping host");
     EXPECT_EQ(shown()[0].buttons, vb::vbOKOnly);
@@ -137,12 +135,12 @@ TEST_F(PingTest, DottedAddresses)
     EXPECT_THROW(Ping::GetHostAddress("1..3.4"), std::invalid_argument);
     EXPECT_THROW(Ping::GetHostAddress("1.b.3.4"), std::invalid_argument);
 
-    Ping::ProbeHost("127.0.0.300", 500);
+    ping.ProbeHost("127.0.0.300", 500);
     ASSERT_EQ(echo->requests.size(), 1u);
     EXPECT_EQ(echo->requests[0].destination, inet_addr("127.0.0.44"));
 
     for (const char *host : {"1.2.3", "1.2.3.4.5", "1.x.3.4"}) {
-        expectEmpty(Ping::ProbeHost(host, 500));
+        expectEmpty(ping.ProbeHost(host, 500));
         EXPECT_EQ(icmp::startedSockets(), 0) << host;
     }
     EXPECT_EQ(echo->requests.size(), 1u) << "nothing is sent to 0.0.0.0 or a broken address";
@@ -152,8 +150,8 @@ TEST_F(PingTest, DottedAddresses)
 TEST_F(PingTest, PayloadsThatCannotBeSentGiveTheEmptyResult)
 {
     for (std::int16_t size : {std::int16_t{1001}, std::int16_t{-1}}) {
-        Module1::g().PacketSize = size;
-        expectEmpty(Ping::ProbeHost("127.0.0.1", 500));
+        g.PacketSize = size;
+        expectEmpty(ping.ProbeHost("127.0.0.1", 500));
     }
     EXPECT_TRUE(echo->requests.empty());
     EXPECT_TRUE(shown().isEmpty());
@@ -182,7 +180,7 @@ TEST_F(PingTest, SocketsThatCannotServe)
     for (const Case &c : cases) {
         icmp::setEmulatedSockets(c.sockets);
         testsupport::messageBoxes().clear();
-        expectEmpty(Ping::ProbeHost("127.0.0.1", 500));
+        expectEmpty(ping.ProbeHost("127.0.0.1", 500));
         ASSERT_EQ(shown().size(), 1) << c.prompt.toStdString();
         EXPECT_EQ(shown()[0].prompt, c.prompt);
         EXPECT_EQ(shown()[0].buttons, c.buttons);
@@ -195,7 +193,7 @@ TEST_F(PingTest, SocketsThatCannotServe)
 TEST_F(PingTest, ACleanupFailureOnlyShowsItsMessage)
 {
     icmp::setEmulatedSockets({0, 0x0202, 32767, true});
-    const Ping::PingResult r = Ping::ProbeHost("127.0.0.1", 500);
+    const Ping::PingResult r = ping.ProbeHost("127.0.0.1", 500);
     EXPECT_TRUE(r.Success);
     EXPECT_TRUE(r.DataOK);
     ASSERT_EQ(shown().size(), 1);
@@ -205,17 +203,17 @@ TEST_F(PingTest, ACleanupFailureOnlyShowsItsMessage)
 
 TEST_F(PingTest, GetPingTimeUsesTheSettings)
 {
-    Module1::g().PingHost = "127.0.0.2";
-    Module1::g().PingTimeout = 250;
+    g.PingHost = "127.0.0.2";
+    g.PingTimeout = 250;
     echo->roundTripMs = 40;
-    EXPECT_EQ(Ping::GetPingTime(), 40);
-    EXPECT_EQ(Ping::BadPingReplies, 0);
+    EXPECT_EQ(ping.GetPingTime(), 40);
+    EXPECT_EQ(ping.BadPingReplies, 0);
     ASSERT_EQ(echo->requests.size(), 1u);
     EXPECT_EQ(echo->requests[0].destination, inet_addr("127.0.0.2"));
     EXPECT_EQ(echo->requests[0].timeoutMs, 250u);
 
-    Module1::g().PingTimeout = -5;
-    Ping::GetPingTime();
+    g.PingTimeout = -5;
+    ping.GetPingTime();
     EXPECT_EQ(echo->requests[1].timeoutMs, 0u) << "a negative time-out does not wait";
 }
 
@@ -233,17 +231,16 @@ TEST(PingReal, ProbeTheLoopback)
 {
     if (!icmp::SocketEchoTransport::available())
         GTEST_SKIP() << "this host lets the user open no ICMP socket";
-    Module1::reset();
-    Ping::reset();
     icmp::EchoTransport::setInstance(nullptr);
-    Module1::g().PacketSize = 32;
-    const Ping::PingResult r = Ping::ProbeHost("127.0.0.1", 2000);
+    Module1::Globals g;
+    g.PacketSize = 32;
+    const Ping::Pinger ping{g};
+    const Ping::PingResult r = ping.ProbeHost("127.0.0.1", 2000);
     EXPECT_TRUE(r.Success);
     EXPECT_TRUE(r.DataOK);
     EXPECT_GE(r.RoundTrip, 0);
     EXPECT_LT(r.RoundTrip, 2000);
     EXPECT_EQ(icmp::startedSockets(), 0);
-    Module1::reset();
 }
 
 } // namespace

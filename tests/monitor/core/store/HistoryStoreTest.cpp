@@ -37,12 +37,11 @@ class HistoryStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Module1::reset();
         programDir = testsupport::tempDir() + "/Program Files/Vantrel";
         QDir().mkpath(programDir);
         vb::App::setHostExecutable(programDir + "/Vantrel");
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        Module1::g().PurgeAfter = 30;
+        g.PurgeAfter = 30;
     }
     void TearDown() override
     {
@@ -56,7 +55,6 @@ protected:
     // Buffers of `columns` columns after column 0; sample n is taken 2 s after sample n - 1.
     void fill(int columns, int samples, std::int32_t firstDown = 120)
     {
-        Module1::Globals &g = Module1::g();
         g.SaveArray.redim(4, columns + 1, false);
         g.SaveDateArray.assign(columns + 1, QDateTime());
         g.SavePerSecondArray.assign(columns + 1, 0.0f);
@@ -79,6 +77,8 @@ protected:
     QList<QByteArray> csvLines() const { return readAll(csv()).split('\n'); }
 
     QString programDir;
+    Module1::Globals g;
+    HistoryStore::Store store{g};
 };
 
 // ---- Creating and filling the stores ----
@@ -93,7 +93,7 @@ TEST_F(HistoryStoreTest, AMissingDatabaseIsCreatedAndReceivesTheBufferInTheSameC
 {
     fill(500, 3);
     std::int32_t count = 3;
-    HistoryStore::SaveToDatabase(count);
+    store.SaveToDatabase(count);
     EXPECT_EQ(count, 0);
     EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
     const auto stored = rows();
@@ -105,11 +105,11 @@ TEST_F(HistoryStoreTest, AMissingDatabaseIsCreatedAndReceivesTheBufferInTheSameC
     EXPECT_EQ(stored[0].Up, 15);
     EXPECT_EQ(stored[0].Ping, 0);
     EXPECT_EQ(stored[2].Down, 122);
-    EXPECT_EQ(Module1::g().SaveArray.at(1, 3), 122) << "a flush leaves the buffer's columns as they are";
+    EXPECT_EQ(g.SaveArray.at(1, 3), 122) << "a flush leaves the buffer's columns as they are";
 
     fill(500, 2, 900);
     count = 2;
-    HistoryStore::SaveToDatabase(count);
+    store.SaveToDatabase(count);
     ASSERT_EQ(rows().size(), 5u);
     EXPECT_EQ(rows()[4].ID, 5);
     EXPECT_EQ(rows()[4].Down, 901);
@@ -119,9 +119,9 @@ TEST_F(HistoryStoreTest, AnEmptyBufferOnlyCreatesTheStore)
 {
     fill(10, 0);
     for (int useCsv : {0, 1}) {
-        Module1::g().UseCSV = static_cast<std::int16_t>(useCsv);
+        g.UseCSV = static_cast<std::int16_t>(useCsv);
         std::int32_t count = 0;
-        HistoryStore::SaveToDatabase(count);
+        store.SaveToDatabase(count);
         EXPECT_EQ(count, 0);
     }
     EXPECT_TRUE(rows().empty());
@@ -132,20 +132,20 @@ TEST_F(HistoryStoreTest, ACountBeyondTheBufferWritesTheColumnsThatExist)
 {
     fill(4, 4);
     std::int32_t count = 5;
-    HistoryStore::SaveToDatabase(count);
+    store.SaveToDatabase(count);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(rows().size(), 4u);
 }
 
 TEST_F(HistoryStoreTest, TheTextFileGetsItsHeaderAndOneLinePerSampleInTheUsersFormat)
 {
-    Module1::g().UseCSV = 1;
+    g.UseCSV = 1;
     fill(500, 2);
-    Module1::g().SaveDateArray[2] = QDateTime(QDate(2026, 12, 16), QTime(0, 0));
-    Module1::g().SavePerSecondArray[2] = 0.4997501f;
-    Module1::g().SaveArray.at(2, 2) = -7;
+    g.SaveDateArray[2] = QDateTime(QDate(2026, 12, 16), QTime(0, 0));
+    g.SavePerSecondArray[2] = 0.4997501f;
+    g.SaveArray.at(2, 2) = -7;
     std::int32_t count = 2;
-    HistoryStore::SaveToDatabase(count);
+    store.SaveToDatabase(count);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(readAll(csv()), "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n"
                               "12/15/2026 2:05:00 PM,0.5,120,15,0\r\n"
@@ -154,34 +154,34 @@ TEST_F(HistoryStoreTest, TheTextFileGetsItsHeaderAndOneLinePerSampleInTheUsersFo
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
     fill(500, 1);
     count = 1;
-    HistoryStore::SaveToDatabase(count);
+    store.SaveToDatabase(count);
     EXPECT_EQ(csvLines().at(3), "15.12.2026 14:05:00,0,5,120,15,0\r") << "existing lines stay, the new one is appended";
     EXPECT_FALSE(QFileInfo::exists(mdb()));
 }
 
 TEST_F(HistoryStoreTest, AnUnfinishedLastLineIsEndedBeforeNewLinesAreAppended)
 {
-    Module1::g().UseCSV = 1;
+    g.UseCSV = 1;
     testsupport::writeFile(csv(), "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n12/15/2026 2:0");
     fill(5, 1);
     std::int32_t count = 1;
-    HistoryStore::SaveToDatabase(count);
+    store.SaveToDatabase(count);
     EXPECT_EQ(csvLines().mid(1, 2), (QList<QByteArray>{"12/15/2026 2:0\r", "12/15/2026 2:05:00 PM,0.5,120,15,0\r"}));
 }
 
 TEST_F(HistoryStoreTest, NewDatabaseCreatesTheKindTheSettingChoosesWhateverTheExtension)
 {
-    Module1::g().UseCSV = 1;
-    HistoryStore::NewDatabase(winpath::fromHost(programDir + "/a.mdb"));
+    g.UseCSV = 1;
+    store.NewDatabase(winpath::fromHost(programDir + "/a.mdb"));
     EXPECT_EQ(readAll(programDir + "/a.mdb"), "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n");
-    Module1::g().UseCSV = 2;
-    HistoryStore::NewDatabase(winpath::fromHost(programDir + "/b.csv"));
+    g.UseCSV = 2;
+    store.NewDatabase(winpath::fromHost(programDir + "/b.csv"));
     EXPECT_TRUE(readAll(programDir + "/b.csv").startsWith("#Date and Time"));
 
-    Module1::g().UseCSV = 0;
-    HistoryStore::NewDatabase(winpath::fromHost(programDir + "/c.csv"));
+    g.UseCSV = 0;
+    store.NewDatabase(winpath::fromHost(programDir + "/c.csv"));
     EXPECT_EQ(jet::Engine::instance().openDatabase(winpath::fromHost(programDir + "/c.csv"))->count(), 0);
-    EXPECT_THROW(HistoryStore::NewDatabase(winpath::fromHost(programDir + "/c.csv")), jet::Error);
+    EXPECT_THROW(store.NewDatabase(winpath::fromHost(programDir + "/c.csv")), jet::Error);
 }
 
 // ---- Failed flushes keep their samples ----
@@ -197,18 +197,18 @@ class FailedFlush : public HistoryStoreTest, public ::testing::WithParamInterfac
 TEST_P(FailedFlush, ShowsOneMessageKeepsTheSamplesAndWritesThemAtTheNextFlush)
 {
     const FailureCase &c = GetParam();
-    Module1::g().UseCSV = static_cast<std::int16_t>(c.useCsv);
-    const QString store = c.useCsv ? csv() : mdb();
+    g.UseCSV = static_cast<std::int16_t>(c.useCsv);
+    const QString file = c.useCsv ? csv() : mdb();
     if (c.engineMissing)
         jet::Engine::setInstance(std::make_shared<jet::UnavailableEngine>());
     else if (c.useCsv)
-        QDir().mkpath(store + "/in the way"); // a folder where the file should be
+        QDir().mkpath(file + "/in the way"); // a folder where the file should be
     else
-        testsupport::writeFile(store, QByteArray(8192, 'x')); // not a database
+        testsupport::writeFile(file, QByteArray(8192, 'x')); // not a database
 
     fill(500, 500);
     std::int32_t count = 500;
-    HistoryStore::SaveToDatabase(count);
+    store.SaveToDatabase(count);
     EXPECT_EQ(count, 500);
     ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
     const vb::MessageBoxRequest box = testsupport::messageBoxes().shown().at(0);
@@ -217,9 +217,9 @@ TEST_P(FailedFlush, ShowsOneMessageKeepsTheSamplesAndWritesThemAtTheNextFlush)
     EXPECT_EQ(box.title, vb::App::Title());
 
     jet::Engine::setInstance(nullptr);
-    QDir(store).removeRecursively();
-    QFile::remove(store);
-    HistoryStore::SaveToDatabase(count);
+    QDir(file).removeRecursively();
+    QFile::remove(file);
+    store.SaveToDatabase(count);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(testsupport::messageBoxes().shown().size(), 1);
     if (c.useCsv) {
@@ -242,7 +242,7 @@ TEST_F(HistoryStoreTest, ARowTheDatabaseRefusesIsNamedWithItsValuesAndNothingIsS
 {
     fill(10, 3);
     std::int32_t count = 0;
-    HistoryStore::SaveToDatabase(count); // creates the file
+    store.SaveToDatabase(count); // creates the file
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(QFile::encodeName(mdb()).constData(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db,
@@ -253,7 +253,7 @@ TEST_F(HistoryStoreTest, ARowTheDatabaseRefusesIsNamedWithItsValuesAndNothingIsS
     sqlite3_close(db);
 
     count = 3;
-    HistoryStore::SaveToDatabase(count);
+    store.SaveToDatabase(count);
     EXPECT_EQ(count, 3);
     ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
     EXPECT_EQ(testsupport::messageBoxes().shown().at(0).prompt,
@@ -264,26 +264,31 @@ TEST_F(HistoryStoreTest, ARowTheDatabaseRefusesIsNamedWithItsValuesAndNothingIsS
 // A message box that runs a flush of its own while it is open, as a timer tick would.
 class ReenteringBoxes final : public vb::MessageBoxService {
 public:
+    explicit ReenteringBoxes(HistoryStore::Store &store)
+        : store(store)
+    {
+    }
     int show(const vb::MessageBoxRequest &) override
     {
         ++shown;
         std::int32_t nested = 2;
-        HistoryStore::SaveToDatabase(nested);
+        store.SaveToDatabase(nested);
         nestedCount = nested;
         return vb::vbOK;
     }
+    HistoryStore::Store &store;
     int shown = 0;
     std::int32_t nestedCount = -1;
 };
 
 TEST_F(HistoryStoreTest, AFlushStartedWhileTheFailureMessageIsOpenDoesNothing)
 {
-    auto boxes = std::make_shared<ReenteringBoxes>();
+    auto boxes = std::make_shared<ReenteringBoxes>(store);
     auto previous = vb::MessageBoxService::setInstance(boxes);
     testsupport::writeFile(mdb(), QByteArray(8192, 'x'));
     fill(10, 2);
     std::int32_t count = 2;
-    HistoryStore::SaveToDatabase(count);
+    store.SaveToDatabase(count);
     vb::MessageBoxService::setInstance(previous);
     EXPECT_EQ(boxes->shown, 1);
     EXPECT_EQ(boxes->nestedCount, 2);
@@ -295,11 +300,11 @@ TEST_F(HistoryStoreTest, AFlushStartedWhileTheFailureMessageIsOpenDoesNothing)
 class PurgeTest : public HistoryStoreTest {
 protected:
     QDate today = QDate::currentDate();
-    QDateTime cutoff() const { return QDateTime(today.addDays(-Module1::g().PurgeAfter), QTime(0, 0)); }
+    QDateTime cutoff() const { return QDateTime(today.addDays(-g.PurgeAfter), QTime(0, 0)); }
 
     void databaseWith(const std::vector<QDateTime> &stamps)
     {
-        HistoryStore::NewDatabase(HistoryStore::DatabasePath());
+        store.NewDatabase(HistoryStore::DatabasePath());
         std::vector<jet::BackupRow> r;
         for (int i = 0; i < static_cast<int>(stamps.size()); ++i) {
             jet::BackupRow row;
@@ -334,11 +339,11 @@ TEST_F(PurgeTest, DatabaseRowsBeforeTheCutoffDayGoAndTheCutoffDayStays)
 {
     for (int purgeAfter : {30, 0}) {
         QFile::remove(mdb());
-        Module1::g().PurgeAfter = static_cast<std::int16_t>(purgeAfter);
+        g.PurgeAfter = static_cast<std::int16_t>(purgeAfter);
         const QDateTime c = cutoff();
         databaseWith({c.addDays(-400), c.addSecs(-1), c, c.addSecs(1), QDateTime::currentDateTime()});
         panel.clear();
-        HistoryStore::CleanDatabase(view());
+        store.CleanDatabase(view());
         EXPECT_EQ(downs(), (std::vector<int>{2, 3, 4})) << "PurgeAfter " << purgeAfter;
         EXPECT_EQ(panel, (QList<bool>{true, false}));
     }
@@ -350,25 +355,25 @@ TEST_F(PurgeTest, APurgeLargerThanOneStepDeletesEverythingOld)
     std::vector<QDateTime> stamps(25000, cutoff().addDays(-3));
     stamps.push_back(cutoff());
     databaseWith(stamps);
-    HistoryStore::CleanDatabase(view());
+    store.CleanDatabase(view());
     EXPECT_EQ(downs(), (std::vector<int>{25000}));
 }
 
 TEST_F(PurgeTest, AMissingStoreIsCreatedWithoutThePanel)
 {
-    HistoryStore::CleanDatabase(view());
+    store.CleanDatabase(view());
     EXPECT_TRUE(rows().empty());
-    Module1::g().UseCSV = 1;
-    HistoryStore::CleanDatabase(view());
+    g.UseCSV = 1;
+    store.CleanDatabase(view());
     EXPECT_EQ(readAll(csv()), "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n");
     EXPECT_TRUE(panel.isEmpty());
 }
 
 TEST_F(PurgeTest, TheDebugLogShowsTheQueryWithTheCutoffDate)
 {
-    Module1::g().DebugMode = true;
+    g.DebugMode = true;
     databaseWith({cutoff().addDays(-1)});
-    HistoryStore::CleanDatabase();
+    store.CleanDatabase();
     const QString log = QString::fromLocal8Bit(readAll(winpath::toHost(DebugLogPath())));
     const QString day = cutoff().date().toString("MM/dd/yyyy");
     EXPECT_TRUE(
@@ -382,7 +387,7 @@ TEST_F(PurgeTest, AnUnreadableDatabaseOffersTheTextFileAndYesSwitchesForGood)
 {
     testsupport::writeFile(mdb(), QByteArray(8192, 'x'));
     testsupport::messageBoxes().setNextAnswer(vb::vbYes);
-    HistoryStore::CleanDatabase(view());
+    store.CleanDatabase(view());
 
     ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
     const vb::MessageBoxRequest box = testsupport::messageBoxes().shown().at(0);
@@ -390,7 +395,7 @@ TEST_F(PurgeTest, AnUnreadableDatabaseOffersTheTextFileAndYesSwitchesForGood)
                           "(Comma Separated Values) file instead?");
     EXPECT_EQ(box.title, "Use CSV Instead of Access Database?");
     EXPECT_EQ(box.buttons, vb::vbCritical + vb::vbYesNo);
-    EXPECT_EQ(Module1::g().UseCSV, 1);
+    EXPECT_EQ(g.UseCSV, 1);
     EXPECT_EQ(csvChecked, 1);
     EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), "UseCSV", "none"), " 1");
     EXPECT_EQ(readAll(csv()), "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n");
@@ -403,14 +408,14 @@ TEST_F(PurgeTest, YesKeepsAnExistingTextFileAndNoChangesNothing)
     testsupport::writeFile(mdb(), QByteArray(8192, 'x'));
     testsupport::writeFile(csv(), "#old\r\n1/2/2003,1,2,3,4\r\n");
     testsupport::messageBoxes().setNextAnswer(vb::vbYes);
-    HistoryStore::CleanDatabase(view());
+    store.CleanDatabase(view());
     EXPECT_EQ(readAll(csv()), "#old\r\n1/2/2003,1,2,3,4\r\n");
 
-    Module1::g().UseCSV = 0;
+    g.UseCSV = 0;
     QFile::remove(csv());
     testsupport::messageBoxes().setNextAnswer(vb::vbNo);
-    HistoryStore::CleanDatabase(view());
-    EXPECT_EQ(Module1::g().UseCSV, 0);
+    store.CleanDatabase(view());
+    EXPECT_EQ(g.UseCSV, 0);
     EXPECT_EQ(csvChecked, 1);
     EXPECT_FALSE(QFileInfo::exists(csv()));
 }
@@ -422,7 +427,7 @@ protected:
     void SetUp() override
     {
         PurgeTest::SetUp();
-        Module1::g().UseCSV = 1;
+        g.UseCSV = 1;
     }
     // A line of the day `daysBeforeCutoff` days before the cutoff day (negative: after it).
     QByteArray line(int daysBeforeCutoff, const QTime &time = QTime(14, 5, 0), int down = 1) const
@@ -459,7 +464,7 @@ TEST_F(TextPurgeTest, DropsOldLinesKeepsHeadersUndatableLinesAndEverythingFromTh
     };
     for (const Case &c : cases) {
         testsupport::writeFile(csv(), c.before);
-        HistoryStore::CleanDatabase(view());
+        store.CleanDatabase(view());
         EXPECT_EQ(readAll(csv()), c.after) << c.name;
         EXPECT_FALSE(QFileInfo::exists(copyPath())) << c.name;
     }
@@ -472,13 +477,13 @@ TEST_F(TextPurgeTest, LinesWrittenByTheFlushAreDatedInTheUsersFormat)
         QLocale::setDefault(language == QLocale::C ? QLocale::c() : QLocale(language));
         QFile::remove(csv());
         fill(3, 3);
-        Module1::g().SaveDateArray[1] = cutoff().addSecs(-1);
-        Module1::g().SaveDateArray[2] = cutoff();
-        Module1::g().SaveDateArray[3] = cutoff().addSecs(13 * 3600);
+        g.SaveDateArray[1] = cutoff().addSecs(-1);
+        g.SaveDateArray[2] = cutoff();
+        g.SaveDateArray[3] = cutoff().addSecs(13 * 3600);
         std::int32_t count = 3;
-        HistoryStore::SaveToDatabase(count);
+        store.SaveToDatabase(count);
         const QList<QByteArray> written = csvLines();
-        HistoryStore::CleanDatabase();
+        store.CleanDatabase();
         EXPECT_EQ(csvLines(), (QList<QByteArray>{written[0], written[2], written[3], ""}))
             << QLocale().name().toStdString();
     }
@@ -489,14 +494,14 @@ TEST_F(TextPurgeTest, AFailedPurgeLeavesTheFileAsItWas)
     const QByteArray before = "#h\r\n" + line(10) + line(0);
     testsupport::writeFile(csv(), before);
     QDir().mkpath(copyPath() + "/in the way");
-    Module1::g().DebugMode = true;
-    HistoryStore::CleanDatabase(view());
+    g.DebugMode = true;
+    store.CleanDatabase(view());
     EXPECT_EQ(readAll(csv()), before);
     const QString log = QString::fromLocal8Bit(readAll(winpath::toHost(DebugLogPath())));
     EXPECT_TRUE(log.contains("-- Aborting Database Clean -- 1\r\n")) << log.toStdString();
 
     QDir(copyPath()).removeRecursively();
-    HistoryStore::CleanDatabase(view());
+    store.CleanDatabase(view());
     EXPECT_EQ(readAll(csv()), "#h\r\n" + line(0));
 }
 
@@ -544,21 +549,21 @@ TEST_F(TextPurgeTest, APurgeKilledAtAnyMomentLeavesTheOldOrTheNewFile)
     testsupport::writeFile(csv(), original);
     QElapsedTimer timer;
     timer.start();
-    HistoryStore::CleanDatabase();
+    store.CleanDatabase();
     const qint64 duration = std::max<qint64>(timer.elapsed(), 10);
     ASSERT_EQ(readAll(csv()), purged);
 
     for (int tenths : {1, 3, 5, 7, 9, 30}) {
         testsupport::writeFile(csv(), original);
         killAfter(
-            [](const std::function<void()> &ready) {
+            [this](const std::function<void()> &ready) {
                 ready();
-                HistoryStore::CleanDatabase();
+                store.CleanDatabase();
             },
             static_cast<int>(duration * tenths / 10));
         const QByteArray after = readAll(csv());
         EXPECT_TRUE(after == original || after == purged) << "killed after " << tenths << "/10: " << after.size();
-        HistoryStore::CleanDatabase();
+        store.CleanDatabase();
         EXPECT_EQ(readAll(csv()), purged);
     }
 }
@@ -567,13 +572,13 @@ TEST_F(TextPurgeTest, AWriterKilledWhileAppendingLeavesAFileThatFlushAndPurgeCar
 {
     fill(200, 200);
     for (int n = 1; n <= 200; ++n)
-        Module1::g().SaveDateArray[n] = cutoff().addDays(-1).addSecs(n);
+        g.SaveDateArray[n] = cutoff().addDays(-1).addSecs(n);
     for (int delay : {0, 2, 10}) {
         killAfter(
-            [](const std::function<void()> &ready) {
+            [this](const std::function<void()> &ready) {
                 for (bool first = true;; first = false) {
                     std::int32_t count = 200;
-                    HistoryStore::SaveToDatabase(count);
+                    store.SaveToDatabase(count);
                     if (first)
                         ready();
                 }
@@ -584,12 +589,12 @@ TEST_F(TextPurgeTest, AWriterKilledWhileAppendingLeavesAFileThatFlushAndPurgeCar
 
     // A killed write may leave its last line unfinished; the next flush starts a line of its own.
     std::int32_t count = 1;
-    Module1::g().SaveDateArray[1] = cutoff().addSecs(60);
-    HistoryStore::SaveToDatabase(count);
+    g.SaveDateArray[1] = cutoff().addSecs(60);
+    store.SaveToDatabase(count);
     const QByteArray recent = cutoff().date().toString("M/d/yyyy").toLatin1() + " 12:01:00 AM,0.5,120,15,0\r";
     EXPECT_EQ(csvLines().at(csvLines().size() - 2), recent);
 
-    HistoryStore::CleanDatabase();
+    store.CleanDatabase();
     QList<QByteArray> kept = csvLines();
     ASSERT_EQ(kept.takeLast(), "");
     ASSERT_EQ(kept.takeLast(), recent);

@@ -44,21 +44,19 @@ std::vector<std::int32_t> repeated(std::int32_t value, int count, std::int32_t l
 
 class GetAvgTable : public ::testing::TestWithParam<AvgCase> {
 protected:
-    void SetUp() override
-    {
-        Module1::reset();
-        Module1::g().PacketSize = 1000;
-    }
+    void SetUp() override { g.PacketSize = 1000; }
+
+    Module1::Globals g;
 };
 
 TEST_P(GetAvgTable, Computes)
 {
     const AvgCase &c = GetParam();
-    Module1::g().PingTranslate = c.translate ? 1 : 0;
-    Module1::g().DisplayBytes = c.displayBytes;
+    g.PingTranslate = c.translate ? 1 : 0;
+    g.DisplayBytes = c.displayBytes;
     const SampleTable t = table(c.saveNumber, c.row);
     std::int16_t sample = c.sample;
-    EXPECT_EQ(Statistics::GetAvg(c.code, c.current, t, c.saveNumber, sample, c.sampleCount, c.saved, c.location),
+    EXPECT_EQ(Statistics::GetAvg(g, c.code, c.current, t, c.saveNumber, sample, c.sampleCount, c.saved, c.location),
               c.expected);
     EXPECT_EQ(sample, c.sampleAfter < 0 ? c.sample : c.sampleAfter);
 }
@@ -107,42 +105,43 @@ INSTANTIATE_TEST_SUITE_P(
 
 class GetAvgErrors : public ::testing::Test {
 protected:
-    void SetUp() override { Module1::reset(); }
     void TearDown() override { QLocale::setDefault(QLocale::system()); }
+
+    Module1::Globals g;
 };
 
 TEST_F(GetAvgErrors, ArithmeticFailuresReachTheCaller)
 {
     const SampleTable t = table(1, Four);
     std::int16_t none = 0;
-    EXPECT_THROW(Statistics::GetAvg(1, 0, t, 1, none, 4), std::overflow_error);
-    EXPECT_EQ(Statistics::GetAvg(0, 0, t, 1, none, 4), 0);
+    EXPECT_THROW(Statistics::GetAvg(g, 1, 0, t, 1, none, 4), std::overflow_error);
+    EXPECT_EQ(Statistics::GetAvg(g, 0, 0, t, 1, none, 4), 0);
 
     const std::int32_t big = std::numeric_limits<std::int32_t>::max();
     std::int16_t two = 2;
-    EXPECT_THROW(Statistics::GetAvg(1, 0, table(1, {big, 1}), 1, two, 2), std::overflow_error);
+    EXPECT_THROW(Statistics::GetAvg(g, 1, 0, table(1, {big, 1}), 1, two, 2), std::overflow_error);
 
-    Module1::g().PingTranslate = 1;
-    Module1::g().PacketSize = 16384;
+    g.PingTranslate = 1;
+    g.PacketSize = 16384;
     std::int16_t four = 4;
-    EXPECT_THROW(Statistics::GetAvg(0, 0, table(3, Four), 3, four, 4), std::overflow_error);
-    EXPECT_EQ(Statistics::GetAvg(0, 0, table(3, {0, 0}), 3, two, 2), 0) << "no round trip, nothing to translate";
+    EXPECT_THROW(Statistics::GetAvg(g, 0, 0, table(3, Four), 3, four, 4), std::overflow_error);
+    EXPECT_EQ(Statistics::GetAvg(g, 0, 0, table(3, {0, 0}), 3, two, 2), 0) << "no round trip, nothing to translate";
 }
 
 TEST_F(GetAvgErrors, ACountBeyondTheBufferIsASubscriptError)
 {
     std::int16_t sample = 2;
-    EXPECT_THROW(Statistics::GetAvg(0, 0, table(1, Four), 1, sample, 5), std::out_of_range);
+    EXPECT_THROW(Statistics::GetAvg(g, 0, 0, table(1, Four), 1, sample, 5), std::out_of_range);
 }
 
 TEST_F(GetAvgErrors, TheCurrentValueKeepsOnlyItsWholePartWhereTheSeparatorIsAComma)
 {
     std::int16_t sample = 4;
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
-    EXPECT_EQ(Statistics::GetAvg(3, 12.7, table(1, Four), 1, sample, 4), 12);
+    EXPECT_EQ(Statistics::GetAvg(g, 3, 12.7, table(1, Four), 1, sample, 4), 12);
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    EXPECT_EQ(Statistics::GetAvg(3, 12.7, table(1, Four), 1, sample, 4), 13);
-    EXPECT_EQ(Statistics::GetAvg(3, 123456.7, table(1, Four), 1, sample, 4), 123457);
+    EXPECT_EQ(Statistics::GetAvg(g, 3, 12.7, table(1, Four), 1, sample, 4), 13);
+    EXPECT_EQ(Statistics::GetAvg(g, 3, 123456.7, table(1, Four), 1, sample, 4), 123457);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "monitor/core/PictureBox.h"
+#include "monitor/windows/main/PictureBox.h"
 
 #include "platform/runtime/Runtime.h"
 #include "platform/shell/NotifyIcon.h"

@@ -1,5 +1,5 @@
-#include "monitor/core/CTray.h"
-#include "monitor/core/PictureBox.h"
+#include "monitor/windows/main/CTray.h"
+#include "monitor/windows/main/PictureBox.h"
 #include "platform/shell/NotifyArea.h"
 #include "platform/shell/NotifyAreaStandIn.h"
 

@@ -1,4 +1,4 @@
-#include "monitor/core/shared/FormPlacement.h"
+#include "monitor/windows/common/FormPlacement.h"
 
 #include "common/Misc.h"
 

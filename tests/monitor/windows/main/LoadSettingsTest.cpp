@@ -1,7 +1,7 @@
-#include "tests/monitor/core/main/FakeNetwork.h"
-#include "monitor/core/LoadSettings.h"
+#include "tests/monitor/windows/main/FakeNetwork.h"
+#include "monitor/windows/main/LoadSettings.h"
 #include "monitor/core/Module1.h"
-#include "monitor/core/frmMain.h"
+#include "monitor/windows/main/frmMain.h"
 #include "common/FullRegistry.h"
 
 #include <QAction>
@@ -19,18 +19,16 @@ class Loader : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Module1::reset();
-        zAdaptors::UpdateAdaptors(true); // eight interfaces: indexes 0 to 7
-        Module1::g().SaveArray.redim(4, 2, false);
-        Module1::g().SaveDateArray.assign(2, {});
-        Module1::g().SavePerSecondArray.assign(2, 0);
+        form.adaptors().UpdateAdaptors(true); // eight interfaces: indexes 0 to 7
+        m.SaveArray.redim(4, 2, false);
+        m.SaveDateArray.assign(2, {});
+        m.SavePerSecondArray.assign(2, 0);
     }
-    void TearDown() override { Module1::reset(); }
     void store(const QString &name, const QString &value) { WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value); }
 
     FakeNetwork network{8, 2};
-    frmMain form;
-    Module1::Globals &m = Module1::g();
+    Module1::Globals m;
+    frmMain form{m};
 };
 
 } // namespace
@@ -133,7 +131,7 @@ TEST_F(Loader, TextFormsAndConversions)
         {"PingTranslate", "1", [&] { return double(g.PingTranslate); }, 1},
     };
     for (const Case &c : cases) {
-        Module1::reset();
+        m = Module1::Globals{};
         m.DefaultAdaptor = 5;
         store(c.name, c.stored);
         LoadSettings(form);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/core/PictureBox.h"
+#include "monitor/windows/main/PictureBox.h"
 #include "platform/shell/NotifyIcon.h"
 
 #include <QObject>

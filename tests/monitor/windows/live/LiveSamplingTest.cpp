@@ -1,9 +1,9 @@
 // The whole road of a sample on the real host: bytes pushed through the
 // loopback interface become the rates in the labels and in the history.
 #include "monitor/core/HistoryStore.h"
-#include "monitor/core/LoadSettings.h"
+#include "monitor/windows/main/LoadSettings.h"
 #include "monitor/core/Module1.h"
-#include "monitor/core/frmMain.h"
+#include "monitor/windows/main/frmMain.h"
 #include "common/FullRegistry.h"
 #include "monitor/core/zAdaptors.h"
 #include "platform/files/Paths.h"
@@ -62,17 +62,8 @@ void pushThroughLoopback(std::size_t bytes)
 
 class LiveSampling : public ::testing::TestWithParam<bool> {
 protected:
-    void SetUp() override
-    {
-        Module1::reset();
-        zAdaptors::reset();
-    }
-    void TearDown() override
-    {
-        form.reset();
-        zAdaptors::reset();
-        Module1::reset();
-    }
+    void TearDown() override { form.reset(); }
+    Module1::Globals m;
     std::unique_ptr<frmMain> form;
 };
 
@@ -85,22 +76,22 @@ TEST_P(LiveSampling, LoopbackTransferShowsInTheLabelsAndTheHistory)
     WriteRegistry(HKEY_CURRENT_USER, key, "DisplayBytes", vb::BoolText(bytesMode));
     WriteRegistry(HKEY_CURRENT_USER, key, "UseCSV", "1");
     WriteRegistry(HKEY_CURRENT_USER, key, "UpdateSamples", "2");
-    form = std::make_unique<frmMain>();
-    Module1::Globals &m = Module1::g();
+    form = std::make_unique<frmMain>(m);
     m.SaveArray.redim(4, 2, false);
     m.SaveDateArray.assign(2, {});
     m.SavePerSecondArray.assign(2, 0);
-    zAdaptors::UpdateAdaptors(true);
+    form->adaptors().UpdateAdaptors(true);
+    const auto &Adaptors = form->adaptors().Adaptors;
     int loopback = -1;
-    for (int i = 0; i < int(zAdaptors::Adaptors.size()); ++i)
-        if (zAdaptors::Adaptors[std::size_t(i)].IfName == "lo" || zAdaptors::Adaptors[std::size_t(i)].Description == "lo")
+    for (int i = 0; i < int(Adaptors.size()); ++i)
+        if (Adaptors[std::size_t(i)].IfName == "lo" || Adaptors[std::size_t(i)].Description == "lo")
             loopback = i;
     ASSERT_GE(loopback, 0) << "no loopback interface in the table";
     WriteRegistry(HKEY_CURRENT_USER, key, "WatchingIP", vb::SignedText(loopback));
     form->createTray(form->Tray1, form->picNotify1);
     LoadSettings(*form);
     ASSERT_EQ(loopback, m.WatchingIP);
-    HistoryStore::CleanDatabase();
+    form->store().CleanDatabase();
 
     form->Timer1_Timer(); // baseline
     EXPECT_EQ(0, m.SaveArray.at(1, 1));

@@ -1,14 +1,8 @@
-#include "monitor/core/frmMain.h"
+#include "monitor/windows/main/frmMain.h"
 
 #include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/controls/graph/Graph.h"
-#include "monitor/core/HistoryStore.h"
-#include "monitor/core/LoadSettings.h"
-#include "monitor/core/Module1.h"
-#include "monitor/core/zAdaptors.h"
-#include "common/FullRegistry.h"
 #include "common/Misc.h"
-#include "monitor/core/shared/FormPlacement.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Runtime.h"
@@ -17,8 +11,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
-#include <QCursor>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -67,7 +59,7 @@ QAction *item(QMenu *menu, const char *name, const QString &caption)
 }
 
 constexpr int kFormWidth = 10200;
-constexpr int kFormHeight = 6315;
+constexpr int kFormHeight = 6315; // the window as designed, in twips
 
 } // namespace
 
@@ -103,8 +95,9 @@ QString LinkSpeedText(std::int32_t speed)
     return text;
 }
 
-frmMain::frmMain(QWidget *parent)
+frmMain::frmMain(Module1::Globals &globals, QWidget *parent)
     : QMainWindow(parent)
+    , g_(globals)
 {
     setObjectName("frmMain");
     setWindowTitle(vb::App::ProductName());
@@ -219,22 +212,16 @@ void frmMain::buildControls()
 
     Graph1 = new Graph(client);
     Graph1->setObjectName("Graph1");
-    Graph1->setDebugLog([](const QString &text) {
-        if (Module1::g().DebugMode)
-            WriteDebugLog(text);
-    });
+    Graph1->setDebugLog([this](const QString &text) { logStep(text); });
     Graph1->ReadProperties(vb::PropertyBag{{"Caption", "Transfer Speed"}});
     place(Graph1, 120, 120, 9960, 3135);
     connect(Graph1, &Graph::MaxValueChange, this,
             [this](const std::vector<std::int32_t> &maxima) { Graph1_MaxValueChange(maxima); });
 
-    Bargraph::setDebugLog([](const QString &text) {
-        if (Module1::g().DebugMode)
-            WriteDebugLog(text);
-    });
     for (int i = 0; i < 3; ++i) {
         Bargraph1[i] = new Bargraph(XPFrame1[5 + i]);
         Bargraph1[i]->setObjectName(indexed("Bargraph1", i));
+        Bargraph1[i]->setDebugLog([this](const QString &text) { logStep(text); });
         Bargraph1[i]->UserControl_ReadProperties(
             vb::PropertyBag{{"Bars", 30}, {"BorderStyle", 0}, {"ForeBorderStyle", 0}, {"RightToLeft", true}});
         Bargraph1[i]->Move(120, 240, 300, 1800);
@@ -329,135 +316,6 @@ void frmMain::buildControls()
         XPFrame1[i]->hide();
 }
 
-void frmMain::logStep(const QString &line) const
-{
-    if (Module1::g().DebugMode)
-        WriteDebugLog(line);
-}
-
-bool frmMain::Form_Load()
-{
-    Module1::Globals &m = Module1::g();
-
-    // 1. Debug switch.
-    if (vb::Command().toLower().contains(QLatin1String("kldebug")) && !m.DebugMode) {
-        SafeKill(DebugLogPath());
-        m.DebugMode = true;
-    }
-    // 2. Single instance.
-    if (vb::App::PrevInstance())
-        return false;
-    // 3. An old close request does not stop this start.
-    logStep("Test Close");
-    DeleteRegistry(HKEY_CURRENT_USER, SettingsKey(), "CloseNow");
-    // 4. Two columns until the settings size the buffers.
-    m.SaveArray.redim(4, 2, false);
-    m.SaveDateArray.assign(2, QDateTime());
-    m.SavePerSecondArray.assign(2, 0.0f);
-    // 5-6. The first tray icon, not yet added to the notification area.
-    logStep("Start Tray");
-    for (PictureBox *box : {picNotify1, picNotify2, picNotify3, picNotify4})
-        box->setPicture(MainWindowIcon());
-    Tray1 = std::make_unique<CTray>();
-    Tray1->setTipText(QStringLiteral("Vantrel - Kelmora").trimmed());
-    Tray1->setPicBox(picNotify1);
-    connectTray(Tray1.get());
-    // 7. Live view.
-    LiveView = true;
-    mnuShowCurrent->setChecked(true);
-    // 8. Placement.
-    LoadFormPosition(this, "MainForm");
-    // 9. The interface table.
-    logStep("Initialization starting");
-    zAdaptors::UpdateAdaptors(true);
-    logStep("Finished Initialization");
-    if (exited_)
-        return true; // ended while a message of the interface table was open
-    // 10. The interface of the best route (the last one so marked).
-    logStep("Start Setup Adapters");
-    if (zAdaptors::AdaptorCount > 0) {
-        for (int i = 0; i < int(zAdaptors::Adaptors.size()); ++i)
-            if (zAdaptors::Adaptors[std::size_t(i)].IsBest)
-                m.DefaultAdaptor = std::int16_t(i);
-    }
-    logStep("Adapters Setup Done");
-    // 11. Settings.
-    LoadSettings(*this);
-    logStep("Settings Loaded");
-    if (exited_)
-        return true;
-    // 13. A stored -1 means "the best interface": store the index it stands for.
-    if (m.WatchingIP == -1) {
-        m.WatchingIP = m.DefaultAdaptor;
-        WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), "WatchingIP", vb::SignedText(m.WatchingIP));
-    }
-    // 14-15. The watched interface's type and link speed.
-    if (m.WatchingIP >= 0 && m.WatchingIP < int(zAdaptors::Adaptors.size())) {
-        const AdaptorInfo &watched = zAdaptors::Adaptors[std::size_t(m.WatchingIP)];
-        lblAdaptorType->setText(watched.AdaptorType);
-        lblSpeedConnection->setText(LinkSpeedText(watched.Speed));
-    }
-    logStep("Connection Speed Done");
-    // 16. Old history.
-    HistoryStore::PurgeView purgeView;
-    purgeView.showPleaseWait = [this](bool visible) {
-        Picture1->setVisible(visible);
-        if (visible)
-            Picture1->raise();
-    };
-    HistoryStore::CleanDatabase(purgeView);
-    logStep("Database Cleanup Done");
-    if (exited_)
-        return true; // ended while the purge let messages through
-    // 17.
-    logStep("Show Icon");
-    Tray1->ShowIcon();
-    // 18. The saved-data view's values.
-    const QString key = SettingsKey();
-    auto read = [&](const char *name, const char *fallback) {
-        return ReadRegistry(HKEY_CURRENT_USER, key, name, fallback);
-    };
-    SaveGraphDisplay = vb::ToInteger(read("SaveGraphDisplay", "3")).value_or(3);
-    SaveAutomaticLimits = vb::ToInteger(read("SaveAutomaticLimits", "1")).value_or(1);
-    SaveMaxLimits = vb::ToSingle(read("SaveMaxLimits", "100")).value_or(100.0f);
-    SaveMinLimits = vb::ToSingle(read("SaveMinLimits", "0")).value_or(0.0f);
-    SaveGraphSample = vb::ToInteger(read("SaveGraphSample", "10")).value_or(10);
-    SaveSamplesPerPage = vb::ToLong(read("SaveSamplesPerPage", "500")).value_or(500);
-    Check1->setCheckState(SaveAutomaticLimits == 0   ? Qt::Unchecked
-                          : SaveAutomaticLimits == 2 ? Qt::PartiallyChecked
-                                                     : Qt::Checked);
-    Text2[7]->setText(vb::NumText(SaveMaxLimits));
-    Text2[8]->setText(vb::NumText(SaveMinLimits));
-    // 19. Shown, or hidden in the notification area.
-    // Hidden only where an icon can bring the window back.
-    if (m.StartInSystray && trayIconShown()) {
-        hide();
-        LiveView = false;
-    } else {
-        LiveView = true;
-        show();
-    }
-    // 20. Periods below 100 ms are not usable.
-    if (m.SamplesPerSecond < 100)
-        m.SamplesPerSecond = 1000;
-    // 21. Two samples establish the baseline, and the timer takes over.
-    logStep("Start Statistics");
-    Timer1_Timer();
-    if (exited_)
-        return true; // an exit ran while the first tick let messages through
-    Timer1->setEnabled(true);
-    Timer1->setInterval(m.SamplesPerSecond);
-    Timer1_Timer();
-    logStep("Finished Initialization and Setup");
-    return true;
-}
-
-void frmMain::Form_Activate()
-{
-    const int frameExtra = frameGeometry().height() - height();
-    resize(width(), vb::toPixels(kFormHeight) - frameExtra);
-}
-
 void frmMain::paintEvent(QPaintEvent *event)
 {
     QMainWindow::paintEvent(event);
@@ -472,176 +330,4 @@ void frmMain::paintEvent(QPaintEvent *event)
             }
         },
         Qt::QueuedConnection);
-}
-
-void frmMain::setScaleLabels(std::array<QLabel *, 5> &labels, double v, const QString &unit)
-{
-    labels[0]->setText(vb::NumText(v) + unit);
-    labels[2]->setText(vb::NumText(vb::RoundHalfEven(v / 2, 1)) + unit);
-    const double h = vb::Val(labels[2]->text());
-    labels[1]->setText(vb::NumText(vb::RoundHalfEven(h / 2 + h, 1)) + unit);
-    labels[3]->setText(vb::NumText(vb::RoundHalfEven(h - h / 2, 1)) + unit);
-}
-
-void frmMain::Graph1_MaxValueChange(const std::vector<std::int32_t> &MaxValue)
-{
-    // Raised from inside the graph's Add: nothing may unwind back through it.
-    try {
-        rescale(MaxValue);
-    } catch (const std::exception &) {
-    }
-}
-
-void frmMain::rescale(const std::vector<std::int32_t> &MaxValue)
-{
-    const Module1::Globals &m = Module1::g();
-    const QString letter = m.DisplayBytes ? "B" : "b";
-    if (!m.AutomaticLimits)
-        return;
-    std::int32_t largest = 0;
-    for (int i = 0; i < Graph1->Cursors() && i < int(MaxValue.size()); ++i)
-        largest = std::max(largest, MaxValue[std::size_t(i)]);
-    if (largest == 0)
-        return;
-    if (Graph1->Max() != vb::NumText(largest))
-        Graph1->setMax(vb::NumText(largest));
-    if (!mnuShowCurrent->isChecked())
-        return;
-    std::array<QLabel *, 5> *scales[] = {&lblDnName, &lblUpName, &lblPnName};
-    const int series = m.PingDisplayGraph == 1 ? 3 : 2;
-    for (int i = 0; i < series && i < int(MaxValue.size()); ++i) {
-        const QString unit = (i < 2 || m.PingTranslate != 0) ? " K" + letter : QStringLiteral(" mS");
-        Bargraph1[std::size_t(i)]->setMax(MaxValue[std::size_t(i)]);
-        setScaleLabels(*scales[i], MaxValue[std::size_t(i)], unit);
-    }
-}
-
-void frmMain::changeEvent(QEvent *event)
-{
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Form_Activate();
-    QMainWindow::changeEvent(event);
-}
-
-void frmMain::Form_QueryUnload(bool &, int UnloadMode)
-{
-    if (UnloadMode == 2)
-        mnuExit_Click();
-}
-
-void frmMain::Form_Unload(bool &Cancel)
-{
-    Module1::Globals &m = Module1::g();
-    if (!m.AppExiting) {
-        Cancel = true;
-        LiveView = false;
-        hide();
-        return;
-    }
-    if (exited_)
-        return;
-    exited_ = true;
-    CloseTimer->setEnabled(false);
-    Timer1->setEnabled(false);
-    HistoryStore::SaveToDatabase(SampleCount);
-    for (std::unique_ptr<CTray> *tray : {&Tray1, &Tray2, &Tray3, &Tray4}) {
-        if (*tray) {
-            (*tray)->DeleteIcon();
-            tray->reset();
-        }
-    }
-    SaveFormPosition(this, "MainForm");
-}
-
-void frmMain::unloadWindow()
-{
-    bool cancel = false;
-    Form_Unload(cancel);
-    if (cancel || closing_)
-        return;
-    closing_ = true;
-    CloseTimer->setEnabled(false);
-    close();
-    // The program ends with its last window; the tray keeps Qt from seeing that.
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
-}
-
-void frmMain::closeEvent(QCloseEvent *event)
-{
-    if (closing_) {
-        event->accept();
-        return;
-    }
-    if (!Module1::g().AppExiting && !trayIconShown()) {
-        // Nothing could bring a hidden window back: closing it ends the program.
-        event->ignore();
-        mnuExit_Click();
-        return;
-    }
-    bool cancel = false;
-    Form_Unload(cancel);
-    if (cancel) {
-        event->ignore();
-        return;
-    }
-    closing_ = true;
-    event->accept();
-    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
-}
-
-void frmMain::CloseTimer_Timer()
-{
-    const QString request = ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), "CloseNow", "False");
-    if (vb::ToBoolean(request).value_or(false))
-        mnuExit_Click();
-}
-
-void frmMain::mnuExit_Click()
-{
-    Module1::g().AppExiting = true;
-    unloadWindow();
-}
-
-void frmMain::mnuShowR_Click()
-{
-    LiveView = true;
-    show();
-    raise();
-    activateWindow();
-}
-
-void frmMain::connectTray(CTray *tray)
-{
-    // Every icon opens the same menu and brings back the same window.
-    connect(tray, &CTray::LButtonDblClick, this, [this] { mnuShowR_Click(); });
-    connect(tray, &CTray::RButtonUp, this, [this] { mnuRightClickMenu->popup(QCursor::pos(), mnuShowR); });
-}
-
-void frmMain::createTray(std::unique_ptr<CTray> &tray, PictureBox *picture)
-{
-    if (tray)
-        return;
-    tray = std::make_unique<CTray>();
-    tray->setTipText(QStringLiteral("Vantrel - Kelmora").trimmed());
-    tray->setPicBox(picture);
-    connectTray(tray.get());
-    tray->ShowIcon();
-}
-
-void frmMain::MakeIcon(std::int32_t Color1, std::int32_t Color2, std::int32_t Color3, std::int16_t hVal1,
-                       std::int16_t hVal2, std::int16_t hVal3)
-{
-    trayPainter_.MakeIcon(Color1, Color2, Color3, hVal1, hVal2, hVal3, *picNotify1);
-}
-
-void frmMain::MakeNumberIcon(const QString &vText, std::int32_t Color1, std::int32_t Color2, std::int32_t Color3,
-                             PictureBox *NewPicBox)
-{
-    trayPainter_.MakeNumberIcon(vText, Color1, Color2, Color3, *NewPicBox);
-}
-
-void frmMain::mnuExitR_Click()
-{
-    Module1::g().AppExiting = true;
-    unloadWindow();
 }

@@ -1,11 +1,11 @@
-#include "tests/monitor/core/main/FakeNetwork.h"
+#include "tests/monitor/windows/main/FakeNetwork.h"
 
 #include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/controls/graph/Graph.h"
 #include "monitor/core/HistoryStore.h"
-#include "monitor/core/LoadSettings.h"
+#include "monitor/windows/main/LoadSettings.h"
 #include "monitor/core/Module1.h"
-#include "monitor/core/frmMain.h"
+#include "monitor/windows/main/frmMain.h"
 #include "common/FullRegistry.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/Runtime.h"
@@ -26,7 +26,6 @@ class Tick : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Module1::reset();
         tray = std::make_shared<NotifyAreaStandIn>(true);
         NotifyArea::setInstance(tray);
         vb::setTickSource([this] {
@@ -40,16 +39,15 @@ protected:
     {
         form.reset();
         NotifyArea::setInstance(nullptr);
-        Module1::reset();
     }
     void store(const QString &name, const QString &value) { WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value); }
     void load()
     {
-        form = std::make_unique<frmMain>();
-        Module1::g().SaveArray.redim(4, 2, false);
-        Module1::g().SaveDateArray.assign(2, {});
-        Module1::g().SavePerSecondArray.assign(2, 0);
-        zAdaptors::UpdateAdaptors(true);
+        form = std::make_unique<frmMain>(m);
+        m.SaveArray.redim(4, 2, false);
+        m.SaveDateArray.assign(2, {});
+        m.SavePerSecondArray.assign(2, 0);
+        form->adaptors().UpdateAdaptors(true);
         form->createTray(form->Tray1, form->picNotify1);
         LoadSettings(*form);
     }
@@ -66,8 +64,8 @@ protected:
     std::shared_ptr<NotifyAreaStandIn> tray;
     std::uint32_t now = 100000;
     std::uint32_t processing = 5;
+    Module1::Globals m;
     std::unique_ptr<frmMain> form;
-    Module1::Globals &m = Module1::g();
 };
 
 } // namespace
@@ -163,7 +161,7 @@ TEST_F(Tick, AFullBufferIsWrittenToTheTextStore)
     store("UseCSV", "1");
     store("UpdateSamples", "3");
     load();
-    HistoryStore::CleanDatabase(); // creates the file with its header
+    form->store().CleanDatabase(); // creates the file with its header
     for (int i = 0; i < 4; ++i)
         tickAt(100000 + std::uint32_t(i) * 2000, DWORD(1000 + i * 2560), 1000);
     EXPECT_EQ(1, form->SampleCount);
@@ -182,8 +180,8 @@ TEST_F(Tick, TrayTipAndNumberIcons)
     tickAt(100000, 1000, 1000);
     tickAt(102000, 1000 + 1792, 1000 + 384000); // 7 Kbps down, 1500 Kbps up
     EXPECT_EQ("Download = 7 Kbps  Upload = 1500 Kbps  Ping =  mSec", form->Tray1->TipText().section(QChar(0), 0, 0).toStdString());
-    EXPECT_EQ("  7", form->TrayValueText[0]);
-    EXPECT_EQ("999", form->TrayValueText[1]);
+    EXPECT_EQ("  7", form->trayValueText()[0]);
+    EXPECT_EQ("999", form->trayValueText()[1]);
     EXPECT_EQ("Upload = 1500 Kbps", form->Tray3->TipText().section(QChar(0), 0, 0).toStdString());
 }
 
@@ -199,9 +197,9 @@ TEST_F(Tick, OneCombinedIconShowsNinthsOfEachMaximum)
     network.echo->roundTripMs = 100;
     tickAt(100000, 1000, 1000);
     tickAt(102000, 1000 + 12800, 1000); // 50 Kbps down, 0 up, ping 100
-    EXPECT_EQ("4", form->TrayValueText[0]);
-    EXPECT_EQ("0", form->TrayValueText[1]);
-    EXPECT_EQ("9", form->TrayValueText[2]);
+    EXPECT_EQ("4", form->trayValueText()[0]);
+    EXPECT_EQ("0", form->trayValueText()[1]);
+    EXPECT_EQ("9", form->trayValueText()[2]);
     EXPECT_EQ(nullptr, form->Tray3);
 }
 

@@ -1,4 +1,4 @@
-#include "monitor/core/CTray.h"
+#include "monitor/windows/main/CTray.h"
 
 #include "platform/runtime/Runtime.h"
 

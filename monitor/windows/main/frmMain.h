@@ -1,9 +1,14 @@
 #pragma once
 
-#include "monitor/core/CTray.h"
-#include "monitor/core/PictureBox.h"
+#include "monitor/core/HistoryStore.h"
+#include "monitor/core/Module1.h"
+#include "monitor/core/Ping.h"
 #include "monitor/core/SampleTable.h"
-#include "monitor/core/TrayIconPainter.h"
+#include "monitor/core/zAdaptors.h"
+#include "monitor/windows/main/CTray.h"
+#include "monitor/windows/main/PictureBox.h"
+#include "monitor/windows/main/TickTargets.h"
+#include "monitor/windows/main/TrayIconPainter.h"
 #include "platform/runtime/Timer.h"
 
 #include <QMainWindow>
@@ -30,13 +35,27 @@ class QScrollBar;
 
 // The monitor's main window. Loading it is the program's start-up; its one
 // orderly exit runs from File > Exit, the tray menu, the close request and
-// the end of the user's session.
+// the end of the user's session. It holds the model of the running program
+// (the interface table, the ping probe and the history store over the
+// Globals it is given) and hands it to the other windows.
+//
+// Its sources follow its concerns: frmMain.cpp the layout of its controls,
+// frmMainLifetime.cpp start-up and exit, frmMainTick.cpp the sampling tick
+// and the tray icons, frmMainSettings.cpp the settings applied to it.
 class frmMain final : public QMainWindow {
     Q_OBJECT
 public:
-    explicit frmMain(QWidget *parent = nullptr);
+    // globals outlives the window.
+    explicit frmMain(Module1::Globals &globals, QWidget *parent = nullptr);
     ~frmMain() override;
 
+    // ---- The model the other windows share ----
+    Module1::Globals &globals() { return g_; }
+    zAdaptors::AdaptorTable &adaptors() { return adaptors_; }
+    HistoryStore::Store &store() { return store_; }
+    Ping::Pinger &pinger() { return ping_; }
+
+    // ---- Start-up and exit ----
     // The start-up sequence. Returns false when this process must end at once
     // (another instance is running); nothing is shown or changed then.
     bool Form_Load();
@@ -47,33 +66,38 @@ public:
     void mnuExit_Click();
     void mnuExitR_Click();
     void mnuShowR_Click();
-    // The sampling tick.
-    void Timer1_Timer();
-    // Rescales the graph and, in the live view, the meters to the series' maxima.
-    void Graph1_MaxValueChange(const std::vector<std::int32_t> &MaxValue);
-    // Writes a meter's scale labels 0 to 3 for the maximum v (label 4 stays "0").
-    static void setScaleLabels(std::array<QLabel *, 5> &labels, double v, const QString &unit);
-    // The statistic of the newest samples of one row (live buffer unless bSavedData).
-    std::int32_t GetAvg(std::int16_t Selection, double CurrentValue, const SampleTable &tmpSaveArray,
-                        std::int16_t SaveNumber, std::int16_t &Sample, bool bSavedData = false,
-                        std::int32_t lngCurrentLocation = 0) const;
-
-    // Draw the tray icons into their picture boxes (the three-bar icon always
-    // into picNotify1).
-    void MakeIcon(std::int32_t Color1, std::int32_t Color2, std::int32_t Color3, std::int16_t hVal1,
-                  std::int16_t hVal2, std::int16_t hVal3);
-    void MakeNumberIcon(const QString &vText, std::int32_t Color1, std::int32_t Color2, std::int32_t Color3,
-                        PictureBox *NewPicBox);
-    // Creates TrayN on its picture box and adds it to the notification area,
-    // unless it exists already.
-    void createTray(std::unique_ptr<CTray> &tray, PictureBox *picture);
-
     // True once the orderly exit has run.
     bool exited() const { return exited_; }
     // Whether a notification-area icon of the program is shown, so that the
     // close box may hide the window; without one it runs the orderly exit.
     std::function<bool()> trayIconShown = [] { return false; };
 
+    // ---- The settings ----
+    // Applies the globals that ReadSettings filled to the window (LoadSettings does both).
+    void ApplySettings(const Module1::SettingsRead &read);
+    // Creates TrayN on its picture box and adds it to the notification area,
+    // unless it exists already.
+    void createTray(std::unique_ptr<CTray> &tray, PictureBox *picture);
+
+    // ---- The sampling tick ----
+    void Timer1_Timer();
+    // Windows the tick writes into (nullptr: none loaded).
+    void setFloatingMeters(FloatingMeters *meters) { floatingMeters_ = meters; }
+    void setTickReadout(TickReadout *readout) { tickReadout_ = readout; }
+    // Rescales the graph and, in the live view, the meters to the series' maxima.
+    void Graph1_MaxValueChange(const std::vector<std::int32_t> &MaxValue);
+    // Writes a meter's scale labels 0 to 3 for the maximum v (label 4 stays "0").
+    static void setScaleLabels(std::array<QLabel *, 5> &labels, double v, const QString &unit);
+    // Draw the tray icons into their picture boxes (the three-bar icon always
+    // into picNotify1).
+    void MakeIcon(std::int32_t Color1, std::int32_t Color2, std::int32_t Color3, std::int16_t hVal1,
+                  std::int16_t hVal2, std::int16_t hVal3);
+    void MakeNumberIcon(const QString &vText, std::int32_t Color1, std::int32_t Color2, std::int32_t Color3,
+                        PictureBox *NewPicBox);
+    // The number icons' texts of the last tick (download, upload, ping).
+    const std::array<QString, 3> &trayValueText() const { return TrayValueText; }
+
+    // ---- Controls: each widget's object name is its member name ----
     // Menu bar and the tray icons' pop-up menu.
     QMenu *mnuFile = nullptr;
     QAction *mnuExit = nullptr;
@@ -150,16 +174,11 @@ public:
     vb::Timer *Timer1 = nullptr;
     vb::Timer *CloseTimer = nullptr;
 
+    // The live view is shown (false: the saved-data view or hidden).
     bool LiveView = false;
+    // Samples in the buffers not yet written to the store.
     std::int32_t SampleCount = 0;
-    std::optional<std::int32_t> PreviousTickCount;
-    std::int32_t CurrentPing = 0;
-    std::array<std::int32_t, 3> MeterValue{};     // this tick's meter values: download, upload, ping
-    std::array<std::int32_t, 3> LiveGraphValues{};
-    std::array<std::int16_t, 3> TrayBarHeight{};
-    std::array<QString, 3> TrayValueText;
-    std::int32_t OverrunTicks = 0;
-    std::int32_t GoodTicks = 0;
+    // The saved-data view's settings.
     std::int16_t SaveGraphDisplay = 0;
     std::int16_t SaveAutomaticLimits = 0;
     float SaveMaxLimits = 0;
@@ -183,7 +202,23 @@ private:
     void updateTrayIcons(const QString &letter);
     bool tickMayGoOn() const;
 
+    Module1::Globals &g_;
+    zAdaptors::AdaptorTable adaptors_;
+    Ping::Pinger ping_{g_};
+    HistoryStore::Store store_{g_};
     TrayIconPainter trayPainter_;
+    FloatingMeters *floatingMeters_ = nullptr;
+    TickReadout *tickReadout_ = nullptr;
+
+    // The tick's own state.
+    std::optional<std::int32_t> PreviousTickCount;
+    std::int32_t CurrentPing = 0;
+    std::array<std::int32_t, 3> MeterValue{}; // this tick's meter values: download, upload, ping
+    std::array<std::int32_t, 3> LiveGraphValues{};
+    std::array<std::int16_t, 3> TrayBarHeight{};
+    std::array<QString, 3> TrayValueText;
+    std::int32_t OverrunTicks = 0;
+    std::int32_t GoodTicks = 0;
 
     bool exited_ = false;
     bool closing_ = false;

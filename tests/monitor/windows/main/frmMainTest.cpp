@@ -1,6 +1,6 @@
-#include "tests/monitor/core/main/FakeNetwork.h"
+#include "tests/monitor/windows/main/FakeNetwork.h"
 #include "monitor/core/Module1.h"
-#include "monitor/core/frmMain.h"
+#include "monitor/windows/main/frmMain.h"
 #include "common/FullRegistry.h"
 #include "common/Misc.h"
 #include "platform/files/Paths.h"
@@ -23,14 +23,10 @@ namespace {
 
 class MainWindow : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        Module1::reset();
-        vb::setCommandLine(QString());
-    }
+    void SetUp() override { vb::setCommandLine(QString()); }
 
     FakeNetwork network{3, 1};
-    void TearDown() override { Module1::reset(); }
+    Module1::Globals g;
     void store(const QString &name, const QString &value) { WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value); }
     QString stored(const QString &name) { return ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), name, "<none>"); }
     QByteArray hive()
@@ -56,13 +52,13 @@ TEST_F(MainWindow, LinkSpeedTexts)
 
 TEST_F(MainWindow, StartUpWithAnEmptyKeyWritesNothing)
 {
-    frmMain form;
+    frmMain form(g);
     ASSERT_TRUE(form.Form_Load());
     EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(form.LiveView);
     EXPECT_TRUE(form.mnuShowCurrent->isChecked());
-    EXPECT_FALSE(Module1::g().DebugMode);
-    EXPECT_EQ(501, Module1::g().SaveArray.columns());
+    EXPECT_FALSE(g.DebugMode);
+    EXPECT_EQ(501, g.SaveArray.columns());
     const QByteArray before = hive();
     EXPECT_FALSE(before.contains("Settings")) << before.constData();
     EXPECT_EQ(3, form.SaveGraphDisplay);
@@ -77,12 +73,12 @@ TEST_F(MainWindow, StoredMinusOneBecomesTheBestInterfaceInTheBlankLedForm)
     store("WatchingIP", "-1");
     store("SamplesPerSecond", "50");
     store("CloseNow", "True");
-    frmMain form;
+    frmMain form(g);
     ASSERT_TRUE(form.Form_Load());
-    EXPECT_EQ(1, Module1::g().DefaultAdaptor);
+    EXPECT_EQ(1, g.DefaultAdaptor);
     EXPECT_EQ(" 1", stored("WatchingIP"));
     EXPECT_EQ("<none>", stored("CloseNow"));
-    EXPECT_EQ(1000, Module1::g().SamplesPerSecond);
+    EXPECT_EQ(1000, g.SamplesPerSecond);
     EXPECT_EQ("50", stored("SamplesPerSecond"));
 }
 
@@ -93,7 +89,7 @@ TEST_F(MainWindow, StartInSystrayKeepsTheWindowHidden)
     store("SaveAutomaticLimits", "0");
     NotifyArea::setInstance(std::make_shared<NotifyAreaStandIn>(true));
     {
-        frmMain form;
+        frmMain form(g);
         ASSERT_TRUE(form.Form_Load());
         EXPECT_FALSE(form.isVisible());
         EXPECT_FALSE(form.LiveView);
@@ -108,7 +104,7 @@ TEST_F(MainWindow, StartInSystrayWithoutANotificationAreaShowsTheWindow)
     store("StartInSystray", "True");
     NotifyArea::setInstance(std::make_shared<NotifyAreaStandIn>(false));
     {
-        frmMain form;
+        frmMain form(g);
         ASSERT_TRUE(form.Form_Load());
         EXPECT_TRUE(form.isVisible());
         EXPECT_TRUE(form.LiveView);
@@ -121,9 +117,9 @@ TEST_F(MainWindow, DebugSwitchAnywhereInTheCommandLineStartsAFreshLog)
     const QString log = winpath::toHost(DebugLogPath());
     testsupport::writeFile(log, "old line\r\n");
     vb::setCommandLine("-x --KlDebug=1 more");
-    frmMain form;
+    frmMain form(g);
     ASSERT_TRUE(form.Form_Load());
-    EXPECT_TRUE(Module1::g().DebugMode);
+    EXPECT_TRUE(g.DebugMode);
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     // The start-up steps' lines, in their order; other parts (the purge, the
@@ -146,19 +142,19 @@ TEST_F(MainWindow, CloseRequestWordsAndNumbers)
         bool exits;
     } cases[] = {{"True", true}, {"true", true}, {"1", true}, {"False", false}, {"0", false}, {"please", false}};
     for (const Case &c : cases) {
-        Module1::reset();
-        frmMain form;
+        g = Module1::Globals{};
+        frmMain form(g);
         ASSERT_TRUE(form.Form_Load());
         store("CloseNow", c.value);
         form.CloseTimer_Timer();
         EXPECT_EQ(c.exits, form.exited()) << c.value;
-        EXPECT_EQ(c.exits, Module1::g().AppExiting) << c.value;
+        EXPECT_EQ(c.exits, g.AppExiting) << c.value;
     }
 }
 
 TEST_F(MainWindow, ExitStopsSamplingAndSavesThePlacement)
 {
-    frmMain form;
+    frmMain form(g);
     ASSERT_TRUE(form.Form_Load());
     form.Timer1->setEnabled(true);
     form.move(40, 60);
@@ -173,7 +169,7 @@ TEST_F(MainWindow, ExitStopsSamplingAndSavesThePlacement)
 
 TEST_F(MainWindow, CloseBoxHidesOnlyWhileATrayIconIsShown)
 {
-    frmMain form;
+    frmMain form(g);
     ASSERT_TRUE(form.Form_Load());
     form.trayIconShown = [] { return true; };
     form.close();
@@ -185,12 +181,12 @@ TEST_F(MainWindow, CloseBoxHidesOnlyWhileATrayIconIsShown)
     form.trayIconShown = [] { return false; };
     form.close();
     EXPECT_TRUE(form.exited());
-    EXPECT_TRUE(Module1::g().AppExiting);
+    EXPECT_TRUE(g.AppExiting);
 }
 
 TEST_F(MainWindow, SessionEndRunsTheExitOtherUnloadModesDoNot)
 {
-    frmMain form;
+    frmMain form(g);
     ASSERT_TRUE(form.Form_Load());
     bool cancel = false;
     form.Form_QueryUnload(cancel, 0);
@@ -202,7 +198,7 @@ TEST_F(MainWindow, SessionEndRunsTheExitOtherUnloadModesDoNot)
 
 TEST_F(MainWindow, MenusCarryTheirCaptions)
 {
-    frmMain form;
+    frmMain form(g);
     const std::pair<const char *, const char *> items[] = {
         {"mnuExit", "&Exit"},          {"mnuFloating", "&Show Floating Bars"}, {"mnuOptions", "&Options"},
         {"mnuShowCurrent", "&Show Current"}, {"mnuSavedData", "&Saved Data"}, {"mnuHelpTopics", "&Help Topics"},

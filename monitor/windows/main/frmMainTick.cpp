@@ -1,12 +1,8 @@
-#include "monitor/core/frmMain.h"
+#include "monitor/windows/main/frmMain.h"
 
 #include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/controls/graph/Graph.h"
-#include "monitor/core/HistoryStore.h"
-#include "monitor/core/Module1.h"
-#include "monitor/core/Ping.h"
 #include "monitor/core/Statistics.h"
-#include "monitor/core/zAdaptors.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Runtime.h"
 
@@ -76,7 +72,7 @@ CTray &existing(const std::unique_ptr<CTray> &tray)
 
 void frmMain::updateTrayIcons(const QString &letter)
 {
-    Module1::Globals &m = Module1::g();
+    Module1::Globals &m = g_;
     const QString unit = unitText(letter);
     const std::int32_t v0 = MeterValue[0];
     const std::int32_t v1 = MeterValue[1];
@@ -153,14 +149,6 @@ void frmMain::updateTrayIcons(const QString &letter)
     }
 }
 
-std::int32_t frmMain::GetAvg(std::int16_t Selection, double CurrentValue, const SampleTable &tmpSaveArray,
-                             std::int16_t SaveNumber, std::int16_t &Sample, bool bSavedData,
-                             std::int32_t lngCurrentLocation) const
-{
-    return Statistics::GetAvg(Selection, CurrentValue, tmpSaveArray, SaveNumber, Sample, SampleCount, bSavedData,
-                              lngCurrentLocation);
-}
-
 bool frmMain::tickMayGoOn() const { return !exited_ && !closing_; }
 
 void frmMain::Timer1_Timer()
@@ -169,7 +157,7 @@ void frmMain::Timer1_Timer()
         tick();
     } catch (const std::out_of_range &) {
         // The buffer is full (or a table index is out of range): write what it holds.
-        HistoryStore::SaveToDatabase(SampleCount);
+        store_.SaveToDatabase(SampleCount);
     } catch (...) {
         // Any other failure ends this tick; the next one starts afresh.
     }
@@ -177,7 +165,7 @@ void frmMain::Timer1_Timer()
 
 void frmMain::tick()
 {
-    Module1::Globals &m = Module1::g();
+    Module1::Globals &m = g_;
 
     // 1. Tick time and the samples-per-second factor. The tick count is taken
     // as wrapping 32-bit milliseconds, so the difference stays right when the
@@ -193,10 +181,10 @@ void frmMain::tick()
     PreviousTickCount = m.LastTickCount;
 
     // 2. Counters of every interface.
-    zAdaptors::UpdateAdaptors(false);
-    if (m.WatchingIP < 0 || m.WatchingIP >= int(zAdaptors::Adaptors.size()))
+    adaptors_.UpdateAdaptors(false);
+    if (m.WatchingIP < 0 || m.WatchingIP >= int(adaptors_.Adaptors.size()))
         return; // no interface to watch: nothing to record
-    const AdaptorInfo &watched = zAdaptors::Adaptors[std::size_t(m.WatchingIP)];
+    const AdaptorInfo &watched = adaptors_.Adaptors[std::size_t(m.WatchingIP)];
 
     // 3-5. The sample's column.
     SampleCount = SampleCount + 1;
@@ -224,14 +212,14 @@ void frmMain::tick()
         return;
 
     // 7. Current totals.
-    const AdaptorInfo &current = zAdaptors::Adaptors[std::size_t(m.WatchingIP)];
+    const AdaptorInfo &current = adaptors_.Adaptors[std::size_t(m.WatchingIP)];
     const double received = current.InOctets;
     const double sent = current.OutOctets;
 
     // 8. Ping on its schedule.
     if (m.EnablePing) {
         if (m.PingCountdown <= 0) {
-            Ping::LastPing = Ping::GetPingTime();
+            ping_.LastPing = ping_.GetPingTime();
             m.PingCountdown = vb::ToLong(double(m.PingmSeconds) / m.SamplesPerSecond).value_or(0);
         }
         m.PingCountdown = m.PingCountdown - 1;
@@ -258,10 +246,10 @@ void frmMain::tick()
 
     // 12. Ping bookkeeping.
     if (m.EnablePing && previousReceived != 0) {
-        if (Ping::LastPing == 0)
+        if (ping_.LastPing == 0)
             lblInvalidPing->setText(vb::NumText(captionNumber(lblInvalidPing) + 1));
-        CurrentPing = Ping::LastPing;
-        m.SaveArray.at(3, SampleCount) = Ping::LastPing;
+        CurrentPing = ping_.LastPing;
+        m.SaveArray.at(3, SampleCount) = ping_.LastPing;
     }
 
     // 13. Current values.
@@ -273,18 +261,18 @@ void frmMain::tick()
     lblCurrentUpldValue->setText(vb::NumText(u) + unit);
 
     // 14. Statistics.
-    MeterValue[0] = GetAvg(m.BarDisplay, d, m.SaveArray, 1, m.BarSample);
-    MeterValue[1] = GetAvg(m.BarDisplay, u, m.SaveArray, 2, m.BarSample);
+    MeterValue[0] = Statistics::GetAvg(m, m.BarDisplay, d, m.SaveArray, 1, m.BarSample, SampleCount);
+    MeterValue[1] = Statistics::GetAvg(m, m.BarDisplay, u, m.SaveArray, 2, m.BarSample, SampleCount);
     MeterValue[2] = 0;
     if (m.EnablePing)
-        MeterValue[2] = GetAvg(m.PingDisplay, CurrentPing, m.SaveArray, 3, m.PingSample);
-    const std::int32_t averageDl = GetAvg(1, d, m.SaveArray, 1, m.GraphSample);
-    const std::int32_t averageUl = GetAvg(1, u, m.SaveArray, 2, m.GraphSample);
-    const std::int32_t peakDl = GetAvg(0, d, m.SaveArray, 1, m.GraphSample);
-    const std::int32_t peakUl = GetAvg(0, u, m.SaveArray, 2, m.GraphSample);
+        MeterValue[2] = Statistics::GetAvg(m, m.PingDisplay, CurrentPing, m.SaveArray, 3, m.PingSample, SampleCount);
+    const std::int32_t averageDl = Statistics::GetAvg(m, 1, d, m.SaveArray, 1, m.GraphSample, SampleCount);
+    const std::int32_t averageUl = Statistics::GetAvg(m, 1, u, m.SaveArray, 2, m.GraphSample, SampleCount);
+    const std::int32_t peakDl = Statistics::GetAvg(m, 0, d, m.SaveArray, 1, m.GraphSample, SampleCount);
+    const std::int32_t peakUl = Statistics::GetAvg(m, 0, u, m.SaveArray, 2, m.GraphSample, SampleCount);
     std::int32_t averagePing = 0;
     if (m.EnablePing)
-        averagePing = GetAvg(1, CurrentPing, m.SaveArray, 3, m.GraphSample);
+        averagePing = Statistics::GetAvg(m, 1, CurrentPing, m.SaveArray, 3, m.GraphSample, SampleCount);
     lblAverageDl->setText(vb::NumText(averageDl) + unit);
     lblAverageUl->setText(vb::NumText(averageUl) + unit);
     lblPeakDl->setText(vb::NumText(peakDl) + unit);
@@ -292,7 +280,7 @@ void frmMain::tick()
     const QString pingUnit = m.PingTranslate != 0 ? unit : QStringLiteral(" mSec");
     if (m.EnablePing) {
         lblAveragePing->setText(vb::NumText(averagePing) + pingUnit);
-        lblPingRT->setText(vb::NumText(Ping::LastPing) + " mSec");
+        lblPingRT->setText(vb::NumText(ping_.LastPing) + " mSec");
     }
 
     // 15. The live graph.
@@ -309,10 +297,10 @@ void frmMain::tick()
             if (withPing)
                 LiveGraphValues[2] = averagePing;
         } else {
-            LiveGraphValues[0] = GetAvg(m.GraphDisplay, d, m.SaveArray, 1, m.GraphSample);
-            LiveGraphValues[1] = GetAvg(m.GraphDisplay, u, m.SaveArray, 2, m.GraphSample);
+            LiveGraphValues[0] = Statistics::GetAvg(m, m.GraphDisplay, d, m.SaveArray, 1, m.GraphSample, SampleCount);
+            LiveGraphValues[1] = Statistics::GetAvg(m, m.GraphDisplay, u, m.SaveArray, 2, m.GraphSample, SampleCount);
             if (withPing)
-                LiveGraphValues[2] = GetAvg(m.GraphDisplay, CurrentPing, m.SaveArray, 3, m.GraphSample);
+                LiveGraphValues[2] = Statistics::GetAvg(m, m.GraphDisplay, CurrentPing, m.SaveArray, 3, m.GraphSample, SampleCount);
         }
         try {
             Graph1->Add(std::vector<std::int32_t>(LiveGraphValues.begin(), LiveGraphValues.end()));
@@ -330,10 +318,14 @@ void frmMain::tick()
         Bargraph *meter = Bargraph1[std::size_t(i)];
         if (m.AutomaticLimits && v > meter->Max()) {
             meter->setMax(v);
+            if (m.ShowFloatingBars && floatingMeters_)
+                floatingMeters_->setMeterMax(i, v);
             const QString scaleUnit = (i < 2 || m.PingTranslate != 0) ? " K" + letter : QStringLiteral(" mS");
             setScaleLabels(*scales[std::size_t(i)], v, scaleUnit);
         }
         meter->setValue(v);
+        if (m.ShowFloatingBars && floatingMeters_)
+            floatingMeters_->setMeterValue(i, v);
         if (i == 0)
             lblBytesReceived->setText(vb::NumText(received));
         else if (i == 1)
@@ -352,12 +344,16 @@ void frmMain::tick()
 
     // 21-22. Processing time and the adaptive period.
     double t = static_cast<std::uint32_t>(vb::GetTickCount()) - static_cast<std::uint32_t>(m.LastTickCount);
+    if (m.OptionsOpen && tickReadout_)
+        tickReadout_->showProcessingTime(t);
     if (t > m.SamplesPerSecond) {
         OverrunTicks = OverrunTicks + 1;
         if (OverrunTicks > 10) {
             t = t * 1.1;
             m.SamplesPerSecond = vb::ToLong(t).value_or(m.SamplesPerSecond);
             Timer1->setInterval(m.SamplesPerSecond);
+            if (m.OptionsOpen && tickReadout_)
+                tickReadout_->showPeriod(m.SamplesPerSecond);
             OverrunTicks = 0;
             GoodTicks = 0;
         }
@@ -372,5 +368,59 @@ void frmMain::tick()
     // 23. Flush a full buffer (also one that the stored size outgrew, so
     // that the next tick's sample has a column).
     if (vb::Val(m.UpdateSamples) <= SampleCount || SampleCount >= int(m.SavePerSecondArray.size()) - 1)
-        HistoryStore::SaveToDatabase(SampleCount);
+        store_.SaveToDatabase(SampleCount);
+}
+
+void frmMain::setScaleLabels(std::array<QLabel *, 5> &labels, double v, const QString &unit)
+{
+    labels[0]->setText(vb::NumText(v) + unit);
+    labels[2]->setText(vb::NumText(vb::RoundHalfEven(v / 2, 1)) + unit);
+    const double h = vb::Val(labels[2]->text());
+    labels[1]->setText(vb::NumText(vb::RoundHalfEven(h / 2 + h, 1)) + unit);
+    labels[3]->setText(vb::NumText(vb::RoundHalfEven(h - h / 2, 1)) + unit);
+}
+
+void frmMain::Graph1_MaxValueChange(const std::vector<std::int32_t> &MaxValue)
+{
+    // Raised from inside the graph's Add: nothing may unwind back through it.
+    try {
+        rescale(MaxValue);
+    } catch (const std::exception &) {
+    }
+}
+
+void frmMain::rescale(const std::vector<std::int32_t> &MaxValue)
+{
+    const Module1::Globals &m = g_;
+    const QString letter = m.DisplayBytes ? "B" : "b";
+    if (!m.AutomaticLimits)
+        return;
+    std::int32_t largest = 0;
+    for (int i = 0; i < Graph1->Cursors() && i < int(MaxValue.size()); ++i)
+        largest = std::max(largest, MaxValue[std::size_t(i)]);
+    if (largest == 0)
+        return;
+    if (Graph1->Max() != vb::NumText(largest))
+        Graph1->setMax(vb::NumText(largest));
+    if (!mnuShowCurrent->isChecked())
+        return;
+    std::array<QLabel *, 5> *scales[] = {&lblDnName, &lblUpName, &lblPnName};
+    const int series = m.PingDisplayGraph == 1 ? 3 : 2;
+    for (int i = 0; i < series && i < int(MaxValue.size()); ++i) {
+        const QString unit = (i < 2 || m.PingTranslate != 0) ? " K" + letter : QStringLiteral(" mS");
+        Bargraph1[std::size_t(i)]->setMax(MaxValue[std::size_t(i)]);
+        setScaleLabels(*scales[i], MaxValue[std::size_t(i)], unit);
+    }
+}
+
+void frmMain::MakeIcon(std::int32_t Color1, std::int32_t Color2, std::int32_t Color3, std::int16_t hVal1,
+                       std::int16_t hVal2, std::int16_t hVal3)
+{
+    trayPainter_.MakeIcon(Color1, Color2, Color3, hVal1, hVal2, hVal3, *picNotify1);
+}
+
+void frmMain::MakeNumberIcon(const QString &vText, std::int32_t Color1, std::int32_t Color2, std::int32_t Color3,
+                             PictureBox *NewPicBox)
+{
+    trayPainter_.MakeNumberIcon(vText, Color1, Color2, Color3, *NewPicBox);
 }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "monitor/core/Ping.h"
-#include "monitor/core/zAdaptors.h"
 #include "platform/icmp/EchoTransport.h"
 #include "platform/icmp/StandInEcho.h"
 #include "platform/iphlp/StandInInterfaceSource.h"
@@ -24,15 +22,11 @@ public:
         source->bestIndex = DWORD(10 + bestRow);
         previousSource = iphlp::InterfaceSource::setInstance(source);
         previousEcho = icmp::EchoTransport::setInstance(echo);
-        zAdaptors::reset();
-        Ping::reset();
     }
     ~FakeNetwork()
     {
         iphlp::InterfaceSource::setInstance(previousSource);
         icmp::EchoTransport::setInstance(previousEcho);
-        zAdaptors::reset();
-        Ping::reset();
     }
     void setCounters(int row, DWORD in, DWORD out)
     {

@@ -1,0 +1,273 @@
+#include "monitor/windows/main/frmMain.h"
+
+#include "common/FullRegistry.h"
+#include "common/Misc.h"
+#include "monitor/windows/common/FormPlacement.h"
+#include "monitor/windows/main/LoadSettings.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/Convert.h"
+#include "platform/runtime/Runtime.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTimer>
+
+namespace {
+
+// The height the window is designed with, in twips.
+constexpr int kFormHeight = 6315;
+
+} // namespace
+
+void frmMain::logStep(const QString &line) const
+{
+    if (g_.DebugMode)
+        WriteDebugLog(line);
+}
+
+bool frmMain::Form_Load()
+{
+    Module1::Globals &m = g_;
+
+    // 1. Debug switch.
+    if (vb::Command().toLower().contains(QLatin1String("kldebug")) && !m.DebugMode) {
+        SafeKill(DebugLogPath());
+        m.DebugMode = true;
+    }
+    // 2. Single instance.
+    if (vb::App::PrevInstance())
+        return false;
+    // 3. An old close request does not stop this start.
+    logStep("Test Close");
+    DeleteRegistry(HKEY_CURRENT_USER, SettingsKey(), "CloseNow");
+    // 4. Two columns until the settings size the buffers.
+    m.SaveArray.redim(4, 2, false);
+    m.SaveDateArray.assign(2, QDateTime());
+    m.SavePerSecondArray.assign(2, 0.0f);
+    // 5-6. The first tray icon, not yet added to the notification area.
+    logStep("Start Tray");
+    for (PictureBox *box : {picNotify1, picNotify2, picNotify3, picNotify4})
+        box->setPicture(MainWindowIcon());
+    Tray1 = std::make_unique<CTray>();
+    Tray1->setTipText(QStringLiteral("Vantrel - Kelmora").trimmed());
+    Tray1->setPicBox(picNotify1);
+    connectTray(Tray1.get());
+    // 7. Live view.
+    LiveView = true;
+    mnuShowCurrent->setChecked(true);
+    // 8. Placement.
+    LoadFormPosition(this, "MainForm");
+    // 9. The interface table.
+    logStep("Initialization starting");
+    adaptors_.UpdateAdaptors(true);
+    logStep("Finished Initialization");
+    if (exited_)
+        return true; // ended while a message of the interface table was open
+    // 10. The interface of the best route (the last one so marked).
+    logStep("Start Setup Adapters");
+    if (adaptors_.AdaptorCount > 0) {
+        for (int i = 0; i < int(adaptors_.Adaptors.size()); ++i)
+            if (adaptors_.Adaptors[std::size_t(i)].IsBest)
+                m.DefaultAdaptor = std::int16_t(i);
+    }
+    logStep("Adapters Setup Done");
+    // 11. Settings.
+    LoadSettings(*this);
+    logStep("Settings Loaded");
+    if (exited_)
+        return true;
+    // 13. A stored -1 means "the best interface": store the index it stands for.
+    if (m.WatchingIP == -1) {
+        m.WatchingIP = m.DefaultAdaptor;
+        WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), "WatchingIP", vb::SignedText(m.WatchingIP));
+    }
+    // 14-15. The watched interface's type and link speed.
+    if (m.WatchingIP >= 0 && m.WatchingIP < int(adaptors_.Adaptors.size())) {
+        const AdaptorInfo &watched = adaptors_.Adaptors[std::size_t(m.WatchingIP)];
+        lblAdaptorType->setText(watched.AdaptorType);
+        lblSpeedConnection->setText(LinkSpeedText(watched.Speed));
+    }
+    logStep("Connection Speed Done");
+    // 16. Old history.
+    HistoryStore::PurgeView purgeView;
+    purgeView.showPleaseWait = [this](bool visible) {
+        Picture1->setVisible(visible);
+        if (visible)
+            Picture1->raise();
+    };
+    store_.CleanDatabase(purgeView);
+    logStep("Database Cleanup Done");
+    if (exited_)
+        return true; // ended while the purge let messages through
+    // 17.
+    logStep("Show Icon");
+    Tray1->ShowIcon();
+    // 18. The saved-data view's values.
+    const QString key = SettingsKey();
+    auto read = [&](const char *name, const char *fallback) {
+        return ReadRegistry(HKEY_CURRENT_USER, key, name, fallback);
+    };
+    SaveGraphDisplay = vb::ToInteger(read("SaveGraphDisplay", "3")).value_or(3);
+    SaveAutomaticLimits = vb::ToInteger(read("SaveAutomaticLimits", "1")).value_or(1);
+    SaveMaxLimits = vb::ToSingle(read("SaveMaxLimits", "100")).value_or(100.0f);
+    SaveMinLimits = vb::ToSingle(read("SaveMinLimits", "0")).value_or(0.0f);
+    SaveGraphSample = vb::ToInteger(read("SaveGraphSample", "10")).value_or(10);
+    SaveSamplesPerPage = vb::ToLong(read("SaveSamplesPerPage", "500")).value_or(500);
+    Check1->setCheckState(SaveAutomaticLimits == 0   ? Qt::Unchecked
+                          : SaveAutomaticLimits == 2 ? Qt::PartiallyChecked
+                                                     : Qt::Checked);
+    Text2[7]->setText(vb::NumText(SaveMaxLimits));
+    Text2[8]->setText(vb::NumText(SaveMinLimits));
+    // 19. Shown, or hidden in the notification area.
+    // Hidden only where an icon can bring the window back.
+    if (m.StartInSystray && trayIconShown()) {
+        hide();
+        LiveView = false;
+    } else {
+        LiveView = true;
+        show();
+    }
+    // 20. Periods below 100 ms are not usable.
+    if (m.SamplesPerSecond < 100)
+        m.SamplesPerSecond = 1000;
+    // 21. Two samples establish the baseline, and the timer takes over.
+    logStep("Start Statistics");
+    Timer1_Timer();
+    if (exited_)
+        return true; // an exit ran while the first tick let messages through
+    Timer1->setEnabled(true);
+    Timer1->setInterval(m.SamplesPerSecond);
+    Timer1_Timer();
+    logStep("Finished Initialization and Setup");
+    return true;
+}
+
+void frmMain::Form_Activate()
+{
+    const int frameExtra = frameGeometry().height() - height();
+    resize(width(), vb::toPixels(kFormHeight) - frameExtra);
+}
+
+void frmMain::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Form_Activate();
+    QMainWindow::changeEvent(event);
+}
+
+void frmMain::Form_QueryUnload(bool &, int UnloadMode)
+{
+    if (UnloadMode == 2)
+        mnuExit_Click();
+}
+
+void frmMain::Form_Unload(bool &Cancel)
+{
+    Module1::Globals &m = g_;
+    if (!m.AppExiting) {
+        Cancel = true;
+        LiveView = false;
+        hide();
+        return;
+    }
+    if (exited_)
+        return;
+    exited_ = true;
+    CloseTimer->setEnabled(false);
+    Timer1->setEnabled(false);
+    store_.SaveToDatabase(SampleCount);
+    for (std::unique_ptr<CTray> *tray : {&Tray1, &Tray2, &Tray3, &Tray4}) {
+        if (*tray) {
+            (*tray)->DeleteIcon();
+            tray->reset();
+        }
+    }
+    SaveFormPosition(this, "MainForm");
+}
+
+void frmMain::unloadWindow()
+{
+    bool cancel = false;
+    Form_Unload(cancel);
+    if (cancel || closing_)
+        return;
+    closing_ = true;
+    CloseTimer->setEnabled(false);
+    close();
+    // The program ends with its last window; the tray keeps Qt from seeing that.
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+}
+
+void frmMain::closeEvent(QCloseEvent *event)
+{
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    if (!g_.AppExiting && !trayIconShown()) {
+        // Nothing could bring a hidden window back: closing it ends the program.
+        event->ignore();
+        mnuExit_Click();
+        return;
+    }
+    bool cancel = false;
+    Form_Unload(cancel);
+    if (cancel) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    event->accept();
+    QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+}
+
+void frmMain::CloseTimer_Timer()
+{
+    const QString request = ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), "CloseNow", "False");
+    if (vb::ToBoolean(request).value_or(false))
+        mnuExit_Click();
+}
+
+void frmMain::mnuExit_Click()
+{
+    g_.AppExiting = true;
+    unloadWindow();
+}
+
+void frmMain::mnuShowR_Click()
+{
+    LiveView = true;
+    show();
+    raise();
+    activateWindow();
+}
+
+void frmMain::connectTray(CTray *tray)
+{
+    // Every icon opens the same menu and brings back the same window.
+    connect(tray, &CTray::LButtonDblClick, this, [this] { mnuShowR_Click(); });
+    connect(tray, &CTray::RButtonUp, this, [this] { mnuRightClickMenu->popup(QCursor::pos(), mnuShowR); });
+}
+
+void frmMain::createTray(std::unique_ptr<CTray> &tray, PictureBox *picture)
+{
+    if (tray)
+        return;
+    tray = std::make_unique<CTray>();
+    tray->setTipText(QStringLiteral("Vantrel - Kelmora").trimmed());
+    tray->setPicBox(picture);
+    connectTray(tray.get());
+    tray->ShowIcon();
+}
+
+void frmMain::mnuExitR_Click()
+{
+    g_.AppExiting = true;
+    unloadWindow();
+}

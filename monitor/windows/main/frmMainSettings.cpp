@@ -1,0 +1,97 @@
+#include "monitor/windows/main/LoadSettings.h"
+
+#include "monitor/controls/bargraph/Bargraph.h"
+#include "monitor/controls/graph/Graph.h"
+#include "monitor/core/Module1.h"
+#include "monitor/windows/main/frmMain.h"
+#include "platform/runtime/Convert.h"
+
+#include <QAction>
+#include <QGroupBox>
+
+void LoadSettings(frmMain &form)
+{
+    Module1::Globals &m = form.globals();
+    const Module1::SettingsRead read = Module1::ReadSettings(m, int(form.adaptors().Adaptors.size()));
+    form.ApplySettings(read);
+}
+
+void frmMain::ApplySettings(const Module1::SettingsRead &read)
+{
+    const Module1::Globals &m = g_;
+
+    // Display switches.
+    if (!m.ShowSystrayBars)
+        picNotify1->setPicture(MainWindowIcon()); // the first icon follows its picture
+    XPFrame1[7]->setTitle(m.EnablePing ? "Ping" : "Ping Disabled");
+
+    // Number icons: three, one combined, or none. Existing icons stay as they are.
+    if (m.ShowSystrayValues && m.ShowSystrayTypeValues != 0) {
+        createTray(Tray4, picNotify4);
+        createTray(Tray3, picNotify3);
+        createTray(Tray2, picNotify2);
+    } else if (m.ShowSystrayValues) {
+        createTray(Tray2, picNotify2);
+        for (std::unique_ptr<CTray> *tray : {&Tray3, &Tray4}) {
+            if (*tray) {
+                (*tray)->DeleteIcon();
+                tray->reset();
+            }
+        }
+    } else {
+        Tray2.reset();
+        Tray3.reset();
+        Tray4.reset();
+    }
+
+    const QString floatingCaption = m.ShowFloatingBars ? "&Hide Floating Bars" : "&Show Floating Bars";
+    mnuFloating->setText(floatingCaption);
+    mnuShowFloatingBarsR->setText(floatingCaption);
+
+    // Colours and graph series.
+    Graph1->setBackColor(m.GraphColor);
+    // The number of series changes only when it differs: setting it clears the graph.
+    if (read.PingSeriesStored) {
+        if (Graph1->Cursors() != 3)
+            Graph1->setCursors(3);
+        Graph1->setCursorColor(2, m.PingColor);
+    } else if (Graph1->Cursors() != 2) {
+        Graph1->setCursors(2);
+    }
+    Graph1->setCursorColor(0, m.DownloadColor);
+    Graph1->setCursorColor(1, m.UploadColor);
+    const std::int32_t foreColors[3] = {m.DownloadColor, m.UploadColor, m.PingColor};
+    for (int i = 0; i < 3; ++i)
+        Bargraph1[i]->setForeColor(foreColors[i]);
+
+    // Scale limits.
+    if (read.AutomaticLimitsSwitchedOn) {
+        // From the automatic minimum on, the sampling tick raises the maxima.
+        Graph1->setMax("0.5");
+        Graph1->setMin("0");
+        for (Bargraph *meter : Bargraph1) {
+            meter->setMax(0);
+            meter->setMin(0);
+        }
+    } else if (!m.AutomaticLimits) {
+        try {
+            Graph1->setMax(vb::NumText(m.MaxLimits));
+            Graph1->setMin(vb::NumText(m.MinLimits));
+        } catch (const std::exception &) {
+            // A scale the graph cannot lay out leaves its previous one.
+        }
+        for (Bargraph *meter : Bargraph1) {
+            meter->setMax(vb::ToLong(m.MaxLimits).value_or(0));
+            meter->setMin(vb::ToLong(m.MinLimits).value_or(0));
+        }
+    }
+
+    // The period.
+    Timer1->setInterval(m.SamplesPerSecond);
+
+    // The ping series as the stored number asks for it.
+    if (m.PingDisplayGraph == 0 && Graph1->Cursors() != 2)
+        Graph1->setCursors(2);
+    else if (m.PingDisplayGraph != 0 && Graph1->Cursors() != 3)
+        Graph1->setCursors(3);
+}
