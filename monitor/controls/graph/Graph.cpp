@@ -347,7 +347,7 @@ std::int32_t Graph::Add(const std::vector<std::int32_t> &NewC)
         Picture2[d.CurPage]->setLeft(d.PageLeft[d.CurPage]);
     }
     bool changed = false;
-    seriesPass(d.RingPos, changed);
+    drawSeries(d.Points, d.Cursors, d.RingPos, 2 * d.Length - 1, true, &changed);
     d.RingPos += 1;
     if (d.RingPos >= 2 * d.Length)
         d.RingPos = 0;
@@ -358,19 +358,28 @@ std::int32_t Graph::Add(const std::vector<std::int32_t> &NewC)
         const std::vector<std::int32_t> maxima = d.MaxValue;
         Q_EMIT MaxValueChange(maxima);
     }
+    passEnded();
     return 0;
 }
 
-void Graph::seriesPass(std::int32_t R, bool &changed)
+void Graph::drawSeries(const PointTable &lines, std::int32_t series, std::int32_t R, std::int32_t lastSlot,
+                       bool yieldPerLine, bool *changed)
 {
-    const std::int32_t lastSeries = d.Cursors - 1;
-    for (std::int32_t i = 0; i <= lastSeries; ++i) {
+    struct Depth {
+        int &depth;
+        explicit Depth(int &d) : depth(d) { ++depth; }
+        ~Depth() { --depth; }
+    } running(passDepth_);
+    for (std::int32_t i = 0; i <= series - 1; ++i) {
         const std::int32_t old = d.MaxValue.at(std::size_t(i));
         d.MaxValue.at(std::size_t(i)) = 0;
         int page = 0;
+        // The pass's own pen and position: whatever a handler draws while the
+        // pass yields changes neither the colour nor the start of its next line.
+        std::int32_t x = 0;
+        std::int32_t y = rowOf(lines.at(i, 2 * d.Length - 1).Y);
         SelectObject(Picture2[0]->hDC(), d.Pens.at(std::size_t(i)));
-        MoveToEx(Picture2[0]->hDC(), 0, rowOf(d.Points.at(i, 2 * d.Length - 1).Y), nullptr);
-        const std::int32_t lastSlot = 2 * d.Length - 1;
+        MoveToEx(Picture2[0]->hDC(), x, y, nullptr);
         for (std::int32_t j = 0; j <= lastSlot; ++j) {
             if (!d.Wrapped && j > R)
                 break;
@@ -380,22 +389,39 @@ void Graph::seriesPass(std::int32_t R, bool &changed)
                 break;
             if (j == d.Length) {
                 page = 1;
+                x = 0;
+                y = rowOf(d.Points.at(i, d.Length - 1).Y);
                 SelectObject(Picture2[1]->hDC(), d.Pens.at(std::size_t(i)));
-                MoveToEx(Picture2[1]->hDC(), 0, rowOf(d.Points.at(i, d.Length - 1).Y), nullptr);
+                MoveToEx(Picture2[1]->hDC(), x, y, nullptr);
             }
-            vb::DoEvents();
-            const GraphPoint point = d.Points.at(i, j);
-            LineTo(Picture2[page]->hDC(), point.X, rowOf(point.Y));
-            if (point.Y > d.MaxValue.at(std::size_t(i)))
+            if (yieldPerLine) {
+                vb::DoEvents();
+                SelectObject(Picture2[page]->hDC(), d.Pens.at(std::size_t(i)));
+                MoveToEx(Picture2[page]->hDC(), x, y, nullptr);
+            }
+            const GraphPoint point = lines.at(i, j);
+            x = point.X;
+            y = rowOf(point.Y);
+            LineTo(Picture2[page]->hDC(), x, y);
+            if (changed && point.Y > d.MaxValue.at(std::size_t(i)))
                 d.MaxValue.at(std::size_t(i)) = point.Y;
         }
-        if (d.MaxValue.at(std::size_t(i)) != old)
-            changed = true;
+        if (changed && d.MaxValue.at(std::size_t(i)) != old)
+            *changed = true;
     }
 }
 
+bool Graph::drawing() const { return d.Busy || passDepth_ > 0; }
+
 void Graph::Refresh()
 {
+    if (drawing()) {
+        // A pass drawn inside another would leave its pen and position to the
+        // outer one: the redraw waits until the running pass has ended.
+        refreshPending_ = true;
+        return;
+    }
+    refreshPending_ = false;
     layOutIfResized();
     // The pages keep their drawing, so repainting the surfaces shows it again;
     // the pass below draws every line over it and recomputes the maxima.
@@ -403,39 +429,42 @@ void Graph::Refresh()
     // The pass gets the slot last written without RingPos being moved, so an
     // Add that runs while the pass yields still writes the right slot.
     bool changed = false;
-    seriesPass(d.RingPos - 1, changed);
+    drawSeries(d.Points, d.Cursors, d.RingPos - 1, 2 * d.Length - 1, true, &changed);
+    passEnded();
+}
+
+void Graph::passEnded()
+{
+    if (!refreshPending_ || drawing() || refreshQueued_)
+        return;
+    // Every request made during the pass is met by one redraw, from the event
+    // loop rather than from inside the caller of the pass.
+    refreshQueued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            refreshQueued_ = false;
+            if (!refreshPending_)
+                return;
+            try {
+                Refresh();
+            } catch (const std::exception &) {
+                // A redraw has no caller to report to; the next pass reports the same fault.
+            }
+        },
+        Qt::QueuedConnection);
 }
 
 void Graph::UserControl_Paint()
 {
     paintPending_ = false;
-    if (d.Busy)
+    if (drawing())
         return;
     vb::DoEvents();
     try {
         const std::int32_t R = d.RingPos;
-        const std::int32_t lastSeries = d.DrawnSeries - 1;
-        for (std::int32_t i = 0; i <= lastSeries && i <= std::int32_t(d.MaxValue.size()) - 1; ++i) {
-            d.MaxValue.at(std::size_t(i)) = 0;
-            int page = 0;
-            SelectObject(Picture2[0]->hDC(), d.Pens.at(std::size_t(i)));
-            MoveToEx(Picture2[0]->hDC(), 0, rowOf(d.Snapshot.at(i, 2 * d.Length - 1).Y), nullptr);
-            for (std::int32_t j = 0; j <= R - 1; ++j) {
-                if (!d.Wrapped && j > R)
-                    break;
-                if (j > R && j < d.Length)
-                    j = d.Length;
-                if (R >= d.Length && j > R)
-                    break;
-                if (j == d.Length) {
-                    page = 1;
-                    SelectObject(Picture2[1]->hDC(), d.Pens.at(std::size_t(i)));
-                    MoveToEx(Picture2[1]->hDC(), 0, rowOf(d.Points.at(i, d.Length - 1).Y), nullptr);
-                }
-                const GraphPoint point = d.Snapshot.at(i, j);
-                LineTo(Picture2[page]->hDC(), point.X, rowOf(point.Y));
-            }
-        }
+        const std::int32_t series = std::min<std::int32_t>(d.DrawnSeries, std::int32_t(d.MaxValue.size()));
+        drawSeries(d.Snapshot, series, R, R - 1, false, nullptr);
     } catch (const std::exception &) {
         // A repaint has no caller to report to; the next drawing pass reports the same fault.
     }

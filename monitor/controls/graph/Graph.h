@@ -104,7 +104,18 @@ private:
     void UserControl_Resize();
     void layOutIfResized();
     void layout();
-    void seriesPass(std::int32_t R, bool &changed);
+    // The one drawing pass of the series 0 to series - 1: from slot 0 up to
+    // lastSlot of the ring whose newest slot is R, with each series' own pen,
+    // starting at the point of slot 2 x Length - 1 of lines (page 1 at slot
+    // Length - 1 of Points). With yieldPerLine it yields before every line.
+    // With changed, it recomputes the maxima and sets *changed when one moved;
+    // without, it leaves them at 0.
+    void drawSeries(const PointTable &lines, std::int32_t series, std::int32_t R, std::int32_t lastSlot,
+                    bool yieldPerLine, bool *changed);
+    // Add or a drawing pass is running.
+    bool drawing() const;
+    // Runs the redraw that was asked for while a pass ran, once, after it.
+    void passEnded();
     std::int32_t rowOf(std::int32_t value) const;
     void setScaleText(int label, const QString &text);
     void setLimit(int label, const QString &text, std::int32_t &limit, const QString &property);
@@ -130,5 +141,8 @@ private:
     std::function<void(const QString &)> debugLog_;
     QSize laidOutSize_;
     bool paintPending_ = false;
+    int passDepth_ = 0;
+    bool refreshPending_ = false;
+    bool refreshQueued_ = false;
     bool clickAfterDouble_ = false;
 };

@@ -185,6 +185,40 @@ TEST_F(GraphDrawingTest, ClearBlanksBothPagesAndLeavesTheRing)
     EXPECT_GT(drawnPixels(1), 0);
 }
 
+// A redraw asked for while Add draws (the host repaints during Add's yields)
+// runs after the pass, and neither pass draws a line the other started: the
+// pages end as a graph that was never asked to redraw shows them.
+TEST_F(GraphDrawingTest, ARedrawAskedForDuringAPassWaitsForItsEnd)
+{
+    const vb::PropertyBag bag{{"BackColor", 0}, {"CursorColor0", 0x0000FF}, {"CursorColor1", 0x00FF00}};
+    const auto value = [](int k, int series) { return series == 0 ? 10 + (k * 37) % 80 : 90 - (k * 23) % 70; };
+    makeGraph(bag);
+    graph->setLength(12);
+    Graph reference;
+    reference.ReadProperties(bag);
+    reference.resize(graph->size());
+    reference.show();
+    reference.setLength(12);
+    QApplication::processEvents();
+
+    int redraws = 0;
+    for (int k = 0; k < 30; ++k) {
+        // Queued now, run by the first yield of the next Add; three requests make one redraw.
+        for (int n = 0; n < 3; ++n)
+            QMetaObject::invokeMethod(
+                graph.get(), [&] { ++redraws, graph->Refresh(); }, Qt::QueuedConnection);
+        const std::vector<std::int32_t> values = {value(k, 0), value(k, 1)};
+        ASSERT_EQ(graph->Add(values), 0);
+        ASSERT_EQ(reference.Add(values), 0);
+        QApplication::processEvents(); // the waiting redraw
+    }
+    EXPECT_EQ(redraws, 90) << "every request reached the graph";
+    for (int p = 0; p < 2; ++p) {
+        const auto *other = reference.findChild<GraphPicture *>(QStringLiteral("Picture2(%1)").arg(p));
+        EXPECT_TRUE(page(p)->drawing() == other->drawing()) << "page " << p << " has a line the reference lacks";
+    }
+}
+
 TEST_F(GraphDrawingTest, APageStartsEachCycleBlank)
 {
     makeGraph();
