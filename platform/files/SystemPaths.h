@@ -1,12 +1,13 @@
 #pragma once
 
+#include "platform/runtime/WinTypes.h"
+
 #include <cstdint>
 
 // The system's folders, short names and free space, as the kernel's calls give
 // them. Paths are Windows paths in the system's 8-bit code page. A call whose
 // buffer is too small fills nothing and returns the size it needs (NUL counted);
 // otherwise it returns the length it wrote (NUL not counted).
-using DWORD = std::uint32_t;
 
 // "C:\Windows\System32" (the folder exists after the call).
 DWORD GetSystemDirectoryA(char *lpBuffer, DWORD uSize);

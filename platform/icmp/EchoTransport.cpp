@@ -2,27 +2,22 @@
 
 #include "platform/icmp/SocketEchoTransport.h"
 
-#include <utility>
+#include "platform/runtime/Service.h"
 
 namespace icmp {
 namespace {
-std::shared_ptr<EchoTransport> &installed()
+vb::Service<EchoTransport> &service()
 {
-    static std::shared_ptr<EchoTransport> transport;
+    static vb::Service<EchoTransport> transport([] { return std::make_shared<SocketEchoTransport>(); });
     return transport;
 }
 } // namespace
 
-EchoTransport &EchoTransport::instance()
-{
-    if (!installed())
-        installed() = std::make_shared<SocketEchoTransport>();
-    return *installed();
-}
+EchoTransport &EchoTransport::instance() { return service().get(); }
 
 std::shared_ptr<EchoTransport> EchoTransport::setInstance(std::shared_ptr<EchoTransport> transport)
 {
-    return std::exchange(installed(), std::move(transport));
+    return service().set(std::move(transport));
 }
 
 } // namespace icmp

@@ -1,17 +1,12 @@
 #pragma once
 
-#include "platform/registry/Registry.h"
+#include "platform/runtime/WinTypes.h"
 
 #include <cstdint>
 
 // Windows Sockets start-up and the ICMP echo helper of the emulated system.
 
-using WORD = std::uint16_t;
-using ULONG = std::uint32_t;
-using USHORT = std::uint16_t;
-using UCHAR = std::uint8_t;
 using IPAddr = std::uint32_t; // network byte order as it lies in memory
-using HANDLE = void *;
 
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<std::intptr_t>(-1));
 

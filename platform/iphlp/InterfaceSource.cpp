@@ -2,27 +2,22 @@
 
 #include "platform/iphlp/NetlinkInterfaceSource.h"
 
-#include <utility>
+#include "platform/runtime/Service.h"
 
 namespace iphlp {
 namespace {
-std::shared_ptr<InterfaceSource> &installed()
+vb::Service<InterfaceSource> &service()
 {
-    static std::shared_ptr<InterfaceSource> source;
+    static vb::Service<InterfaceSource> source([] { return std::make_shared<NetlinkInterfaceSource>(); });
     return source;
 }
 } // namespace
 
-InterfaceSource &InterfaceSource::instance()
-{
-    if (!installed())
-        installed() = std::make_shared<NetlinkInterfaceSource>();
-    return *installed();
-}
+InterfaceSource &InterfaceSource::instance() { return service().get(); }
 
 std::shared_ptr<InterfaceSource> InterfaceSource::setInstance(std::shared_ptr<InterfaceSource> source)
 {
-    return std::exchange(installed(), std::move(source));
+    return service().set(std::move(source));
 }
 
 } // namespace iphlp

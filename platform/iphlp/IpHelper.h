@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/registry/Registry.h"
+#include "platform/runtime/WinTypes.h"
 
 #include <arpa/inet.h> // inet_addr: the C library's reads the same dotted forms and answers in network byte order
 
@@ -11,9 +11,6 @@
 // address table and the best-route interface, in the system's record layouts.
 // The rows come from an InterfaceSource (the host's, or a test's stand-in).
 
-using WORD = std::uint16_t;
-using ULONG = std::uint32_t;
-using BOOL = std::int32_t;
 using IPAddr = std::uint32_t; // network byte order as it lies in memory
 
 constexpr DWORD NO_ERROR = 0;

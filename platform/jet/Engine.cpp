@@ -1,24 +1,20 @@
 #include "platform/jet/Engine.h"
 
 #include "platform/jet/engine_sqlite.h"
+#include "platform/runtime/Service.h"
 
 namespace jet {
 
 namespace {
-std::shared_ptr<Engine> &current()
+vb::Service<Engine> &service()
 {
-    static std::shared_ptr<Engine> engine = std::make_shared<SqliteEngine>();
+    static vb::Service<Engine> engine([] { return std::make_shared<SqliteEngine>(); });
     return engine;
 }
 } // namespace
 
-Engine &Engine::instance() { return *current(); }
+Engine &Engine::instance() { return service().get(); }
 
-std::shared_ptr<Engine> Engine::setInstance(std::shared_ptr<Engine> engine)
-{
-    std::shared_ptr<Engine> previous = current();
-    current() = engine ? std::move(engine) : std::make_shared<SqliteEngine>();
-    return previous;
-}
+std::shared_ptr<Engine> Engine::setInstance(std::shared_ptr<Engine> engine) { return service().set(std::move(engine)); }
 
 } // namespace jet

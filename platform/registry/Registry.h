@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/runtime/WinTypes.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -11,9 +13,6 @@
 // processes can use it at once without losing a write.
 
 using HKEY = std::uint32_t;
-using LONG = std::int32_t;
-using DWORD = std::uint32_t;
-using BYTE = unsigned char;
 using REGSAM = DWORD;
 
 constexpr HKEY HKEY_CLASSES_ROOT = 0x80000000u;
@@ -26,7 +25,6 @@ constexpr LONG ERROR_SUCCESS = 0;
 constexpr LONG ERROR_FILE_NOT_FOUND = 2;
 constexpr LONG ERROR_ACCESS_DENIED = 5;
 constexpr LONG ERROR_INVALID_HANDLE = 6;
-constexpr LONG ERROR_INVALID_PARAMETER = 87;
 constexpr LONG ERROR_MORE_DATA = 234;
 constexpr LONG ERROR_NO_MORE_ITEMS = 259;
 constexpr LONG ERROR_BADDB = 1009;

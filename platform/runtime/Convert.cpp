@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include <stdexcept>
+
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -82,6 +84,22 @@ std::optional<std::int32_t> ToLong(double value)
     if (!std::isfinite(r) || r < -2147483648.0 || r > 2147483647.0)
         return std::nullopt;
     return static_cast<std::int32_t>(r);
+}
+
+std::int16_t CInt(double value)
+{
+    const auto whole = ToInteger(value);
+    if (!whole)
+        throw std::overflow_error("overflow");
+    return *whole;
+}
+
+std::int32_t CLng(double value)
+{
+    const auto whole = ToLong(value);
+    if (!whole)
+        throw std::overflow_error("overflow");
+    return *whole;
 }
 
 std::optional<std::int16_t> ToInteger(const QString &text)

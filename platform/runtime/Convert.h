@@ -30,6 +30,9 @@ std::optional<bool> ToBoolean(const QString &text);
 // Whole-number conversions of a value with halves to even; nullopt outside the range.
 std::optional<std::int16_t> ToInteger(double value);
 std::optional<std::int32_t> ToLong(double value);
+// CInt and CLng: halves to even; std::overflow_error outside the range or for NaN.
+std::int16_t CInt(double value);
+std::int32_t CLng(double value);
 
 // A number in its shortest decimal form, without thousands separators
 // (1024, 12.5, -3, 0.1).

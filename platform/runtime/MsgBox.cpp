@@ -1,6 +1,7 @@
 #include "platform/runtime/MsgBox.h"
 
 #include "platform/runtime/App.h"
+#include "platform/runtime/Service.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -57,21 +58,19 @@ public:
     }
 };
 
-std::shared_ptr<MessageBoxService> &current()
+Service<MessageBoxService> &service()
 {
-    static std::shared_ptr<MessageBoxService> service = std::make_shared<QtMessageBoxes>();
-    return service;
+    static Service<MessageBoxService> boxes([] { return std::make_shared<QtMessageBoxes>(); });
+    return boxes;
 }
 
 } // namespace
 
-MessageBoxService &MessageBoxService::instance() { return *current(); }
+MessageBoxService &MessageBoxService::instance() { return service().get(); }
 
 std::shared_ptr<MessageBoxService> MessageBoxService::setInstance(std::shared_ptr<MessageBoxService> service)
 {
-    std::shared_ptr<MessageBoxService> previous = current();
-    current() = service ? std::move(service) : std::make_shared<QtMessageBoxes>();
-    return previous;
+    return vb::service().set(std::move(service));
 }
 
 int MsgBox(const QString &prompt, int buttons, const QString &title)

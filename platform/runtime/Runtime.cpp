@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <cmath>
+
 #include <ctime>
 
 namespace vb {
@@ -52,6 +54,14 @@ QString Environ(const QString &name)
     if (name.compare(QLatin1String("WinDir"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("C:\\Windows");
     return QString::fromLocal8Bit(qgetenv(name.toLocal8Bit().constData()));
+}
+
+int toPixels(double twips)
+{
+    const double px = std::nearbyint(twips / TwipsPerPixelX);
+    if (!(px > -1e9))
+        return -1000000000;
+    return px < 1e9 ? static_cast<int>(px) : 1000000000;
 }
 
 } // namespace vb

@@ -15,10 +15,13 @@ void DoEvents();
 std::uint32_t GetTickCount();
 void setTickSource(std::function<std::uint32_t()> source);
 
-// Window coordinates: 15 twips to one pixel on both axes.
+// Window coordinates: 15 twips to one pixel on both axes. Positions snap to
+// the nearest pixel, halves to the even neighbour (as the runtime's whole-number
+// conversions round); a position beyond a billion pixels (or not a number)
+// stops at that bound.
 constexpr int TwipsPerPixelX = 15;
 constexpr int TwipsPerPixelY = 15;
-constexpr int toPixels(double twips) { return static_cast<int>(twips / TwipsPerPixelX + (twips >= 0 ? 0.5 : -0.5)); }
+int toPixels(double twips);
 constexpr int toTwips(int pixels) { return pixels * TwipsPerPixelX; }
 
 // The primary screen's size in twips (Screen.Width, Screen.Height).

@@ -2,28 +2,21 @@
 
 #include "platform/shell/NotifyAreaSystemTray.h"
 #include "platform/shell/NotifyIconTable.h"
+#include "platform/runtime/Service.h"
 
 namespace {
-std::shared_ptr<NotifyArea> &current()
+vb::Service<NotifyArea> &service()
 {
-    static std::shared_ptr<NotifyArea> area;
+    // An area taken out of use forgets the icons shown in it.
+    static vb::Service<NotifyArea> area([] { return std::make_shared<NotifyAreaSystemTray>(); },
+                                        [](NotifyArea &old) { NotifyIconTable::instance().clear(old); });
     return area;
 }
 } // namespace
 
-NotifyArea &NotifyArea::instance()
-{
-    if (!current())
-        current() = std::make_shared<NotifyAreaSystemTray>();
-    return *current();
-}
+NotifyArea &NotifyArea::instance() { return service().get(); }
 
-void NotifyArea::setInstance(std::shared_ptr<NotifyArea> area)
-{
-    if (current())
-        NotifyIconTable::instance().clear(*current());
-    current() = std::move(area);
-}
+void NotifyArea::setInstance(std::shared_ptr<NotifyArea> area) { service().set(std::move(area)); }
 
 bool NotifyArea::anyIconShown() { return NotifyIconTable::instance().anyShown(instance()); }
 

@@ -1,6 +1,7 @@
 #include "platform/shell/ShellExecute.h"
 
 #include "platform/files/Paths.h"
+#include "platform/runtime/Service.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -19,9 +20,9 @@ public:
     }
 };
 
-std::shared_ptr<ShellLauncher> &current()
+vb::Service<ShellLauncher> &service()
 {
-    static std::shared_ptr<ShellLauncher> launcher = std::make_shared<DesktopShellLauncher>();
+    static vb::Service<ShellLauncher> launcher([] { return std::make_shared<DesktopShellLauncher>(); });
     return launcher;
 }
 
@@ -39,13 +40,11 @@ bool isAbsoluteWindowsPath(const QString &path)
 
 } // namespace
 
-ShellLauncher &ShellLauncher::instance() { return *current(); }
+ShellLauncher &ShellLauncher::instance() { return service().get(); }
 
 std::shared_ptr<ShellLauncher> ShellLauncher::setInstance(std::shared_ptr<ShellLauncher> launcher)
 {
-    std::shared_ptr<ShellLauncher> previous = current();
-    current() = launcher ? std::move(launcher) : std::make_shared<DesktopShellLauncher>();
-    return previous;
+    return service().set(std::move(launcher));
 }
 
 HINSTANCE ShellExecuteA(QWidget *, const QString &lpOperation, const QString &lpFile, const QString &lpParameters,

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/App.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/Service.h"
 #include "platform/runtime/SystemInfo.h"
 
 #include <QApplication>
@@ -50,6 +51,8 @@ class FreshRootListener final : public ::testing::EmptyTestEventListener {
         // store, Temp.ico and the debug log live there.
         QDir().mkpath(base + "/prog");
         vb::App::setHostExecutable(base + "/prog/" + QFileInfo(QCoreApplication::applicationFilePath()).fileName());
+        // Every swappable service starts as the real one; the message boxes are scripted.
+        vb::resetServices();
         s.boxes = std::make_shared<vb::ScriptedMessageBoxes>();
         vb::MessageBoxService::setInstance(s.boxes);
         vb::setTickSource(nullptr);
@@ -59,7 +62,7 @@ class FreshRootListener final : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo &) override
     {
         PerTest &s = current();
-        vb::MessageBoxService::setInstance(nullptr);
+        vb::resetServices();
         vb::setTickSource(nullptr);
         vb::resetEmulatedVersion();
         QDir::setCurrent(QDir::tempPath());

@@ -1,6 +1,7 @@
 #include "monitor/controls/bargraph/BarLabel.h"
 
 #include "platform/gdi/Drawing.h"
+#include "platform/runtime/Runtime.h"
 
 #include <QPainter>
 #include <qdrawutil.h>
@@ -8,7 +9,7 @@
 #include <cmath>
 
 namespace {
-int pixels(float twips) { return static_cast<int>(std::nearbyint(twips / 15.0)); }
+int pixels(float twips) { return vb::toPixels(twips); }
 } // namespace
 
 BarLabel::BarLabel(QWidget *parent) : QWidget(parent) { setMouseTracking(true); }

@@ -2,6 +2,7 @@
 #include "platform/runtime/Mouse.h"
 
 #include "platform/gdi/SystemMetrics.h"
+#include "platform/runtime/Runtime.h"
 
 #include <QMouseEvent>
 #include <QPointer>
@@ -19,8 +20,7 @@ constexpr std::int32_t Green = 0xFF00;
 constexpr float DesignWidth = 360;
 constexpr float DesignHeight = 4050;
 
-// Twips to whole pixels, halves to the even neighbour.
-int pixels(double twips) { return static_cast<int>(std::nearbyint(twips / 15.0)); }
+int pixels(double twips) { return vb::toPixels(twips); }
 
 std::int16_t to16(long long value) { return static_cast<std::int16_t>(std::clamp<long long>(value, -32768, 32767)); }
 std::int16_t to16(const QVariant &value) { return to16(value.toLongLong()); }
@@ -229,8 +229,8 @@ void Bargraph::offsetIntoHost(HRGN region) const
 {
     // The host is taken to be a captioned window whose client area starts
     // 4 pixels in from the left and the caption height plus 4 pixels down.
-    const int dx = static_cast<int>(std::nearbyint(left_ / 15.0 + 4));
-    const int dy = static_cast<int>(std::nearbyint(top_ / 15.0 + GetSystemMetrics(SM_CYCAPTION) + 4));
+    const int dx = vb::toPixels(left_ + 4 * vb::TwipsPerPixelX);
+    const int dy = vb::toPixels(top_ + (GetSystemMetrics(SM_CYCAPTION) + 4) * vb::TwipsPerPixelY);
     OffsetRgn(region, dx, dy);
 }
 

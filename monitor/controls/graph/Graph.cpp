@@ -1,4 +1,6 @@
 #include "monitor/controls/graph/Graph.h"
+
+#include "platform/runtime/Convert.h"
 #include "platform/runtime/Mouse.h"
 
 #include "monitor/controls/graph/GraphMath.h"
@@ -14,8 +16,8 @@
 #include <optional>
 #include <stdexcept>
 
-using graphmath::cint;
-using graphmath::clng;
+using vb::CInt;
+using vb::CLng;
 using graphmath::sub32;
 using graphmath::toPixels;
 using graphmath::toTwips;
@@ -226,7 +228,7 @@ void Graph::setLimit(int label, const QString &text, std::int32_t &limit, const 
 
 // Series properties
 
-std::int16_t Graph::Cursors() const { return cint(d.Cursors); }
+std::int16_t Graph::Cursors() const { return CInt(d.Cursors); }
 
 void Graph::setCursors(std::int16_t New_Cursors)
 {
@@ -306,7 +308,7 @@ void Graph::freeRetiredPens()
 
 std::int32_t Graph::rowOf(std::int32_t value) const
 {
-    return clng(double(d.BaseY) - double(d.YScale) * double(sub32(value, d.Min)));
+    return CLng(double(d.BaseY) - double(d.YScale) * double(sub32(value, d.Min)));
 }
 
 std::int32_t Graph::Add(const std::vector<std::int32_t> &NewC)
@@ -322,10 +324,10 @@ std::int32_t Graph::Add(const std::vector<std::int32_t> &NewC)
             throw std::out_of_range("subscript out of range");
         GraphPoint &point = d.Points.at(i, d.RingPos);
         point.Y = NewC[std::size_t(i)];
-        point.X = clng(double(d.XStep) * double(std::int64_t(d.RingPos) + 1 - std::int64_t(d.CurPage) * d.Length));
+        point.X = CLng(double(d.XStep) * double(std::int64_t(d.RingPos) + 1 - std::int64_t(d.CurPage) * d.Length));
     }
     d.Snapshot = d.Points;
-    d.DrawnSeries = cint(d.Cursors);
+    d.DrawnSeries = CInt(d.Cursors);
     if (d.RingPos == d.Length || d.RingPos == 0) {
         if (d.RingPos != 0)
             d.Wrapped = true;
@@ -492,7 +494,7 @@ std::int32_t Graph::DrawGraphArray(const vb::Array2D<std::int32_t> &NewDrawArray
                 if (intAutoLimits == 1 && value > m.value_or(0))
                     m = value;
             });
-            skipOnFailure([&] { d.Points.at(j, d.RingPos).X = clng(double(d.XStep) * (double(d.RingPos) + 1)); });
+            skipOnFailure([&] { d.Points.at(j, d.RingPos).X = CLng(double(d.XStep) * (double(d.RingPos) + 1)); });
         }
         d.RingPos += 1;
         if (k >= std::int64_t(NewStart) + d.Length)
@@ -599,7 +601,7 @@ void Graph::layout()
     d.LeftMargin = 0;
     for (QLabel *label : Label2)
         if (labelWidth(label) > d.LeftMargin)
-            d.LeftMargin = clng(labelWidth(label));
+            d.LeftMargin = CLng(labelWidth(label));
 
     Picture1->setHeight(H);
     Picture1->setWidth(W);
@@ -628,7 +630,7 @@ void Graph::layout()
     Picture2[0]->setWidth((W - 200) - (Line1.X1 - 10));
     Picture2[1]->setWidth(Picture2[0]->Width());
 
-    d.PageWidth = cint(Picture2[0]->Width());
+    d.PageWidth = CInt(Picture2[0]->Width());
 
     if (d.LimitsLayout && d.Wrapped) {
         if (d.RingPos > d.Length) {
@@ -668,7 +670,7 @@ void Graph::layout()
 
     const double px = pixelsPerTwipX();
     const double py = pixelsPerTwipY();
-    d.BaseY = cint(Picture2[0]->Height() * py - 1);
+    d.BaseY = CInt(Picture2[0]->Height() * py - 1);
     if (d.Length > 0)
         d.XStep = float((Picture2[0]->Width() - 10) / double(d.Length) * px);
     else

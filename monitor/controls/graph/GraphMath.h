@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/runtime/Runtime.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -9,12 +11,8 @@
 // an overflow.
 namespace graphmath {
 
-constexpr int TwipsPerPixel = 15;
+constexpr int TwipsPerPixel = vb::TwipsPerPixelX;
 
-// Nearest 32-bit integer; throws std::overflow_error outside the range or for NaN.
-std::int32_t clng(double value);
-// Nearest 16-bit integer; throws std::overflow_error outside the range.
-std::int16_t cint(double value);
 // 32-bit difference a - b; throws std::overflow_error when it does not fit.
 std::int32_t sub32(std::int32_t a, std::int32_t b);
 // A number written as text (the user's locale, or plain digits) to the nearest
@@ -22,8 +20,9 @@ std::int32_t sub32(std::int32_t a, std::int32_t b);
 // and std::overflow_error when it is out of range.
 std::int32_t textToLong(const QString &text);
 
-// Twips to whole pixels (positions snap to pixels) and back.
-int toPixels(double twips);
+// Twips to whole pixels (positions snap to pixels, as the runtime places
+// windows) and back.
+using vb::toPixels;
 inline double toTwips(int pixels) { return double(pixels) * TwipsPerPixel; }
 
 } // namespace graphmath
