@@ -8,6 +8,7 @@ function(vantrel_add_test)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_link_libraries(${ARG_NAME} PRIVATE project_options test_support ${ARG_LIBS} GTest::gtest GTest::gmock)
   vantrel_version_info(${ARG_NAME} PRODUCT "Vantrel" DESCRIPTION "Vantrel test program")
+  vantrel_use_pch(${ARG_NAME})
   gtest_discover_tests(${ARG_NAME}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300 ${ARG_PROPERTIES})

@@ -1,0 +1,1 @@
+// The translation unit that the libraries' precompiled header is built with.

@@ -1,0 +1,2 @@
+// The program that the test programs' precompiled header is built with.
+int main() { return 0; }
