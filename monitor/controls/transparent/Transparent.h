@@ -5,7 +5,6 @@
 #include "platform/runtime/PropertyBag.h"
 
 #include <QImage>
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
