@@ -3,7 +3,7 @@
 #include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/controls/transparent/Transparent.h"
 #include "monitor/core/Module1.h"
-#include "monitor/core/shared/FullRegistry.h"
+#include "common/FullRegistry.h"
 #include "platform/gdi/Regions.h"
 #include "platform/gdi/SystemMetrics.h"
 #include "platform/runtime/Runtime.h"
