@@ -66,7 +66,8 @@ QString generalNumber(double value) { return QString::number(value, 'g', 15); }
 
 } // namespace
 
-frmDownload::frmDownload(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint)
+frmDownload::frmDownload(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmDownload"));
     setWindowTitle(QStringLiteral("Download"));
