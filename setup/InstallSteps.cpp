@@ -225,6 +225,9 @@ bool frmWizard::Install()
             const auto [start, end] = range(size);
             result = modMyWizard::InstallFile(source, destination, start, end,
                                               modMyWizard::ReadFlag(entry.Force), bars);
+            // Cancel may have ended the program while the copy yielded.
+            if (ended_)
+                return false;
             if (result == modMyWizard::FileFailed)
                 vb::MsgBox("The file " + entry.FileName + " could not be copied to " + folder + "." + kCRLF + kCRLF +
                                "It stays in " + SetupDir + ", so that the installation can be run again.",
@@ -246,6 +249,8 @@ bool frmWizard::Install()
         Label3[10]->setText("Total Progress " + QString::number(i) + ofTotal);
         Xp_ProgressBar2->setValue(static_cast<int>(copied / total * 100));
         vb::DoEvents();
+        if (ended_)
+            return false;
     }
 
     // The uninstaller runs from the installation's own copy of the setup.
@@ -256,6 +261,8 @@ bool frmWizard::Install()
         SafeKill(InstallDir + "\\" + name);
         const auto [start, end] = range(sizeOf(SetupDir + "\\" + name));
         modMyWizard::InstallFile(SetupDir + "\\" + name, InstallDir + "\\" + name, start, end, true, bars);
+        if (ended_)
+            return false;
         Label3[10]->setText("Total Progress " + QString::number(last + 2 + k - 1) + ofTotal);
     }
     Xp_ProgressBar2->setValue(static_cast<int>(vb::RoundHalfEven(copied / total * 100)));

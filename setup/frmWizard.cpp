@@ -384,6 +384,15 @@ void frmWizard::buildUninstallPages()
         Label5[i]->setFont(font);
         Label5[i]->setCursor(Qt::PointingHandCursor);
         Label5[i]->adjustSize();
+        // A font wider than the design's wraps the link inside the page
+        // rather than cutting it off; the next link moves down to make room.
+        const int pageWidth = vb::toPixels(4860);
+        if (Label5[i]->width() > pageWidth) {
+            Label5[i]->setWordWrap(true);
+            Label5[i]->resize(pageWidth, Label5[i]->heightForWidth(pageWidth));
+        }
+        if (i == 1)
+            Label5[1]->move(Label5[1]->x(), std::max(Label5[1]->y(), Label5[0]->geometry().bottom() + 4));
         Label5[i]->installEventFilter(this);
     }
 
