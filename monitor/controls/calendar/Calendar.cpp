@@ -330,7 +330,7 @@ void Calendar::UserControl_ReadProperties(const vb::PropertyBag &PropBag)
 
 void Calendar::UserControl_WriteProperties(vb::PropertyBag &PropBag) const
 {
-    PropBag.WriteProperty(QStringLiteral("Enabled"), isEnabled(), true);
+    PropBag.WriteProperty(QStringLiteral("Enabled"), Enabled(), true);
     PropBag.WriteProperty(QStringLiteral("Font"), Font(), ambientFont());
     // No picture is the default; writing a value equal to its default drops the key.
     if (mouseIcon_.isNull())

@@ -44,7 +44,8 @@ public:
     // month outside 1 to 12 or a year outside 100 to 9999 changes nothing.
     void Displaydates(int &MonthOf, int &DayOf, int &YearOf);
 
-    bool Enabled() const { return isEnabled(); }
+    // The control's own enabled state (a disabled host does not change it).
+    bool Enabled() const { return !testAttribute(Qt::WA_ForceDisabled); }
     void setEnabled(bool New_Enabled);
     // The font of day cell 0; the other cells keep their own.
     QFont Font() const;

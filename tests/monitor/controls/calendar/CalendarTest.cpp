@@ -393,9 +393,12 @@ TEST_F(CalendarTest, KeysOnTheScrollBarAreTheControlsAndAHostMayKeepOneFromIt)
 
 TEST_F(CalendarTest, StoredPropertiesRoundTripAndDefaultsAreNotWritten)
 {
+    // A disabled host leaves the control's own state as it was.
+    host->setEnabled(false);
     vb::PropertyBag fresh;
     calendar->UserControl_WriteProperties(fresh);
     EXPECT_EQ(fresh.values().keys(), QStringList{"SelectDate"});
+    host->setEnabled(true);
 
     QFont font(QStringLiteral("Courier"));
     font.setPointSize(17);
