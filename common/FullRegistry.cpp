@@ -49,16 +49,20 @@ QString ReadRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName,
 
 bool WriteRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName, const QString &Value)
 {
+    return WriteRegistryValue(hKey, SubKey, ValueName, REG_SZ, Value.toLocal8Bit() + '\0');
+}
+
+bool WriteRegistryValue(HKEY hKey, const QString &SubKey, const QString &ValueName, DWORD Type, const QByteArray &Data)
+{
     HKEY key = 0;
     DWORD disposition = 0;
     if (RegCreateKeyExA(hKey, SubKey.toLocal8Bit().constData(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
                         nullptr, &key, &disposition) != ERROR_SUCCESS)
         return false;
     const QByteArray name = nameBytes(ValueName);
-    const QByteArray data = Value.toLocal8Bit() + '\0';
-    const bool stored = RegSetValueExA(key, namePointer(ValueName, name), 0, REG_SZ,
-                                       reinterpret_cast<const BYTE *>(data.constData()),
-                                       DWORD(data.size())) == ERROR_SUCCESS;
+    const bool stored = RegSetValueExA(key, namePointer(ValueName, name), 0, Type,
+                                       reinterpret_cast<const BYTE *>(Data.constData()),
+                                       DWORD(Data.size())) == ERROR_SUCCESS;
     RegCloseKey(key);
     return stored;
 }

@@ -27,19 +27,33 @@ bool WriteRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName, c
     if (!number)
         return false;
     const auto data = static_cast<std::uint32_t>(*number);
-    const BYTE bytes[4] = {static_cast<BYTE>(data & 0xFF), static_cast<BYTE>((data >> 8) & 0xFF),
-                           static_cast<BYTE>((data >> 16) & 0xFF), static_cast<BYTE>((data >> 24) & 0xFF)};
+    const char bytes[4] = {static_cast<char>(data & 0xFF), static_cast<char>((data >> 8) & 0xFF),
+                           static_cast<char>((data >> 16) & 0xFF), static_cast<char>((data >> 24) & 0xFF)};
+    return WriteRegistryValue(hKey, SubKey, ValueName, REG_DWORD, QByteArray(bytes, sizeof bytes));
+}
 
+std::uint32_t ReadRegistryNumber(HKEY hKey, const QString &SubKey, const QString &ValueName)
+{
     HKEY key = 0;
-    DWORD disposition = 0;
-    if (RegCreateKeyExA(hKey, SubKey.toLocal8Bit().constData(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &key, &disposition) != ERROR_SUCCESS)
-        return false;
+    if (RegOpenKeyExA(hKey, SubKey.toLocal8Bit().constData(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS)
+        return 0;
     const QByteArray name = valueNameBytes(ValueName);
-    const bool stored = RegSetValueExA(key, name.isEmpty() ? nullptr : name.constData(), 0, REG_DWORD, bytes,
-                                       sizeof bytes) == ERROR_SUCCESS;
+    DWORD type = 0;
+    BYTE data[64] = {};
+    DWORD size = sizeof data;
+    const LONG rc = RegQueryValueExA(key, name.isEmpty() ? nullptr : name.constData(), nullptr, &type, data, &size);
     RegCloseKey(key);
-    return stored;
+    if (rc != ERROR_SUCCESS)
+        return 0;
+    if (type == REG_DWORD && size == 4)
+        return static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
+               static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24;
+    if (type == REG_SZ) {
+        const std::optional<std::int32_t> number =
+            vb::ToLong(vb::Val(QString::fromLocal8Bit(reinterpret_cast<const char *>(data), qsizetype(::strnlen(reinterpret_cast<const char *>(data), size)))));
+        return number && *number > 0 ? static_cast<std::uint32_t>(*number) : 0;
+    }
+    return 0;
 }
 
 bool DeleteRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName)

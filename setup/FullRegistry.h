@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 // The setup's registry helpers: the monitor's three calls, a REG_DWORD write,
 // deletion of a key with all its subkeys, and subkey enumeration.
 namespace setup::FullRegistry {
@@ -14,6 +16,9 @@ using ::ReadRegistry;
 // AsDword false writes the text as a string value (the monitor's WriteRegistry);
 // true writes the text's leading number, rounded to a whole number, as REG_DWORD.
 bool WriteRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName, const QString &Value, bool AsDword);
+
+// A count kept as REG_DWORD (or as text); 0 when it is missing.
+std::uint32_t ReadRegistryNumber(HKEY hKey, const QString &SubKey, const QString &ValueName);
 
 // A value as the monitor's DeleteRegistry does. An empty ValueName deletes the
 // key with everything below it (a key directly under the root is refused with

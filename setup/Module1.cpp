@@ -1,10 +1,16 @@
 #include "setup/Module1.h"
 
 #include "platform/files/Paths.h"
+#include "platform/files/PendingMoves.h"
 #include "platform/files/SystemPaths.h"
+#include "platform/runtime/App.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/VersionInfo.h"
 #include "platform/shell/Shortcuts.h"
+#include "setup/FullRegistry.h"
+
+#include <QFile>
+#include <QSaveFile>
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,6 +31,59 @@ int MkDir(const QString &path)
     if (QFileInfo::exists(host))
         return 75;
     return QDir().mkdir(host) ? 0 : 76;
+}
+
+std::function<QString(const QString &)> &shortPathLookup()
+{
+    static std::function<QString(const QString &)> lookup;
+    return lookup;
+}
+
+QString shortPathOf(const QString &path)
+{
+    if (path.isEmpty())
+        return {};
+    return shortPathLookup() ? shortPathLookup()(path) : GetShortPath(path);
+}
+
+// The package that started the setup removes its folder when the setup ends,
+// so the file that is to replace another waits beside its destination.
+QString stagedCopy(const QString &source, const QString &destination)
+{
+    const QString staged = destination + ".new";
+    const QString from = winpath::toHost(source);
+    const QString to = winpath::toHost(staged);
+    if (from.isEmpty() || to.isEmpty())
+        return {};
+    QFile::remove(to);
+    if (!QFile::copy(from, to))
+        return {};
+    return staged;
+}
+
+// The boot-time list of Windows 95, 98 and ME.
+void appendWinInit(const QString &line)
+{
+    const QString host = winpath::toHost(vb::Environ(QStringLiteral("WinDir")) + "\\WinInit.ini");
+    if (host.isEmpty())
+        return;
+    QByteArray text;
+    QFile existing(host);
+    if (existing.open(QIODevice::ReadOnly)) {
+        text = existing.read(32768);
+        existing.close();
+        const qsizetype nul = text.indexOf('\0');
+        if (nul >= 0)
+            text.truncate(nul);
+        if (!text.endsWith("\r\n"))
+            text += "\r\n";
+    } else {
+        text = "[Rename]\r\n";
+    }
+    text += line.toLocal8Bit() + "\r\n";
+    QSaveFile file(host);
+    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
+        file.commit();
 }
 
 bool folderExists(const QString &path)
@@ -125,5 +184,31 @@ QString GetShortPath(const QString &Path)
     }
     return QString::fromLocal8Bit(buffer.data(), static_cast<qsizetype>(length));
 }
+
+void ReplaceOnRestart(const QString &Source, const QString &Destination)
+{
+    const QString shortSource = shortPathOf(Source);
+    const QString shortDestination = shortPathOf(Destination);
+    if (vb::Environ(QStringLiteral("OS")) == QLatin1String("Windows_NT")) {
+        QString from = stagedCopy(Source, Destination);
+        if (from.isEmpty())
+            from = shortSource;
+        MoveFileExA(from.toLocal8Bit().constData(), Destination.toLocal8Bit().constData(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT);
+        return;
+    }
+    if (Destination != shortDestination) {
+        const QString company = "Software\\" + vb::App::CompanyName();
+        const QString list = FullRegistry::ReadRegistry(HKEY_CURRENT_USER, company, QStringLiteral("Rename"), QString());
+        FullRegistry::WriteRegistry(HKEY_CURRENT_USER, company, QStringLiteral("Rename"),
+                                    list + "|" + shortDestination + "=" + Destination, false);
+        FullRegistry::WriteRegistry(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+                                    QStringLiteral("KLRename"),
+                                    "\"" + vb::App::Path() + "\\Setup.exe\" /Rename", false);
+    }
+    appendWinInit(shortDestination + "=" + shortSource);
+}
+
+void setShortPathLookup(std::function<QString(const QString &)> lookup) { shortPathLookup() = std::move(lookup); }
 
 } // namespace setup::Module1

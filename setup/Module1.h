@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // The setup's small system services: shortcuts, folder creation, file
 // versions and short paths.
@@ -26,5 +27,15 @@ QString GetFileVersion(const QString &Path);
 
 // The short form of an existing path, "" when the path does not exist.
 QString GetShortPath(const QString &Path);
+
+// Schedules Source to replace Destination at the next restart: a pending
+// move on the NT family; on Windows 95, 98 and ME a WinInit.ini line, and for
+// a long destination name also an item of the log-on list with its start-up
+// entry. Failures are skipped.
+void ReplaceOnRestart(const QString &Source, const QString &Destination);
+
+// Test seam: the short-name lookup ReplaceOnRestart uses (this host keeps no
+// 8.3 names); nullptr restores GetShortPath.
+void setShortPathLookup(std::function<QString(const QString &)> lookup);
 
 } // namespace setup::Module1

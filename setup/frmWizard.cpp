@@ -3,6 +3,7 @@
 #include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "common/Misc.h"
 #include "platform/files/Paths.h"
+#include "platform/files/PendingMoves.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
@@ -12,6 +13,7 @@
 #include "setup/FullRegistry.h"
 #include "common/Maker.h"
 #include "setup/KnownFolders.h"
+#include "setup/PathRules.h"
 #include "setup/modMyWizard.h"
 
 #include <QApplication>
@@ -54,6 +56,8 @@ QLabel *label(QWidget *parent, const QString &name, const QString &caption, int 
               bool wrap = true)
 {
     QLabel *l = make<QLabel>(parent, name);
+    // Product texts from the description are shown as written, never as markup.
+    l->setTextFormat(Qt::PlainText);
     l->setText(caption);
     l->setWordWrap(wrap);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -308,21 +312,17 @@ void frmWizard::buildInstallPages()
                       3000, 255, false);
     Label3[4] = label(page, indexed("Label3", 4), QString(), 3120, 3220, 1740, 255, false);
     Label3[4]->setAlignment(Qt::AlignRight | Qt::AlignTop);
+    fitCaption(Label3[7], Label3[5]);
+    fitCaption(Label3[6], Label3[4]);
+    fitCaption(Label3[1], Label3[3]);
     Label3[11] = label(page, indexed("Label3", 11), QString(), 120, 3560, 4860, 255, false);
     lblStep1_Text2 = label(page, QStringLiteral("lblStep1_Text2"), QString(), 120, 3840, 4860, 255, false);
 
     // Copying.
-    page = pageCanvas(frmStep[3]);
-    Label3[9] = label(page, indexed("Label3", 9), QStringLiteral("Copying file:"), 120, 600, 4860, 600);
-    Xp_ProgressBar1 =
-        progressBar(page, QStringLiteral("Xp_ProgressBar1"), Xp_ProgressBarSetup::Continuous, 120, 1260, 4860, 255);
-    Xp_ProgressBar1->setValue(0);
-    Label3[10] =
-        label(page, indexed("Label3", 10), QStringLiteral("Total progress 1 of 30:"), 120, 1860, 4860, 255, false);
-    Xp_ProgressBar2 =
-        progressBar(page, QStringLiteral("Xp_ProgressBar2"), Xp_ProgressBarSetup::Continuous, 120, 2160, 4860, 255);
+    buildProgressPage(frmStep[3], 9, QStringLiteral("Copying file:"), 10, QStringLiteral("Xp_ProgressBar1"),
+                      QStringLiteral("Xp_ProgressBar2"), Xp_ProgressBar1, Xp_ProgressBar2);
+    // The total bar is stored with the maximum 99: 99 and above show it full.
     Xp_ProgressBar2->setMax(99);
-    Xp_ProgressBar2->setValue(0);
 
     // Finish.
     page = pageCanvas(frmStep[4]);
@@ -384,6 +384,15 @@ void frmWizard::buildUninstallPages()
         Label5[i]->setFont(font);
         Label5[i]->setCursor(Qt::PointingHandCursor);
         Label5[i]->adjustSize();
+        // A font wider than the design's wraps the link inside the page
+        // rather than cutting it off; the next link moves down to make room.
+        const int pageWidth = vb::toPixels(4860);
+        if (Label5[i]->width() > pageWidth) {
+            Label5[i]->setWordWrap(true);
+            Label5[i]->resize(pageWidth, Label5[i]->heightForWidth(pageWidth));
+        }
+        if (i == 1)
+            Label5[1]->move(Label5[1]->x(), std::max(Label5[1]->y(), Label5[0]->geometry().bottom() + 4));
         Label5[i]->installEventFilter(this);
     }
 
@@ -391,16 +400,8 @@ void frmWizard::buildUninstallPages()
     pageCanvas(frmUnStep[2]);
 
     // Removing.
-    page = pageCanvas(frmUnStep[3]);
-    Label3[13] = label(page, indexed("Label3", 13), QStringLiteral("Removing file:"), 120, 600, 4860, 600);
-    Xp_ProgressBar3 =
-        progressBar(page, QStringLiteral("Xp_ProgressBar3"), Xp_ProgressBarSetup::Continuous, 120, 1260, 4860, 255);
-    Xp_ProgressBar3->setValue(0);
-    Label3[12] =
-        label(page, indexed("Label3", 12), QStringLiteral("Total progress 1 of 30:"), 120, 1860, 4860, 255, false);
-    Xp_ProgressBar4 =
-        progressBar(page, QStringLiteral("Xp_ProgressBar4"), Xp_ProgressBarSetup::Continuous, 120, 2160, 4860, 255);
-    Xp_ProgressBar4->setValue(0);
+    buildProgressPage(frmUnStep[3], 13, QStringLiteral("Removing file:"), 12, QStringLiteral("Xp_ProgressBar3"),
+                      QStringLiteral("Xp_ProgressBar4"), Xp_ProgressBar3, Xp_ProgressBar4);
 
     // Completion.
     page = pageCanvas(frmUnStep[4]);
@@ -410,6 +411,33 @@ void frmWizard::buildUninstallPages()
     Image2 = make<QLabel>(page, QStringLiteral("Image2"));
     place(Image2, 4200, 3240, 720, 720);
     Image2->setPixmap(finishPicture(Image2->width()));
+}
+
+void frmWizard::buildProgressPage(QFrame *frame, int captionIndex, const QString &caption, int totalIndex,
+                                  const QString &fileBarName, const QString &totalBarName, Xp_ProgressBarSetup *&fileBar,
+                                  Xp_ProgressBarSetup *&totalBar)
+{
+    QWidget *page = pageCanvas(frame);
+    Label3[captionIndex] = label(page, indexed("Label3", captionIndex), caption, 120, 600, 4860, 600);
+    fileBar = progressBar(page, fileBarName, Xp_ProgressBarSetup::Continuous, 120, 1260, 4860, 255);
+    fileBar->setValue(0);
+    Label3[totalIndex] =
+        label(page, indexed("Label3", totalIndex), QStringLiteral("Total progress 1 of 30:"), 120, 1860, 4860, 255, false);
+    totalBar = progressBar(page, totalBarName, Xp_ProgressBarSetup::Continuous, 120, 2160, 4860, 255);
+    totalBar->setValue(0);
+}
+
+void frmWizard::fitCaption(QLabel *caption, QLabel *value)
+{
+    // The design widths suit the design font; another font may need more room,
+    // which the right-aligned value beside the caption gives up.
+    const int needed = caption->fontMetrics().horizontalAdvance(caption->text()) + 2;
+    const QRect valueBox = value->geometry();
+    const int rightEdge = valueBox.right();
+    const int width = std::max(needed, caption->width());
+    caption->resize(width, caption->height());
+    const int left = std::max(valueBox.left(), caption->x() + width);
+    value->setGeometry(left, valueBox.y(), std::max(rightEdge - left + 1, 0), valueBox.height());
 }
 
 const std::array<QFrame *, 5> &frmWizard::frames() const { return UninstallMode ? frmUnStep : frmStep; }
@@ -424,6 +452,8 @@ void frmWizard::centre()
 void frmWizard::Form_Load()
 {
     using modMyWizard::g;
+    // This system's restart: replacements that waited for it happen now.
+    winfile::RunPendingMoves();
     SetupDir = vb::App::Path();
     const QString command = vb::Command().toUpper();
     UninstallMode = command.contains(QLatin1String("UNINSTALL"));
@@ -482,14 +512,21 @@ void frmWizard::RenamePass()
             continue;
         const QString &from = paths.at(0);
         const QString &to = paths.at(1);
+        // Exactly the two files named, and only where the setup installs.
+        if (!PathRules::IsOnDriveC(from) || !PathRules::IsOnDriveC(to)) {
+            vb::MsgBox("The pending replacement \"" + item +
+                           "\" was skipped: it must name two files on drive C:, without \"..\" or wildcards.",
+                       vb::vbExclamation + vb::vbOKOnly);
+            continue;
+        }
         // Without a copy of the new file the old one is left alone.
         if (!FileCopy(from, scratch))
             continue;
-        SafeKill(from);
-        SafeKill(to);
+        PathRules::DeleteFile(from);
+        PathRules::DeleteFile(to);
         // The scratch copy stays when it cannot be put in place, so the file is not lost.
         if (FileCopy(scratch, to))
-            SafeKill(scratch);
+            QFile::remove(winpath::toHost(scratch));
     }
     FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, companyKey, QStringLiteral("Rename"));
     FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
@@ -557,41 +594,6 @@ void frmWizard::cmdNext_Click()
     CurrentStep = static_cast<std::int16_t>(CurrentStep + 1);
 }
 
-bool frmWizard::InstallStep(std::int16_t step)
-{
-    switch (step) {
-    case 0:
-        // The agreement page enables Next again once its box is ticked.
-        cmdNext->setEnabled(false);
-        return true;
-    case 1:
-        if (cmbInstallationType->currentIndex() != 0)
-            return true;
-        // Auto-Installation goes on with the proposed folder at once.
-        CurrentStep = 2;
-        return InstallStep(2);
-    default:
-        // The folder page's installation (step 2) and the finish page's
-        // options (step 4) are the installer's work, which this build of the
-        // setup does not carry: those pages stay.
-        return false;
-    }
-}
-
-bool frmWizard::UninstallStep(std::int16_t step)
-{
-    switch (step) {
-    case 4:
-        // The finish options do not act in uninstall mode.
-        return true;
-    default:
-        // The close request, the feedback and the removal (steps 0 to 2) are
-        // the uninstaller's work, which this build of the setup does not
-        // carry: those pages stay.
-        return false;
-    }
-}
-
 void frmWizard::cmdBack_Click() { CurrentStep = static_cast<std::int16_t>(CurrentStep - 1); }
 
 void frmWizard::cmdCancel_Click()
@@ -600,8 +602,11 @@ void frmWizard::cmdCancel_Click()
     // uninstaller's folder may be the installation itself, whose files Cancel
     // must leave alone.
     if (!UninstallMode) {
-        for (const modMyWizard::FileEntry &entry : modMyWizard::g().FileList)
-            SafeKill(SetupDir + "\\" + entry.FileName);
+        for (const modMyWizard::FileEntry &entry : modMyWizard::g().FileList) {
+            // The description reader lets only plain names through; checked here again.
+            if (PathRules::IsPlainName(entry.FileName))
+                SafeKill(SetupDir + "\\" + entry.FileName);
+        }
     }
     tmrStep.setEnabled(false);
     hide();
@@ -631,6 +636,7 @@ void frmWizard::Drive1_Change()
                                                       : modMyWizard::g().RequiredSpaceLocal);
     Label3[2]->setText(FreeSpace::GetFreeSpaceText(drive));
     Label3[0]->setText("Available free space on " + letterAndColon);
+    fitCaption(Label3[0], Label3[2]);
     if (!FormLoaded)
         return;
     const QString folder = txtInstallDirectory->text();

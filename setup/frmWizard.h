@@ -21,6 +21,10 @@ class QRadioButton;
 class FolderBrowser;
 class Xp_ProgressBarSetup;
 
+namespace setup::modMyWizard {
+struct FileEntry;
+}
+
 namespace setup {
 
 // The setup program's one window: the installation wizard and the
@@ -40,6 +44,8 @@ public:
     bool UninstallMode = false;
     bool FormLoaded = false;
     QString SetupDir;
+    // The installation folder of the installation and of the removal.
+    QString InstallDir;
 
     // Event handlers.
     void Form_Load();
@@ -60,6 +66,10 @@ public:
     bool Ended() const { return ended_; }
     // Selects the drive list's entry for a drive letter (raising Drive1_Change).
     void SelectDrive(QChar letter);
+
+    // The folder a file-list entry installs into, as the copying label shows
+    // it (SYSTEM's ends in "\"); "" for a destination word that installs nothing.
+    QString FolderOf(const modMyWizard::FileEntry &entry) const;
 
     // Controls.
     QWidget *PictureBox = nullptr;
@@ -109,6 +119,13 @@ private:
     void buildPages();
     void buildInstallPages();
     void buildUninstallPages();
+    // The copying and the removing page: a caption, the file bar, the total
+    // caption and the total bar.
+    void buildProgressPage(QFrame *frame, int captionIndex, const QString &caption, int totalIndex,
+                           const QString &fileBarName, const QString &totalBarName, Xp_ProgressBarSetup *&fileBar,
+                           Xp_ProgressBarSetup *&totalBar);
+    // Widens a caption that its font would clip, at the cost of the value beside it.
+    static void fitCaption(QLabel *caption, QLabel *value);
     QWidget *pageCanvas(QFrame *frame);
     const std::array<QFrame *, 5> &frames() const;
     void centre();
@@ -121,6 +138,17 @@ private:
     // Whether the step's work ended it (the frame then moves to the next step).
     bool InstallStep(std::int16_t step);
     bool UninstallStep(std::int16_t step);
+    // The folder page's work: checks, copies, records and shortcuts.
+    bool Install();
+    void FinishOptions();
+    // Starts the library registration program for a file (the result is not looked at).
+    void StartRegistration(const QString &path);
+    // The close request to a running product.
+    void WriteCloseNow();
+    bool Feedback();
+    void Remove();
+    // Deletes the files of a folder (not below it) and removes it when empty.
+    void EmptyFolder(const QString &folder);
 
     std::unique_ptr<FolderBrowser> folderBrowser_;
     bool ended_ = false;

@@ -7,6 +7,7 @@
 #include "platform/runtime/MsgBox.h"
 #include "setup/FullRegistry.h"
 #include "setup/KnownFolders.h"
+#include "setup/PathRules.h"
 #include "setup/frmWizard.h"
 
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <cmath>
 #include <cstring>
 #include <optional>
 
@@ -67,12 +69,42 @@ QString GetSystemDir()
     return QString::fromLocal8Bit(buffer, static_cast<qsizetype>(::strnlen(buffer, sizeof buffer))) + '\\';
 }
 
+namespace {
+// Beyond 15 digits a double holds no more decimal digits: the shortest text
+// that reads back as the same number, padded with zeros, not its binary tail.
+QString shortestText(double value)
+{
+    if (std::fabs(value) < 1e15)
+        return vb::NumText(value);
+    return QString::number(value, 'f', QLocale::FloatingPointShortest);
+}
+} // namespace
+
 QString ByteDisplayText(double bytes)
 {
     const double g = bytes / 1000000000.0;
     if (g > 1)
-        return vb::NumText(vb::RoundHalfEven(g, 2)) + "GB";
-    return vb::NumText(vb::RoundHalfEven(bytes / 1000000.0, 2)) + "MB";
+        return shortestText(vb::RoundHalfEven(g, 2)) + "GB";
+    return shortestText(vb::RoundHalfEven(bytes / 1000000.0, 2)) + "MB";
+}
+
+QStringList SplitSetupDatLines(const QByteArray &bytes)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype size = bytes.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char c = bytes.at(i);
+        if (c != '\r' && c != '\n')
+            continue;
+        lines.append(QString::fromLocal8Bit(bytes.mid(start, i - start)));
+        if (c == '\r' && i + 1 < size && bytes.at(i + 1) == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < size)
+        lines.append(QString::fromLocal8Bit(bytes.mid(start)));
+    return lines;
 }
 
 bool ReadFlag(const QString &flag, bool *ok)
@@ -110,17 +142,28 @@ ReadOutcome ParseSetupDat(const QStringList &lines, Globals &into)
 
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
+        if (line.size() > MaxSetupDatLine)
+            return fail(i, "the line is " + QString::number(line.size()) + " characters long; a line may hold at most " +
+                               QString::number(MaxSetupDatLine) + ".");
         const qsizetype eq = line.indexOf('=');
         const QString key = eq >= 0 ? trimSpaces(line.left(eq)).toUpper() : line;
         const QString value = eq >= 0 ? trimSpaces(line.mid(eq + 1)) : QString();
 
         if (key == QLatin1String("PRODUCT NAME")) {
+            // The name becomes a folder, shortcut and registry key name.
+            if (!PathRules::IsPlainName(value))
+                return fail(i, "the product name \"" + value +
+                                   "\" must be a plain name, without \"\\\", \"/\", \":\" or wildcards.");
             into.ProductName = value;
         } else if (key == QLatin1String("EXE NAME")) {
             into.ExeName = value;
         } else if (key == QLatin1String("HELP FILE NAME")) {
             into.HelpFileName = value;
         } else if (key == QLatin1String("HELP FILE DIRECTORY")) {
+            // Appended to the installation folder: "\" and a folder inside it.
+            if (!value.isEmpty() && !(value.startsWith('\\') && PathRules::IsOnDriveC("C:" + value)))
+                return fail(i, "the help folder \"" + value +
+                                   "\" must be a folder inside the installation folder, written as \"\\\" and its name.");
             into.HelpFileDirectory = value;
         } else if (key == QLatin1String("APPLICATION VERSION")) {
             into.ApplicationVersion = value;
@@ -151,9 +194,13 @@ ReadOutcome ParseSetupDat(const QStringList &lines, Globals &into)
             outcome.DefaultInstallDirectoryGiven = true;
         } else if (key == QLatin1String("REQUIRED SPACE ON C:")) {
             bytesC = byteCount(value);
+            if (!std::isfinite(bytesC))
+                return fail(i, "the required space \"" + value + "\" is not a number of bytes.");
             into.RequiredSpaceC = ByteDisplayText(bytesC);
         } else if (key == QLatin1String("REQUIRED SPACE ON LOCAL:")) {
             bytesLocal = byteCount(value);
+            if (!std::isfinite(bytesLocal))
+                return fail(i, "the required space \"" + value + "\" is not a number of bytes.");
             into.RequiredSpaceLocal = ByteDisplayText(bytesLocal);
         } else if (key == QLatin1String("<FILE LIST>")) {
             QString flag;
@@ -161,6 +208,10 @@ ReadOutcome ParseSetupDat(const QStringList &lines, Globals &into)
                 const QString &entry = lines.at(i);
                 if (trimSpaces(entry) == QLatin1String("<END FILE LIST>"))
                     break;
+                if (entry.size() > MaxSetupDatLine)
+                    return fail(i, "the line is " + QString::number(entry.size()) +
+                                       " characters long; a line may hold at most " +
+                                       QString::number(MaxSetupDatLine) + ".");
                 const QStringList parts = entry.split('=');
                 if (parts.size() < 2)
                     return fail(i, "a line of the file list must read destination = file name = flag; this line "
@@ -176,7 +227,18 @@ ReadOutcome ParseSetupDat(const QStringList &lines, Globals &into)
                 ReadFlag(flag, &readable);
                 if (!readable)
                     return fail(i, "the flag \"" + flag + "\" is neither True, False nor a number.");
-                into.FileList.append({trimSpaces(parts.at(1)), trimSpaces(parts.at(0)), flag});
+                const QString name = trimSpaces(parts.at(1));
+                const QString word = trimSpaces(parts.at(0));
+                // The name is looked for beside the setup and deleted there.
+                if (!PathRules::IsPlainName(name))
+                    return fail(i, "the file name \"" + name +
+                                       "\" must be a plain file name, without a folder, a drive or wildcards.");
+                const qsizetype cut = word.indexOf('\\');
+                if (cut >= 0 && word.left(cut).toUpper() == QLatin1String("START") &&
+                    !PathRules::IsPlainName(word.mid(cut + 1)))
+                    return fail(i, "the Start menu folder \"" + word.mid(cut + 1) +
+                                       "\" must be a plain folder name, without \"\\\", \"..\" or wildcards.");
+                into.FileList.append({name, word, flag});
             }
         }
     }
@@ -198,13 +260,7 @@ bool ReadSetupDat(frmWizard &form)
         form.End();
         return false;
     }
-    QStringList lines;
-    while (!file.atEnd()) {
-        QByteArray bytes = file.readLine();
-        while (bytes.endsWith('\n') || bytes.endsWith('\r'))
-            bytes.chop(1);
-        lines.append(QString::fromLocal8Bit(bytes));
-    }
+    const QStringList lines = SplitSetupDatLines(file.readAll());
     file.close();
 
     const ReadOutcome outcome = ParseSetupDat(lines, state);

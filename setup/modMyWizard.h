@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <functional>
+
 namespace setup {
 
 class frmWizard;
@@ -45,6 +48,8 @@ struct Globals {
     QString RequiredSpaceTotal;
     QList<FileEntry> FileList;
     QStringList InstallTypes;
+    // Set once a replacement had to wait for the next restart.
+    bool RestartNeeded = false;
 };
 
 // The process's description state.
@@ -79,6 +84,36 @@ QString ByteDisplayText(double bytes);
 // A force flag read as a truth value: True or False in any letter case, or a
 // number (0 false, anything else true). `ok` is false for any other text.
 bool ReadFlag(const QString &flag, bool *ok = nullptr);
+
+// What InstallFile did with one file.
+enum InstallFileResult : std::int16_t {
+    FileCopied = 0,    // copied
+    FileSame = 1,      // the destination has the same version and length
+    FileScheduled = 2, // the destination is in use: replaced at the next restart
+    FileNewer = 3,     // the destination stays: the source is not newer
+    FileFailed = 4,    // the copy failed; the destination is as before or gone, never half written
+};
+
+// The copying page's two bars as InstallFile drives them.
+struct CopyBars {
+    std::function<void(int)> FileMax;  // the file bar's maximum
+    std::function<void(int)> File;     // the file bar's value
+    std::function<void(int)> Total;    // the total bar's value
+};
+
+// Copies one file of the installation (full Windows paths) unless the version
+// policy keeps the destination; Force copies whatever the versions are. The
+// total bar moves from StartPercent towards EndPercent in 50 steps; the copy
+// runs in 50 equal chunks and a remainder, yielding after each.
+InstallFileResult InstallFile(const QString &Source, const QString &Destination, std::int16_t StartPercent,
+                              std::int16_t EndPercent, bool Force, const CopyBars &Bars = {});
+
+// The longest line a description may hold: anything longer is not a
+// description (and would only stall the pages that show it).
+constexpr qsizetype MaxSetupDatLine = 32768;
+
+// The lines of a description file: CR LF, LF and CR alone all end a line.
+QStringList SplitSetupDatLines(const QByteArray &bytes);
 
 // The messages of a missing and of a broken description.
 QString MissingSetupDatMessage();

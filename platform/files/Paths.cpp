@@ -20,8 +20,13 @@ QString matchEntry(const QString &hostDir, const QString &name)
     return {};
 }
 
+// "." and ".." name the folder itself and its parent on the host; a rewritten
+// name must never become one of them, or "C:\\...exe" would climb out of its drive.
+bool isDotName(const QString &name) { return name == QLatin1String(".") || name == QLatin1String(".."); }
+
 // The host name of the last part of a path: X.lnk is the desktop entry
 // X.desktop, and X.exe is the host executable X unless X.exe itself exists.
+// A name whose rewritten form would be empty, "." or ".." is kept as given.
 QString hostLeafName(const QString &hostDir, const QString &name)
 {
     if (name.endsWith(QLatin1String(".lnk"), Qt::CaseInsensitive)) {
@@ -32,8 +37,10 @@ QString hostLeafName(const QString &hostDir, const QString &name)
     QString found = matchEntry(hostDir, name);
     if (!found.isEmpty())
         return found;
-    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive) && name.size() > 4) {
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) {
         QString bare = name.chopped(4);
+        if (bare.isEmpty() || isDotName(bare))
+            return name;
         QString foundBare = matchEntry(hostDir, bare);
         return foundBare.isEmpty() ? bare : foundBare;
     }
@@ -61,6 +68,9 @@ QString driveHostFolder(const QString &drive)
 
 QString toHost(const QString &windowsPath)
 {
+    // No Windows name holds a NUL, and the host would cut the path there.
+    if (windowsPath.contains(QChar(0)))
+        return {};
     QString path = windowsPath;
     path.replace('/', '\\');
     QString base;

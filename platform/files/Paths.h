@@ -16,7 +16,9 @@ QString driveHostFolder(const QString &drive);
 
 // Host path for a Windows path. Each existing part is matched without regard
 // to letter case; parts that do not exist keep the case given. A relative path
-// is taken relative to the host's current folder.
+// is taken relative to the host's current folder. ".." stops at a drive's root,
+// so a drive's path never leaves its host folder. Empty when the path has no
+// host form: an unknown drive, a network path, a NUL in the path.
 QString toHost(const QString &windowsPath);
 // Windows form of a host path (C:\... inside the root's drive_c, else Z:\...).
 QString fromHost(const QString &hostPath);

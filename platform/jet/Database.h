@@ -28,8 +28,11 @@ public:
     // Appends the rows in one transaction (ID is assigned by the database): all
     // rows are stored or, on failure, none.
     virtual void appendRows(std::span<const BackupRow> rows) = 0;
-    // The rows with after < DateTime < before in the order they were appended,
-    // at most limit of them (a negative limit means all).
+    // The rows with after < DateTime < before in time order (rows of equal
+    // DateTime in the order they were appended), at most limit of them (the
+    // first in that order; a negative limit means all). Both bounds reach the
+    // engine as date-time values, never as query text; a bound that is not a
+    // valid date-time fails with ErrTypeMismatch.
     virtual std::vector<BackupRow> selectPeriod(const QDateTime &after, const QDateTime &before,
                                                 std::int64_t limit = -1) = 0;
     // Rows with DateTime < cutoff: counting and deleting (at most limit rows,

@@ -29,5 +29,6 @@ private:
 constexpr int ErrDatabaseExists = 3204;
 constexpr int ErrTableMissing = 3078;
 constexpr int ErrEngineUnavailable = 429;
+constexpr int ErrTypeMismatch = 3464;
 
 } // namespace jet

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 namespace jet {
 
 namespace {
@@ -11,6 +13,29 @@ namespace {
 [[noreturn]] void fail(sqlite3 *db, int row = -1)
 {
     throw Error(sqlite3_extended_errcode(db) & 0xff, QString::fromUtf8(sqlite3_errmsg(db)), row);
+}
+
+// The stored form yyyy-MM-ddTHH:mm:ss read without a format parser, which
+// would cost more than all the rest of a row's reading; nullopt for any other text.
+std::optional<QDateTime> storedDateTime(const char *p, int size)
+{
+    if (!p || size != 19 || p[4] != '-' || p[7] != '-' || (p[10] != 'T' && p[10] != ' ') || p[13] != ':' ||
+        p[16] != ':')
+        return std::nullopt;
+    bool digits = true;
+    const auto number = [&](int from, int count) {
+        int value = 0;
+        for (int i = from; i < from + count; ++i) {
+            digits = digits && p[i] >= '0' && p[i] <= '9';
+            value = value * 10 + (p[i] - '0');
+        }
+        return value;
+    };
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2));
+    if (!digits || !date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QDateTime(date, time);
 }
 
 // A prepared statement that is finalized when it goes out of scope.
@@ -51,6 +76,14 @@ public:
 
     std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
     double real(int column) const { return sqlite3_column_double(stmt_, column); }
+    QDateTime dateTime(int column) const
+    {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
+        const int size = sqlite3_column_bytes(stmt_, column);
+        if (const std::optional<QDateTime> stored = storedDateTime(p, size))
+            return *stored;
+        return SqliteDatabase::dateTimeFromText(p ? QString::fromUtf8(p, size) : QString());
+    }
     QString text(int column) const
     {
         const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
@@ -118,16 +151,21 @@ void SqliteDatabase::appendRows(std::span<const BackupRow> rows)
 
 std::vector<BackupRow> SqliteDatabase::selectPeriod(const QDateTime &after, const QDateTime &before, std::int64_t limit)
 {
+    if (!after.isValid() || !before.isValid())
+        throw Error(ErrTypeMismatch, QStringLiteral("Data type mismatch in criteria expression."));
     Statement select(db_, "SELECT ID, DateTime, SamplesPerSecond, Down, Up, Ping FROM Backup "
-                          "WHERE DateTime > ?1 AND DateTime < ?2 ORDER BY ID LIMIT ?3");
+                          "WHERE DateTime > ?1 AND DateTime < ?2 ORDER BY DateTime, ID LIMIT ?3");
+    // Stamps are whole seconds: a fraction of the start is dropped and one of
+    // the end rounded up, so that a stamp between the exact bounds is kept.
+    const int endFraction = before.time().msec();
     select.bind(1, dateTimeText(after));
-    select.bind(2, dateTimeText(before));
+    select.bind(2, dateTimeText(endFraction ? before.addMSecs(1000 - endFraction) : before));
     select.bind(3, limit < 0 ? std::int64_t{-1} : limit);
     std::vector<BackupRow> rows;
     while (select.step()) {
         BackupRow row;
         row.ID = toLong(select.integer(0));
-        row.DateTime = dateTimeFromText(select.text(1));
+        row.DateTime = select.dateTime(1);
         row.SamplesPerSecond = static_cast<float>(select.real(2));
         row.Down = toLong(select.integer(3));
         row.Up = toLong(select.integer(4));

@@ -14,7 +14,9 @@
 #include <mutex>
 #include <optional>
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,6 +50,7 @@ struct CachedHive {
     FileSignature signature;
     bool valid = false;
     int fd = -1;
+    bool reported = false; // the hive's fault was told on stderr
 
     void forget()
     {
@@ -81,30 +84,53 @@ const char *hiveName(HKEY root)
     }
 }
 
-bool statFile(const QByteArray &path, FileSignature &sig)
+FileSignature signatureOf(const struct stat &st)
 {
-    struct stat st {};
-    if (::stat(path.constData(), &st) != 0)
-        return false;
+    FileSignature sig;
     sig.dev = st.st_dev;
     sig.ino = st.st_ino;
     sig.size = st.st_size;
     sig.mtime = st.st_mtim;
     sig.ctime = st.st_ctim;
-    return true;
+    return sig;
+}
+
+// Files of the registry are the owner's alone, whatever the umask says.
+constexpr mode_t kFileMode = 0600;
+constexpr mode_t kFolderMode = 0700;
+
+// Flags for every open of a registry file: a named pipe or a device put in a
+// file's place must not block the call (and with it the whole program).
+constexpr int kOpenFlags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+
+// Creates a file of mode 0600 exactly; -1 when it exists or cannot be made.
+int createPrivate(const QByteArray &path, int access)
+{
+    const int fd = ::open(path.constData(), access | O_CREAT | O_EXCL | kOpenFlags, kFileMode);
+    if (fd >= 0)
+        ::fchmod(fd, kFileMode);
+    return fd;
 }
 
 class HiveLock {
 public:
     explicit HiveLock(const QByteArray &lockPath)
     {
-        fd_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd_ < 0)
+        fd_ = ::open(lockPath.constData(), O_RDWR | kOpenFlags);
+        if (fd_ < 0 && errno == ENOENT) {
+            fd_ = createPrivate(lockPath, O_RDWR);
+            if (fd_ < 0 && errno == EEXIST) // another process made it first
+                fd_ = ::open(lockPath.constData(), O_RDWR | kOpenFlags);
+        }
+        if (fd_ < 0) {
+            error_ = errno;
             return;
+        }
         int rc;
         while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
         }
         if (rc != 0) { // no lock, no access: a call without it could lose a write
+            error_ = errno;
             ::close(fd_);
             fd_ = -1;
         }
@@ -115,42 +141,108 @@ public:
             ::close(fd_); // releases the lock
     }
     bool ok() const { return fd_ >= 0; }
+    int error() const { return error_; }
 
 private:
     int fd_ = -1;
+    int error_ = 0;
 };
 
-// Opens the hive and reads it whole; the descriptor is returned open (or -1).
-int readAll(const QByteArray &path, QByteArray &out, FileSignature &signature)
+// What stands in a hive file's place when it is not a file.
+const char *kindOf(mode_t mode)
 {
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a file";
+}
+
+// A hive read from its file, or why it could not be.
+struct HiveRead {
+    int fd = -1; // left open on success
+    QByteArray text;
+    FileSignature signature;
+    LONG error = ERROR_SUCCESS;
+    QByteArray why;
+};
+
+// Opens the hive and reads it whole, provided it is a regular file.
+HiveRead readAll(const QByteArray &path)
+{
+    HiveRead read;
+    auto fail = [&](LONG error, const QByteArray &why) {
+        if (read.fd >= 0)
+            ::close(read.fd);
+        read.fd = -1;
+        read.error = error;
+        read.why = why;
+        return read;
+    };
+    read.fd = ::open(path.constData(), O_RDONLY | kOpenFlags);
+    if (read.fd < 0)
+        return fail(ERROR_ACCESS_DENIED, QByteArray("cannot be read: ") + std::strerror(errno));
     struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    signature.dev = st.st_dev;
-    signature.ino = st.st_ino;
-    signature.size = st.st_size;
-    signature.mtime = st.st_mtim;
-    signature.ctime = st.st_ctim;
-    out.clear();
+    if (::fstat(read.fd, &st) != 0)
+        return fail(ERROR_ACCESS_DENIED, QByteArray("cannot be read: ") + std::strerror(errno));
+    if (!S_ISREG(st.st_mode))
+        return fail(ERROR_BADDB, QByteArray("is ") + kindOf(st.st_mode) + ", not a registry file");
+    read.signature = signatureOf(st);
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(read.fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0) {
-            ::close(fd);
-            return -1;
-        }
+        if (n < 0)
+            return fail(ERROR_ACCESS_DENIED, QByteArray("cannot be read: ") + std::strerror(errno));
         if (n == 0)
             break;
-        out.append(buffer, int(n));
+        read.text.append(buffer, int(n));
     }
-    return fd;
+    return read;
+}
+
+// The process id in the name of a save's temporary file of this hive
+// ("user.reg.tmp4242"), or 0 when the name is not one.
+pid_t temporaryOwner(const char *entry, const QByteArray &prefix)
+{
+    if (std::strncmp(entry, prefix.constData(), size_t(prefix.size())) != 0)
+        return 0;
+    const char *digits = entry + prefix.size();
+    if (!*digits || std::strlen(digits) > 9)
+        return 0;
+    pid_t pid = 0;
+    for (const char *d = digits; *d; ++d) {
+        if (*d < '0' || *d > '9')
+            return 0;
+        pid = pid * 10 + (*d - '0');
+    }
+    return pid;
+}
+
+// Deletes the temporary files that saves of this hive left behind when their
+// process was killed. Runs under the hive's lock, which every save holds from
+// its temporary file's creation to its rename, so no file found here is being
+// written; a file whose process still lives is kept all the same.
+void removeStaleTemporaries(const QByteArray &folder, const QByteArray &hiveFileName)
+{
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    const QByteArray prefix = hiveFileName + ".tmp";
+    while (const dirent *entry = ::readdir(dir)) {
+        const pid_t pid = temporaryOwner(entry->d_name, prefix);
+        if (pid <= 0 || pid == ::getpid())
+            continue;
+        if (::kill(pid, 0) == 0 || errno != ESRCH)
+            continue; // alive (or not ours to ask about)
+        ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
 }
 
 // Writes the hive through a temporary file and a rename, so that a reader in
@@ -159,7 +251,7 @@ bool writeAtomically(const QByteArray &path, const QByteArray &bytes)
 {
     const QByteArray temp = path + ".tmp" + QByteArray::number(::getpid());
     ::unlink(temp.constData());
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    const int fd = createPrivate(temp, O_WRONLY);
     if (fd < 0)
         return false;
     qint64 done = 0;
@@ -194,74 +286,91 @@ LONG withHive(HKEY root, Op op)
     const char *name = hiveName(root);
     if (!name)
         return ERROR_INVALID_HANDLE;
-    const QString folder = vb::platformRoot() + "/registry";
-    if (!QDir(folder).exists()) {
-        QDir().mkpath(folder);
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QString platformRoot = vb::platformRoot();
+    const QByteArray folder = QFile::encodeName(platformRoot + "/registry");
+    bool made = ::mkdir(folder.constData(), kFolderMode) == 0;
+    if (!made && errno == ENOENT) {
+        QDir().mkpath(platformRoot);
+        made = ::mkdir(folder.constData(), kFolderMode) == 0;
     }
-    const QByteArray path = QFile::encodeName(folder + '/' + name + ".reg");
-    HiveLock lock(path + ".lock");
-    if (!lock.ok())
-        return ERROR_ACCESS_DENIED;
+    if (made) // the umask may have narrowed it
+        ::chmod(folder.constData(), kFolderMode);
+    const QByteArray fileName = QByteArray(name) + ".reg";
+    const QByteArray path = folder + '/' + fileName;
 
     CachedHive &hive = g_hives[QFile::decodeName(path)];
-    FileSignature now;
-    if (!statFile(path, now)) {
+    // A hive that cannot be used fails every call (so that callers take their
+    // failure paths) and says why once, instead of running on defaults and
+    // dropping every save without a word. Nothing at its path is touched: it
+    // was put there by someone, and may be theirs.
+    auto unusable = [&](LONG error, const QByteArray &file, const QByteArray &why) {
+        hive.forget();
+        if (!hive.reported)
+            std::fprintf(stderr, "%s: %s; the registry calls on this hive fail until it is moved away\n",
+                         file.constData(), why.constData());
+        hive.reported = true;
+        return error;
+    };
+    const QByteArray lockPath = path + ".lock";
+    HiveLock lock(lockPath);
+    if (!lock.ok())
+        return unusable(ERROR_ACCESS_DENIED, lockPath, QByteArray("cannot be locked: ") + std::strerror(lock.error()));
+    struct stat now {};
+    if (::stat(path.constData(), &now) != 0) {
+        if (errno != ENOENT)
+            return unusable(ERROR_BADDB, path, QByteArray("cannot be examined: ") + std::strerror(errno));
         hive.forget();
         hive.root = std::make_unique<Key>();
         hive.signature = FileSignature{};
         hive.valid = true;
-    } else if (!hive.valid || !(hive.signature == now)) {
+    } else if (!S_ISREG(now.st_mode)) {
+        // Checked before any open: opening a named pipe can wait for ever,
+        // and reading a device such as /dev/zero never ends.
+        return unusable(ERROR_BADDB, path, QByteArray("is ") + kindOf(now.st_mode) + ", not a registry file");
+    } else if (!hive.valid || !(hive.signature == signatureOf(now))) {
         hive.forget();
-        QByteArray text;
-        FileSignature read;
-        const int fd = readAll(path, text, read);
-        if (fd < 0)
-            return ERROR_ACCESS_DENIED;
+        HiveRead read = readAll(path);
+        if (read.fd < 0)
+            return unusable(read.error, path, read.why);
         int line = 0;
         QString error;
-        std::unique_ptr<Key> parsed = registry::parse(text, &line, &error);
+        std::unique_ptr<Key> parsed = registry::parse(read.text, &line, &error);
         if (!parsed) {
-            ::close(fd);
+            ::close(read.fd);
             const QByteArray aside = path + ".corrupt-" +
                                      QDateTime::currentDateTime().toString("yyyyMMdd-HHmmss").toLatin1() + "-" +
                                      QByteArray::number(::getpid());
-            std::fprintf(stderr, "%s:%d: %s\n", path.constData(), line, error.toLocal8Bit().constData());
-            if (::rename(path.constData(), aside.constData()) != 0) {
-                std::fprintf(stderr, "%s: cannot be read and cannot be moved aside: %s\n", path.constData(),
-                             std::strerror(errno));
-                return ERROR_BADDB;
-            }
+            if (!hive.reported)
+                std::fprintf(stderr, "%s:%d: %s\n", path.constData(), line, error.toLocal8Bit().constData());
+            if (::rename(path.constData(), aside.constData()) != 0)
+                return unusable(ERROR_BADDB, path,
+                                QByteArray("cannot be read and cannot be moved aside: ") + std::strerror(errno));
             std::fprintf(stderr, "%s: moved aside to %s; the hive starts empty\n", path.constData(),
                          aside.constData());
             hive.root = std::make_unique<Key>();
             hive.signature = FileSignature{};
         } else {
             hive.root = std::move(parsed);
-            hive.signature = read;
-            hive.fd = fd;
+            hive.signature = read.signature;
+            hive.fd = read.fd;
         }
         hive.valid = true;
     }
+    hive.reported = false; // usable again: a later fault deserves its own message
 
     bool changed = false;
     const LONG result = op(*hive.root, changed);
     if (changed) {
+        removeStaleTemporaries(folder, fileName);
         const bool saved = writeAtomically(path, registry::serialize(*hive.root));
         // Pin the file just written (or, after a failure, read it again next time).
         hive.forget();
         if (!saved)
             return ERROR_ACCESS_DENIED;
-        FileSignature written;
-        const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = ::open(path.constData(), O_RDONLY | kOpenFlags);
         struct stat st {};
-        if (fd >= 0 && ::fstat(fd, &st) == 0) {
-            written.dev = st.st_dev;
-            written.ino = st.st_ino;
-            written.size = st.st_size;
-            written.mtime = st.st_mtim;
-            written.ctime = st.st_ctim;
-            hive.signature = written;
+        if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+            hive.signature = signatureOf(st);
             hive.fd = fd;
             hive.valid = true;
         } else if (fd >= 0) {

@@ -1,5 +1,7 @@
 #include "platform/runtime/Runtime.h"
 
+#include "platform/runtime/SystemInfo.h"
+
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
@@ -49,8 +51,12 @@ int ScreenHeight()
 
 QString Environ(const QString &name)
 {
-    if (name.compare(QLatin1String("OS"), Qt::CaseInsensitive) == 0)
-        return QStringLiteral("Windows_NT");
+    if (name.compare(QLatin1String("OS"), Qt::CaseInsensitive) == 0) {
+        // Only the NT family sets OS; Windows 95, 98 and ME leave it unset.
+        OSVERSIONINFO info;
+        const bool nt = GetVersionExA(&info) == 0 || info.dwPlatformId == VER_PLATFORM_WIN32_NT;
+        return nt ? QStringLiteral("Windows_NT") : QString();
+    }
     if (name.compare(QLatin1String("WinDir"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("C:\\Windows");
     return QString::fromLocal8Bit(qgetenv(name.toLocal8Bit().constData()));

@@ -29,7 +29,8 @@ int ScreenWidth();
 int ScreenHeight();
 
 // An environment value as the system's programs see it: OS is "Windows_NT"
-// and WinDir "C:\Windows" on the emulated system; other names come from the host.
+// (NT family only) and WinDir "C:\Windows" on the emulated system; other names
+// come from the host.
 QString Environ(const QString &name);
 
 } // namespace vb

@@ -47,6 +47,15 @@ QString ShellFolderPath(int csidl)
             return {};
         return withoutTrailingBackslash(winpath::fromHost(host));
     }
+    case CSIDL_STARTUP: {
+        QString config = environmentFolder("XDG_CONFIG_HOME");
+        if (config.isEmpty())
+            config = homeFolder() + "/.config";
+        const QString host = config + "/autostart";
+        if (!QDir().mkpath(host))
+            return {};
+        return withoutTrailingBackslash(winpath::fromHost(host));
+    }
     case CSIDL_PROGRAM_FILES: {
         const QString path = QStringLiteral("C:\\Program Files");
         const QString host = winpath::toHost(path);

@@ -166,7 +166,19 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"EmptyFlag", {"<FILE LIST>", "LOCAL=a= "}, 2, "empty"},
         BrokenCase{"UnreadableFlag", {"<FILE LIST>", "LOCAL=a=maybe"}, 2, "\"maybe\""},
         BrokenCase{"MissingDrive", {"DEFAULT INSTALL DIRECTORY=Q:\\Apps\\Vantrel"}, 1, "Q:\\Apps\\Vantrel"},
-        BrokenCase{"FolderWithoutDrive", {"DEFAULT INSTALL DIRECTORY=\\Apps"}, 1, "drive"}),
+        BrokenCase{"FolderWithoutDrive", {"DEFAULT INSTALL DIRECTORY=\\Apps"}, 1, "drive"},
+        // Names that would reach beyond the setup's folder or the installation's.
+        BrokenCase{"FileNameClimbsOut", {"<FILE LIST>", "LOCAL = ..\\victim\\*.* = True"}, 2, "plain file name"},
+        BrokenCase{"FileNameWildcard", {"<FILE LIST>", "LOCAL=a=True", "LOCAL=*.*"}, 3, "\"*.*\""},
+        BrokenCase{"FileNameWithDrive", {"<FILE LIST>", "SYSTEM=Z:passwd=True"}, 2, "plain file name"},
+        BrokenCase{"StartFolderClimbsOut", {"<FILE LIST>", "START\\..=a=True"}, 2, "Start menu folder"},
+        BrokenCase{"ProductNameWithFolder", {"PRODUCT NAME=..\\Other"}, 1, "product name"},
+        BrokenCase{"EmptyProductName", {"PRODUCT NAME="}, 1, "product name"},
+        BrokenCase{"HelpFolderClimbsOut", {"HELP FILE DIRECTORY=\\..\\.."}, 1, "help folder"},
+        BrokenCase{"HelpFolderWithoutBackslash", {"HELP FILE DIRECTORY=Help"}, 1, "help folder"},
+        BrokenCase{"AbsurdlyLongLine", {"PRODUCT NAME=X", "PRODUCT DESCRIPTION=" + QString(10'000'000, 'x')}, 2,
+                   "at most 32768"},
+        BrokenCase{"AbsurdlyLongFileLine", {"<FILE LIST>", "LOCAL=a=True", QString(40'000, '=')}, 3, "at most 32768"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(SetupDatRegistry, RowsKeepFileOrderAndFieldsAsWritten)
@@ -216,9 +228,23 @@ TEST(SetupDatDisplay, ByteTexts)
         {1500000000, "1.5GB"}, {1000000000, "1000MB"}, {2500000, "2.5MB"},    {0, "0MB"},
         {1234567, "1.23MB"},   {15000, "0.02MB"},      {5000, "0MB"},         {1015000000, "1.02GB"},
         {1005000000, "1GB"},   {999999999, "1000MB"},  {12000000000, "12GB"},
+        // Beyond the digits a double holds: its shortest decimal, not its binary expansion.
+        {1e35, "100000000000000000000000000GB"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ByteDisplayText(c.bytes), QString::fromLatin1(c.text)) << c.bytes;
+}
+
+TEST(SetupDatLines, EveryLineEndCounts)
+{
+    EXPECT_EQ(setup::modMyWizard::SplitSetupDatLines("A=1\rB=2\nC=3\r\nD=4\r\n\rE"),
+              (QStringList{"A=1", "B=2", "C=3", "D=4", "", "E"}));
+    EXPECT_EQ(setup::modMyWizard::SplitSetupDatLines("A=1\r"), (QStringList{"A=1"}));
+    EXPECT_TRUE(setup::modMyWizard::SplitSetupDatLines("").isEmpty());
+    Globals state;
+    ParseSetupDat(setup::modMyWizard::SplitSetupDatLines("PRODUCT NAME=Vantrel\rEXE NAME=Vantrel.exe\r"), state);
+    EXPECT_EQ(state.ProductName, "Vantrel");
+    EXPECT_EQ(state.ExeName, "Vantrel.exe");
 }
 
 TEST(SetupDatFlags, TruthValues)

@@ -494,3 +494,41 @@ TEST_F(Wizard, FolderBrowserAnswerReplacesTheFolder)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Wizard, DescriptionTextsShowAsWrittenNotAsMarkup)
+{
+    writeSetupDat(QByteArray(kSetupDat).replace("Watches your bandwidth.", "<b>Bold</b> &amp; <a href=x>link</a>"));
+    auto form = load();
+    EXPECT_TRUE(form->lblStep0_Text0->text().contains("<b>Bold</b> &amp; <a href=x>link</a>"));
+    for (QLabel *label : form->findChildren<QLabel *>()) {
+        if (label->pixmap().isNull())
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+    }
+}
+
+TEST_F(Wizard, FolderPageCaptionsAreNotClipped)
+{
+    writeSetupDat();
+    // The design font is found under another name on a desktop, often a wider one.
+    QFont::insertSubstitution("MS Sans Serif", "DejaVu Sans");
+    auto form = load();
+    QFont::removeSubstitutions("MS Sans Serif");
+    for (const int index : {0, 1, 6, 7}) {
+        QLabel *caption = form->Label3[index];
+        EXPECT_GE(caption->width(), caption->fontMetrics().horizontalAdvance(caption->text()))
+            << caption->text().toStdString();
+    }
+    // The feedback page's links stay inside the page, one below the other.
+    const int pageWidth = vb::toPixels(5224);
+    for (QLabel *link : form->Label5)
+        EXPECT_LE(link->geometry().right(), pageWidth) << link->text().toStdString();
+    EXPECT_GT(form->Label5[1]->y(), form->Label5[0]->geometry().bottom());
+    // Each value starts where its caption ends and keeps its right edge.
+    EXPECT_GT(form->Label3[4]->x(), form->Label3[6]->geometry().right());
+    EXPECT_GT(form->Label3[5]->x(), form->Label3[7]->geometry().right());
+    EXPECT_EQ(form->Label3[4]->geometry().right(), twips(3120, 3220, 1740, 255).right());
+}
+
+} // namespace

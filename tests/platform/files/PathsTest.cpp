@@ -63,3 +63,57 @@ TEST(Files, KillReadsWildcardsAsWindowsDoes)
     EXPECT_EQ(2, winfile::Kill("C:\\k\\*.*"));
     EXPECT_TRUE(QDir(dir).entryList(QDir::Files).isEmpty());
 }
+
+namespace {
+// True when a host path is drive C:'s folder or lies below it, with no part
+// that the host would read as "this folder" or "the parent folder".
+bool staysOnDriveC(const QString &host)
+{
+    const QString c = testsupport::platformRoot() + "/drive_c";
+    if (host != c && !host.startsWith(c + '/'))
+        return false;
+    const QStringList parts = host.mid(c.size()).split('/', Qt::SkipEmptyParts);
+    return !parts.contains(".") && !parts.contains("..");
+}
+} // namespace
+
+TEST(Paths, HostileNamesNeverLeaveDriveC)
+{
+    QDir().mkpath(testsupport::platformRoot() + "/drive_c/a/b");
+    const QString hostile[] = {
+        "C:\\...exe", "C:\\..exe", "C:\\.exe", "C:\\...EXE", "C:\\...Exe", "C:\\foo\\..EXE", "C:\\a\\...exe",
+        "C:\\a\\b\\..\\..\\..\\...exe", "C:\\..\\..\\..\\..exe", "C:\\...exe\\", "C:\\a\\...exe\\",
+        "C:\\..lnk", "C:\\...lnk", "C:\\...LNK", "C:\\.lnk", "C:\\a\\..\\..\\..LnK",
+        "C:\\...exe.", "C:\\..exe  ", "C:\\.. .exe", "C:\\... .exe", "C:\\.. \\x", "C:\\..\\. \\..\\x",
+        "C:\\...\\..\\..\\x", "C:\\..\\.\\..\\.", "C:/../../etc/passwd", "c:..\\..\\x", "C:\\a\\b\\..\\..\\..\\..",
+        QString("C:\\..") + QChar(0) + "\\x", QString("C:\\a\\..") + QChar(0), QString("C:\\") + QChar(0) + "..exe",
+    };
+    for (const QString &path : hostile) {
+        const QString host = winpath::toHost(path);
+        EXPECT_TRUE(host.isEmpty() || staysOnDriveC(host)) << path.toStdString() << " -> " << host.toStdString();
+    }
+
+    // Names the .exe and .lnk rewriting cannot turn into a folder reference
+    // keep the name they were given; a NUL has no host form at all.
+    const QString c = testsupport::platformRoot() + "/drive_c";
+    EXPECT_EQ(c + "/...exe", winpath::toHost("C:\\...exe"));
+    EXPECT_EQ(c + "/a/..EXE", winpath::toHost("C:\\A\\..EXE"));
+    EXPECT_EQ(c + "/.exe", winpath::toHost("C:\\.exe"));
+    EXPECT_EQ(c + "/..desktop", winpath::toHost("C:\\..lnk"));
+    EXPECT_EQ(c + "/... ", winpath::toHost("C:\\... .exe"));
+    EXPECT_TRUE(winpath::toHost(QString("C:\\..") + QChar(0) + "\\x").isEmpty());
+}
+
+TEST(Files, AHostileFolderNameDeletesNothingAboveIt)
+{
+    const QString root = testsupport::platformRoot();
+    testsupport::writeFile(root + "/outside.txt", "x");
+    testsupport::writeFile(root + "/drive_c/top.txt", "x");
+    testsupport::writeFile(root + "/drive_c/a/inner.txt", "x");
+    EXPECT_EQ(0, winfile::Kill("C:\\...exe\\*"));
+    EXPECT_EQ(0, winfile::Kill("C:\\a\\...EXE\\*.*"));
+    EXPECT_EQ(0, winfile::Kill("C:\\a\\..exe\\*.txt"));
+    EXPECT_EQ(0, winfile::Kill("C:\\...exe"));
+    for (const char *file : {"/outside.txt", "/drive_c/top.txt", "/drive_c/a/inner.txt"})
+        EXPECT_TRUE(QFile::exists(root + file)) << file;
+}

@@ -104,13 +104,13 @@ TEST(JetEngine, OpeningFailsForMissingForeignAndTablelessFiles)
     EXPECT_EQ(errorOf([] { engine.openDatabase(winPath("Empty.mdb")); }), jet::ErrTableMissing);
 }
 
-TEST(JetEngine, AppendedRowsReadBackWithTheirValuesInAppendOrder)
+TEST(JetEngine, AppendedRowsReadBackWithTheirValues)
 {
     auto db = engine.createDatabase(winPath("V.mdb"));
     const std::int32_t big = std::numeric_limits<std::int32_t>::max();
     const std::int32_t small = std::numeric_limits<std::int32_t>::min();
-    const std::vector<jet::BackupRow> rows = {row(Base.addSecs(4), 120, 15, 0, 0.5f),
-                                              row(Base.addSecs(2), big, small, -1, 0.4997501f),
+    const std::vector<jet::BackupRow> rows = {row(Base.addSecs(2), 120, 15, 0, 0.5f),
+                                              row(Base.addSecs(4), big, small, -1, 0.4997501f),
                                               row(Base.addSecs(6), 7, 8, 9, 1000.0f)};
     db->appendRows(rows);
     db.reset();
@@ -128,24 +128,40 @@ TEST(JetEngine, AppendedRowsReadBackWithTheirValuesInAppendOrder)
     }
 }
 
-TEST(JetEngine, PeriodBoundsAreExclusiveAndLimitKeepsTheFirstRows)
+// Rows are stamped Base + 2 s x (Down / 10); ties in time keep their append order.
+TEST(JetEngine, APeriodIsReadInTimeOrderBetweenExclusiveBounds)
 {
     auto db = engine.createDatabase(winPath("V.mdb"));
     std::vector<jet::BackupRow> rows;
-    for (int i = 0; i < 5; ++i)
-        rows.push_back(row(Base.addSecs(i * 2), i));
+    for (int down : {20, 0, 40, 10, 21, 30, 41, 22})
+        rows.push_back(row(Base.addSecs(2 * (down / 10)), down));
     db->appendRows(rows);
 
-    auto downs = [](const std::vector<jet::BackupRow> &r) {
-        std::vector<int> d;
-        for (const auto &x : r)
-            d.push_back(x.Down);
-        return d;
+    struct Case {
+        const char *name;
+        QDateTime after, before;
+        std::int64_t limit;
+        std::vector<int> downs;
     };
-    EXPECT_EQ(downs(db->selectPeriod(Base, Base.addSecs(8))), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(downs(db->selectPeriod(Base.addSecs(-1), Base.addSecs(9))), (std::vector<int>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(downs(db->selectPeriod(Base.addSecs(-1), Base.addSecs(9), 2)), (std::vector<int>{0, 1}));
-    EXPECT_TRUE(db->selectPeriod(Base.addSecs(8), Base).empty());
+    const Case cases[] = {
+        {"everything", Base.addSecs(-1), Base.addSecs(9), -1, {0, 10, 20, 21, 22, 30, 40, 41}},
+        {"bounds on rows are left out", Base, Base.addSecs(8), -1, {10, 20, 21, 22, 30}},
+        {"one second inside each bound", Base.addSecs(3), Base.addSecs(5), -1, {20, 21, 22}},
+        {"limit keeps the earliest", Base.addSecs(-1), Base.addSecs(9), 4, {0, 10, 20, 21}},
+        {"limit 0", Base.addSecs(-1), Base.addSecs(9), 0, {}},
+        {"equal bounds", Base.addSecs(4), Base.addSecs(4), -1, {}},
+        {"end before start", Base.addSecs(8), Base, -1, {}},
+        {"bounds with fractions", Base.addSecs(3).addMSecs(999), Base.addSecs(4).addMSecs(1), -1, {20, 21, 22}},
+    };
+    for (const Case &c : cases) {
+        std::vector<int> downs;
+        for (const jet::BackupRow &r : db->selectPeriod(c.after, c.before, c.limit))
+            downs.push_back(r.Down);
+        EXPECT_EQ(downs, c.downs) << c.name;
+    }
+    EXPECT_EQ(errorOf([&] { db->selectPeriod(QDateTime(), Base); }), jet::ErrTypeMismatch);
+    EXPECT_EQ(errorOf([&] { db->selectPeriod(Base, QDateTime(QDate(2026, 2, 30), QTime(0, 0))); }),
+              jet::ErrTypeMismatch);
 }
 
 TEST(JetEngine, DeletingBeforeACutoffKeepsTheCutoffItselfAndIdsAreNotReused)

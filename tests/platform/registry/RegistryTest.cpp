@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -241,4 +246,235 @@ TEST(Registry, AKeyWithManyValuesLoadsAndChanges)
     EXPECT_EQ("<no value>", query(HKEY_CURRENT_USER, "Many", "v1500"));
     EXPECT_EQ(QByteArray("x\0", 2), query(HKEY_CURRENT_USER, "Many", "v1501"));
     EXPECT_EQ(QByteArray("x\0", 2), query(HKEY_CURRENT_USER, "Many", "v0"));
+}
+
+namespace {
+
+QString temporaryOf(pid_t pid) { return registry::hiveFile(HKEY_CURRENT_USER) + ".tmp" + QString::number(pid); }
+
+// The names of the hive's temporary files, for messages.
+std::string temporaries()
+{
+    const QDir folder = QFileInfo(registry::hiveFile(HKEY_CURRENT_USER)).dir();
+    return folder.entryList({"user.reg.tmp*"}, QDir::AllEntries | QDir::System).join(' ').toStdString();
+}
+
+} // namespace
+
+TEST(Registry, SavesKilledMidWriteLeaveNoTemporariesAndLoseNothing)
+{
+    // A sizeable value makes every save take a while, so that a kill lands inside one.
+    setText(HKEY_CURRENT_USER, "Big", "blob", QByteArray(64 * 1024, '\x5a'), REG_BINARY);
+    constexpr int rounds = 8;
+    int leftBehind = 0;
+    for (int round = 0; round < rounds; ++round) {
+        int report[2];
+        ASSERT_EQ(0, ::pipe(report));
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(report[0]);
+            const QByteArray path = "Killed\\r" + QByteArray::number(round);
+            for (int i = 0; i < 2000; ++i) {
+                HKEY key = 0;
+                if (RegCreateKeyExA(HKEY_CURRENT_USER, path.constData(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                    nullptr) != ERROR_SUCCESS)
+                    _exit(1);
+                const QByteArray name = "v" + QByteArray::number(i);
+                const LONG rc =
+                    RegSetValueExA(key, name.constData(), 0, REG_SZ, reinterpret_cast<const BYTE *>("x"), 2);
+                RegCloseKey(key);
+                if (rc != ERROR_SUCCESS || ::write(report[1], &i, sizeof i) != sizeof i)
+                    _exit(1);
+            }
+            _exit(0);
+        }
+        ::close(report[1]);
+        // Let the writer store a few values, then kill it while its temporary
+        // file exists: inside a save.
+        int stored = -1, i = 0;
+        while (stored < round && ::read(report[0], &i, sizeof i) == sizeof i)
+            stored = i;
+        const QByteArray temp = QFile::encodeName(temporaryOf(child));
+        int status = 0;
+        bool exited = false;
+        while (::access(temp.constData(), F_OK) != 0)
+            if (::waitpid(child, &status, WNOHANG) == child) {
+                exited = true;
+                break;
+            }
+        if (!exited) {
+            ::kill(child, SIGKILL);
+            ASSERT_EQ(child, ::waitpid(child, &status, 0));
+        }
+        if (QFileInfo::exists(temporaryOf(child)))
+            ++leftBehind;
+        while (::read(report[0], &i, sizeof i) == sizeof i)
+            stored = i;
+        ::close(report[0]);
+        registry::resetForTests();
+        const QByteArray path = "Killed\\r" + QByteArray::number(round);
+        for (int v = 0; v <= stored; ++v) {
+            const QByteArray name = "v" + QByteArray::number(v);
+            EXPECT_EQ(QByteArray("x\0", 2), query(HKEY_CURRENT_USER, path.constData(), name.constData()))
+                << "round " << round << " value " << v;
+        }
+    }
+    EXPECT_GT(leftBehind, 0); // the fault did happen
+
+    // The next save of the hive removes what the killed writers left.
+    setText(HKEY_CURRENT_USER, "After", "v", QByteArray("1\0", 2));
+    EXPECT_EQ("", temporaries());
+    registry::resetForTests();
+    EXPECT_EQ(QByteArray(64 * 1024, '\x5a'), query(HKEY_CURRENT_USER, "Big", "blob"));
+    EXPECT_EQ(QByteArray("1\0", 2), query(HKEY_CURRENT_USER, "After", "v"));
+}
+
+TEST(Registry, OnlyTemporariesOfDeadProcessesAreRemoved)
+{
+    int hold[2];
+    ASSERT_EQ(0, ::pipe(hold));
+    const pid_t alive = fork();
+    ASSERT_GE(alive, 0);
+    if (alive == 0) { // lives until the pipe closes
+        ::close(hold[1]);
+        char c;
+        while (::read(hold[0], &c, 1) > 0) {
+        }
+        _exit(0);
+    }
+    ::close(hold[0]);
+    const pid_t dead = fork();
+    ASSERT_GE(dead, 0);
+    if (dead == 0)
+        _exit(0);
+    ASSERT_EQ(dead, ::waitpid(dead, nullptr, 0));
+
+    setText(HKEY_CURRENT_USER, "S", "v", QByteArray("1\0", 2));
+    const QDir folder = QFileInfo(registry::hiveFile(HKEY_CURRENT_USER)).dir();
+    const QString kept[] = {temporaryOf(alive), folder.filePath("user.reg.tmp"),
+                            folder.filePath("user.reg.tmpx" + QString::number(dead)),
+                            folder.filePath("user.reg.tmp" + QString::number(dead) + "x"),
+                            folder.filePath("system.reg.tmp" + QString::number(dead)),
+                            folder.filePath("user.reg.corrupt-20240101-000000-" + QString::number(dead))};
+    for (const QString &file : kept)
+        testsupport::writeFile(file, "partial");
+    testsupport::writeFile(temporaryOf(dead), "partial");
+
+    setText(HKEY_CURRENT_USER, "S", "v", QByteArray("2\0", 2));
+    EXPECT_FALSE(QFileInfo::exists(temporaryOf(dead)));
+    for (const QString &file : kept)
+        EXPECT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+
+    ::close(hold[1]);
+    ASSERT_EQ(alive, ::waitpid(alive, nullptr, 0));
+    setText(HKEY_CURRENT_USER, "S", "v", QByteArray("3\0", 2));
+    EXPECT_FALSE(QFileInfo::exists(temporaryOf(alive)));
+    EXPECT_EQ(QByteArray("3\0", 2), query(HKEY_CURRENT_USER, "S", "v"));
+}
+
+TEST(Registry, EveryFileAndTheFolderAreTheOwnersAloneWhateverTheUmask)
+{
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(0277)}) {
+        const QString folder = QFileInfo(registry::hiveFile(HKEY_CURRENT_USER)).absolutePath();
+        QDir(folder).removeRecursively();
+        registry::resetForTests();
+        const mode_t saved = ::umask(mask);
+        for (int i = 0; i < 2; ++i) // once into a new folder, once into the existing files
+            setText(HKEY_CURRENT_USER, "S", "v", QByteArray::number(i) + '\0');
+        ::umask(saved);
+        struct stat st {};
+        ASSERT_EQ(0, ::stat(QFile::encodeName(folder).constData(), &st));
+        EXPECT_EQ(0700u, st.st_mode & 07777) << "umask " << mask;
+        const QStringList files = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        EXPECT_EQ(QStringList({"user.reg", "user.reg.lock"}), files);
+        for (const QString &file : files) {
+            ASSERT_EQ(0, ::stat(QFile::encodeName(folder + '/' + file).constData(), &st));
+            EXPECT_EQ(0600u, st.st_mode & 07777) << file.toStdString() << " umask " << mask;
+        }
+        EXPECT_EQ(QByteArray("1\0", 2), query(HKEY_CURRENT_USER, "S", "v"));
+    }
+}
+
+TEST(Registry, AHiveThatIsNotAFileFailsEveryCallAndSaysSoOnce)
+{
+    const QString hive = registry::hiveFile(HKEY_CURRENT_USER);
+    const QByteArray hivePath = QFile::encodeName(hive);
+    const QString fifo = testsupport::tempDir() + "/pipe";
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(fifo).constData(), 0600));
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"named pipe", [&] { ::mkfifo(hivePath.constData(), 0600); }, "is a named pipe"},
+        {"folder",
+         [&] {
+             QDir().mkpath(hive);
+             testsupport::writeFile(hive + "/keep.txt", "mine");
+         },
+         "is a folder"},
+        {"link to /dev/zero", [&] { ::symlink("/dev/zero", hivePath.constData()); }, "is a device"},
+        {"link to a named pipe", [&] { ::symlink(QFile::encodeName(fifo).constData(), hivePath.constData()); },
+         "is a named pipe"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RegCloseKey(create(HKEY_CURRENT_USER, "Software\\T")); // makes the folder
+        QFile::remove(hive);
+        c.make();
+        QFileInfo before(hive);
+        const QString errors = testsupport::tempDir() + "/stderr.txt";
+        const QString results = testsupport::tempDir() + "/results.txt";
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // A call that blocks ends here rather than hanging the suite.
+            ::alarm(30);
+            const int err = ::open(QFile::encodeName(errors).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(err, 2);
+            HKEY key = 0;
+            QByteArray out;
+            out += QByteArray::number(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\T", 0, KEY_ALL_ACCESS, &key)) + ' ';
+            out += QByteArray::number(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                      nullptr, &key, nullptr)) + ' ';
+            out += QByteArray::number(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\T", 0, KEY_READ, &key)) + ' ';
+            out += QByteArray(registry::setKeyReadOnly(HKEY_CURRENT_USER, "Software\\T", true) ? "1" : "0") + ' ';
+            // Another hive is not affected.
+            out += QByteArray::number(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\T", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                                      nullptr, &key, nullptr));
+            testsupport::writeFile(results, out);
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(child, ::waitpid(child, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status)) << "the calls did not return";
+        QFile resultFile(results);
+        ASSERT_TRUE(resultFile.open(QIODevice::ReadOnly));
+        const QByteArray expected = QByteArray::number(ERROR_BADDB) + ' ' + QByteArray::number(ERROR_BADDB) + ' ' +
+                                    QByteArray::number(ERROR_BADDB) + " 0 " + QByteArray::number(ERROR_SUCCESS);
+        EXPECT_EQ(expected, resultFile.readAll());
+
+        QFile errorFile(errors);
+        ASSERT_TRUE(errorFile.open(QIODevice::ReadOnly));
+        QList<QByteArray> told = errorFile.readAll().split('\n');
+        told.removeAll(QByteArray());
+        ASSERT_EQ(1, told.size()) << errorFile.fileName().toStdString();
+        EXPECT_TRUE(told.first().startsWith(hivePath + ": " + c.says)) << told.first().constData();
+
+        // What stood in the hive's place is left as it was.
+        const QFileInfo after(hive);
+        EXPECT_EQ(before.isSymLink(), after.isSymLink());
+        EXPECT_EQ(before.isDir(), after.isDir());
+        EXPECT_EQ(before.isFile(), after.isFile());
+        if (after.isDir()) {
+            EXPECT_TRUE(QFileInfo::exists(hive + "/keep.txt"));
+            QDir(hive).removeRecursively();
+        }
+        QFile::remove(hive);
+        // Once it is gone the hive works again.
+        setText(HKEY_CURRENT_USER, "Software\\T", "v", QByteArray("1\0", 2));
+        EXPECT_EQ(QByteArray("1\0", 2), query(HKEY_CURRENT_USER, "Software\\T", "v"));
+    }
 }

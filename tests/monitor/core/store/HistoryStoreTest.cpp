@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -110,9 +111,12 @@ TEST_F(HistoryStoreTest, AMissingDatabaseIsCreatedAndReceivesTheBufferInTheSameC
     fill(500, 2, 900);
     count = 2;
     store.SaveToDatabase(count);
-    ASSERT_EQ(rows().size(), 5u);
-    EXPECT_EQ(rows()[4].ID, 5);
-    EXPECT_EQ(rows()[4].Down, 901);
+    const auto all = rows();
+    ASSERT_EQ(all.size(), 5u);
+    const auto last =
+        std::max_element(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.ID < b.ID; });
+    EXPECT_EQ(last->ID, 5);
+    EXPECT_EQ(last->Down, 901);
 }
 
 TEST_F(HistoryStoreTest, AnEmptyBufferOnlyCreatesTheStore)

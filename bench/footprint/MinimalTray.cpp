@@ -1,0 +1,69 @@
+// The yardstick for the monitor's footprint: the smallest useful Qt tray
+// tool doing the same reads. Every 2 s it reads /proc/net/dev, shows the
+// received and sent totals' rates in a label and repaints a tray icon.
+#include <QApplication>
+#include <QFile>
+#include <QLabel>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include <cstdint>
+
+namespace {
+struct Totals {
+    std::uint64_t in = 0, out = 0;
+};
+
+Totals readTotals()
+{
+    Totals t;
+    QFile f(QStringLiteral("/proc/net/dev"));
+    if (!f.open(QIODevice::ReadOnly))
+        return t;
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    for (qsizetype i = 2; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        if (colon < 0)
+            continue;
+        const QList<QByteArray> fields = lines[i].mid(colon + 1).simplified().split(' ');
+        if (fields.size() > 8 && lines[i].left(colon).trimmed() != "lo") {
+            t.in += fields[0].toULongLong();
+            t.out += fields[8].toULongLong();
+        }
+    }
+    return t;
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    QLabel label;
+    label.setMinimumWidth(240);
+    label.show();
+    QSystemTrayIcon tray;
+    Totals last = readTotals();
+    auto update = [&] {
+        const Totals now = readTotals();
+        const double down = (now.in - last.in) / 1024.0 / 2.0;
+        const double up = (now.out - last.out) / 1024.0 / 2.0;
+        last = now;
+        label.setText(QStringLiteral("Down %1 KB/s  Up %2 KB/s").arg(down, 0, 'f', 1).arg(up, 0, 'f', 1));
+        QPixmap icon(16, 16);
+        icon.fill(Qt::black);
+        QPainter p(&icon);
+        p.fillRect(2, 16 - std::min(16, int(down / 64)), 5, 16, Qt::green);
+        p.fillRect(9, 16 - std::min(16, int(up / 64)), 5, 16, Qt::red);
+        p.end();
+        tray.setIcon(QIcon(icon));
+        tray.setToolTip(label.text());
+    };
+    update();
+    tray.show();
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, update);
+    timer.start(2000);
+    return app.exec();
+}

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Runs the monitor and the minimal Qt tray tool side by side on one desktop
+# for SECONDS (default 60) and prints each one's CPU share, peak and final
+# resident memory, and the growth of the resident memory over the run.
+# Usage: bench/footprint/footprint.sh [SECONDS] [BUILD_DIR]
+# Needs a desktop with a notification area (DISPLAY set); without one it
+# starts Xvfb, openbox and trayer itself (the packages must be installed).
+set -euo pipefail
+secs="${1:-60}"
+build="${2:-build}"
+cd "$(dirname "$0")/../.."
+monitor="$build/monitor/app/Vantrel"
+minimal="$build/bench/footprint/bench_minimal_tray"
+[ -x "$monitor" ] && [ -x "$minimal" ] || { echo "build first: $monitor, $minimal" >&2; exit 2; }
+
+work=$(mktemp -d)
+pids=()
+cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  export DISPLAY=:97
+  Xvfb :97 -screen 0 1280x900x24 >/dev/null 2>&1 & pids+=($!); sleep 1
+  openbox >/dev/null 2>&1 & pids+=($!); sleep 0.5
+  trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 & pids+=($!); sleep 1
+fi
+
+# The monitor gets its own platform root and program folder; nothing it does
+# reaches beyond the machine (no update check, ping to 127.0.0.1 if enabled).
+mkdir -p "$work/prog" "$work/root" "$work/home"
+cp "$monitor" "$work/prog/Vantrel"
+VANTREL_ROOT="$work/root" HOME="$work/home" "$work/prog/Vantrel" >/dev/null 2>&1 & mon=$!; pids+=($mon)
+HOME="$work/home" "$minimal" >/dev/null 2>&1 & min=$!; pids+=($min)
+sleep 3
+
+ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+rss() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
+hwm() { awk '/^VmHWM/ {print $2}' "/proc/$1/status"; }
+hz=$(getconf CLK_TCK)
+m0=$(ticks $mon); n0=$(ticks $min); mr0=$(rss $mon); nr0=$(rss $min); t0=$(date +%s.%N)
+sleep "$secs"
+m1=$(ticks $mon); n1=$(ticks $min); t1=$(date +%s.%N)
+report() { # name cpu-ticks rss0 pid
+  awk -v n="$1" -v t="$2" -v hz="$hz" -v s="$(echo "$t1 - $t0" | bc)" -v r0="$3" -v r1="$(rss $4)" -v h="$(hwm $4)" \
+    'BEGIN { printf "%-10s cpu %6.3f %%  peak rss %7.1f MiB  rss %7.1f MiB  growth %+7.1f KiB\n", n, 100*t/hz/s, h/1024, r1/1024, r1-r0 }'
+}
+report monitor $((m1 - m0)) "$mr0" $mon
+report minimal $((n1 - n0)) "$nr0" $min
+awk -v a=$((m1 - m0)) -v b=$((n1 - n0)) 'BEGIN { if (b > 0) printf "cpu ratio monitor/minimal %.2f\n", a/b; else print "cpu ratio: minimal used no measurable cpu" }'

@@ -1,0 +1,463 @@
+#include "monitor/core/SavedPeriod.h"
+
+#include "platform/files/Paths.h"
+#include "platform/jet/Engine.h"
+#include "platform/jet/JetError.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <optional>
+
+namespace SavedPeriod {
+
+namespace {
+
+// No sample line comes near this; a longer one is damage and is skipped
+// without being held in memory.
+constexpr qsizetype MaxLineBytes = 1024;
+constexpr qint64 ReadBlockBytes = 1 << 20;
+
+QString failure(const QString &windowsPath, const QString &cause)
+{
+    return "The saved data could not be read from " + windowsPath + ": " + cause;
+}
+
+QString invalidPeriod() { return QStringLiteral("The start and the end of the period must be valid dates and times."); }
+
+// The short date as the store writes it: a two-digit year widened to four.
+QString shortDateFormat(const QLocale &locale)
+{
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    QString widened;
+    for (qsizetype i = 0; i < format.size();) {
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == format[i])
+            ++run;
+        widened += (format[i] == 'y' && run == 2) ? QStringLiteral("yyyy") : format.mid(i, run);
+        i += run;
+    }
+    return widened;
+}
+
+// The long time as the store writes it: without the time zone.
+QString longTimeFormat(const QLocale &locale)
+{
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return format.simplified();
+}
+
+// Reads times in the store's long time format without the general format
+// parser, which costs more than all the rest of a line: hours, minutes,
+// seconds, the AM/PM mark and literal text. A format with other pieces, or
+// a text this reader does not take, is left to QLocale.
+class TimeReader final {
+public:
+    TimeReader(const QLocale &locale, const QString &format) : am_(locale.amText()), pm_(locale.pmText())
+    {
+        for (qsizetype i = 0; i < format.size();) {
+            const QChar c = format[i];
+            qsizetype run = 1;
+            while (i + run < format.size() && format[i + run] == c)
+                ++run;
+            if (c == '\'') {
+                const qsizetype close = format.indexOf('\'', i + 1);
+                if (close < 0)
+                    return;
+                pieces_.push_back(
+                    {Literal, 0, close == i + 1 ? QStringLiteral("'") : format.mid(i + 1, close - i - 1)});
+                i = close + 1;
+                continue;
+            }
+            if ((c == 'A' || c == 'a') && format.mid(i, 2).compare(QStringLiteral("ap"), Qt::CaseInsensitive) == 0)
+                run = 2;
+            else if (c == 'A' || c == 'a')
+                run = 1;
+            else if (c.isLetter() && (run > 2 || !QStringLiteral("hHms").contains(c)))
+                return;
+            switch (c.unicode()) {
+            case 'h':
+                pieces_.push_back({Hour12, int(run), {}});
+                break;
+            case 'H':
+                pieces_.push_back({Hour, int(run), {}});
+                break;
+            case 'm':
+                pieces_.push_back({Minute, int(run), {}});
+                break;
+            case 's':
+                pieces_.push_back({Second, int(run), {}});
+                break;
+            case 'A':
+            case 'a':
+                pieces_.push_back({Mark, 0, {}});
+                marked_ = true;
+                break;
+            default:
+                pieces_.push_back({Literal, 0, format.mid(i, run)});
+                break;
+            }
+            i += run;
+        }
+        usable_ = true;
+    }
+
+    std::optional<QTime> read(QStringView text) const
+    {
+        if (!usable_)
+            return std::nullopt;
+        int values[4] = {-1, 0, 0, 0};
+        int pm = -1;
+        qsizetype at = 0;
+        for (const Piece &piece : pieces_) {
+            if (piece.kind == Literal) {
+                if (!text.mid(at).startsWith(piece.literal))
+                    return std::nullopt;
+                at += piece.literal.size();
+            } else if (piece.kind == Mark) {
+                if (text.mid(at).startsWith(am_, Qt::CaseInsensitive)) {
+                    pm = 0;
+                    at += am_.size();
+                } else if (text.mid(at).startsWith(pm_, Qt::CaseInsensitive)) {
+                    pm = 1;
+                    at += pm_.size();
+                } else {
+                    return std::nullopt;
+                }
+            } else {
+                int value = 0;
+                int digits = 0;
+                while (digits < 2 && at < text.size() && text[at].digitValue() >= 0) {
+                    value = value * 10 + text[at].digitValue();
+                    ++at;
+                    ++digits;
+                }
+                if (digits == 0 || (piece.width == 2 && digits != 2))
+                    return std::nullopt;
+                values[piece.kind == Hour12 ? Hour : piece.kind] = value;
+                if (piece.kind == Hour12 && marked_) {
+                    if (value < 1 || value > 12)
+                        return std::nullopt;
+                    values[Hour] = value % 12;
+                }
+            }
+        }
+        if (at != text.size() || values[Hour] < 0 || (marked_ && pm < 0))
+            return std::nullopt;
+        const QTime time(values[Hour] + (pm == 1 ? 12 : 0), values[Minute], values[Second]);
+        return time.isValid() ? std::optional<QTime>(time) : std::nullopt;
+    }
+
+private:
+    enum Kind { Hour, Minute, Second, Hour12, Mark, Literal };
+    struct Piece {
+        Kind kind;
+        int width;
+        QString literal;
+    };
+    std::vector<Piece> pieces_;
+    QString am_;
+    QString pm_;
+    bool marked_ = false;
+    bool usable_ = false;
+};
+
+// Reads the time stamps of the text file. Consecutive lines of one day share
+// their date text, so a date is parsed once and then recognised by its text.
+class StampReader final {
+public:
+    explicit StampReader(const QLocale &locale)
+        : locale_(locale), dateFormat_(shortDateFormat(locale)), timeFormat_(longTimeFormat(locale)),
+          times_(locale, timeFormat_)
+    {
+    }
+
+    // The date of a stamp; timeText gets what follows the date (empty for a
+    // stamp at midnight, which is the date alone).
+    std::optional<QDate> date(QStringView stamp, QStringView &timeText)
+    {
+        if (!lastText_.isEmpty() && stamp.startsWith(lastText_) &&
+            (stamp.size() == lastText_.size() || stamp[lastText_.size()] == ' ')) {
+            timeText = stamp.mid(std::min(stamp.size(), lastText_.size() + 1));
+            return lastDate_;
+        }
+        // The date ends at a blank or at the end; a date format may hold blanks itself.
+        for (qsizetype end = 0; end <= stamp.size(); ++end) {
+            if (end < stamp.size() && stamp[end] != ' ')
+                continue;
+            const QDate date = locale_.toDate(stamp.left(end).toString(), dateFormat_);
+            if (date.isValid()) {
+                lastText_ = stamp.left(end).toString();
+                lastBytes_ = lastText_.toLocal8Bit();
+                lastDate_ = date;
+                timeText = stamp.mid(std::min(stamp.size(), end + 1));
+                return date;
+            }
+        }
+        return std::nullopt;
+    }
+
+    std::optional<QTime> time(QStringView timeText) const
+    {
+        if (timeText.isEmpty())
+            return QTime(0, 0);
+        if (const std::optional<QTime> quick = times_.read(timeText))
+            return quick;
+        const QTime time = locale_.toTime(timeText.toString(), timeFormat_);
+        if (!time.isValid())
+            return std::nullopt;
+        return time;
+    }
+
+    // The date of a line that begins with the last date text met, without
+    // decoding the line; an invalid date for any other line.
+    QDate knownDate(QByteArrayView line) const
+    {
+        if (lastBytes_.isEmpty() || !line.startsWith(lastBytes_) || line.size() == lastBytes_.size())
+            return {};
+        const char next = line[lastBytes_.size()];
+        return next == ' ' || next == ',' ? lastDate_ : QDate();
+    }
+
+private:
+    QLocale locale_;
+    QString dateFormat_;
+    QString timeFormat_;
+    TimeReader times_;
+    QString lastText_;
+    QByteArray lastBytes_;
+    QDate lastDate_;
+};
+
+// A date and time as seconds of the wall clock. The period is compared and
+// ordered on these, as the database compares and orders its stored stamps;
+// a local date-time is made only for a row that is kept, since each one
+// asks the system's time zone rules again.
+qint64 wallSeconds(const QDate &date, const QTime &time)
+{
+    return date.toJulianDay() * 86400 + time.msecsSinceStartOfDay() / 1000;
+}
+
+struct Found {
+    qint64 seconds = 0;
+    jet::BackupRow row;
+};
+
+std::optional<std::int32_t> wholeNumber(QStringView text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? std::optional<std::int32_t>(value) : std::nullopt;
+}
+
+// One line of the text file: time stamp, factor, download, upload, ping. A
+// decimal comma in the factor gives the line a sixth field.
+class LineReader final {
+public:
+    // Stamps are whole seconds: a fraction of the start is dropped and one
+    // of the end rounded up, so that a stamp between the exact bounds is kept.
+    LineReader(const QLocale &locale, const QDateTime &after, const QDateTime &before)
+        : stamps_(locale), locale_(locale), firstDay_(after.date()), lastDay_(before.date()),
+          after_(wallSeconds(after.date(), after.time())),
+          before_(before.date().toJulianDay() * 86400 + (before.time().msecsSinceStartOfDay() + 999) / 1000)
+    {
+        if (locale.decimalPoint() == QStringLiteral(","))
+            decimalComma_ = true;
+    }
+
+    enum class Outcome { Row, Outside, Damaged };
+
+    Outcome read(QByteArrayView bytes, Found &found)
+    {
+        // Most lines of a long file lie on other days than the period's;
+        // their date text is recognised before the line is decoded.
+        const QDate known = stamps_.knownDate(bytes);
+        if (known.isValid() && outside(known))
+            return Outcome::Outside;
+        const QString text = QString::fromLocal8Bit(bytes.data(), bytes.size());
+        const QStringView line(text);
+
+        QStringView fields[6];
+        qsizetype count = 0;
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= line.size(); ++i) {
+            if (i < line.size() && line[i] != ',')
+                continue;
+            if (count == 6)
+                return Outcome::Damaged;
+            fields[count++] = line.mid(start, i - start);
+            start = i + 1;
+        }
+        if (count != 5 && !(count == 6 && decimalComma_))
+            return Outcome::Damaged;
+
+        QStringView timeText;
+        const std::optional<QDate> date = stamps_.date(fields[0].trimmed(), timeText);
+        if (!date)
+            return Outcome::Damaged;
+        if (outside(*date))
+            return Outcome::Outside;
+        const std::optional<QTime> time = stamps_.time(timeText);
+        if (!time)
+            return Outcome::Damaged;
+        const qint64 seconds = wallSeconds(*date, *time);
+        if (seconds <= after_ || seconds >= before_)
+            return Outcome::Outside;
+
+        const QString factorText =
+            count == 6 ? fields[1].toString() + ',' + fields[2].toString() : fields[1].trimmed().toString();
+        bool factorOk = false;
+        float factor = locale_.toFloat(factorText, &factorOk);
+        if (!factorOk)
+            factor = QLocale::c().toFloat(factorText, &factorOk);
+        const std::optional<std::int32_t> down = wholeNumber(fields[count - 3]);
+        const std::optional<std::int32_t> up = wholeNumber(fields[count - 2]);
+        const std::optional<std::int32_t> ping = wholeNumber(fields[count - 1]);
+        if (!factorOk || !down || !up || !ping)
+            return Outcome::Damaged;
+        found = Found{seconds, jet::BackupRow{0, QDateTime(*date, *time), factor, *down, *up, *ping}};
+        return Outcome::Row;
+    }
+
+private:
+    bool outside(const QDate &date) const { return date < firstDay_ || date > lastDay_; }
+
+    StampReader stamps_;
+    QLocale locale_;
+    QDate firstDay_;
+    QDate lastDay_;
+    qint64 after_ = 0;
+    qint64 before_ = 0;
+    bool decimalComma_ = false;
+};
+
+// The rows in time order (equal times in file order), at most limit of them.
+std::vector<jet::BackupRow> timeOrder(std::vector<Found> &found, std::int64_t limit)
+{
+    const auto earlier = [](const Found &a, const Found &b) { return a.seconds < b.seconds; };
+    if (!std::is_sorted(found.begin(), found.end(), earlier))
+        std::stable_sort(found.begin(), found.end(), earlier);
+    if (limit >= 0 && static_cast<std::uint64_t>(limit) < found.size())
+        found.resize(static_cast<std::size_t>(limit));
+    std::vector<jet::BackupRow> rows;
+    rows.reserve(found.size());
+    for (Found &f : found)
+        rows.push_back(std::move(f.row));
+    return rows;
+}
+
+} // namespace
+
+Result ReadDatabasePeriod(jet::Engine &engine, const QString &windowsPath, const QDateTime &after,
+                          const QDateTime &before, std::int64_t limit)
+{
+    Result result;
+    if (!after.isValid() || !before.isValid()) {
+        result.error = invalidPeriod();
+        return result;
+    }
+    try {
+        result.rows = engine.openDatabase(windowsPath)->selectPeriod(after, before, limit);
+    } catch (const jet::Error &e) {
+        result.rows.clear();
+        result.error = failure(windowsPath, e.description());
+    } catch (const std::exception &e) {
+        result.rows.clear();
+        result.error = failure(windowsPath, QString::fromLocal8Bit(e.what()));
+    }
+    return result;
+}
+
+Result ReadTextPeriod(const QString &windowsPath, const QDateTime &after, const QDateTime &before, std::int64_t limit,
+                      const QLocale &locale)
+{
+    Result result;
+    if (!after.isValid() || !before.isValid()) {
+        result.error = invalidPeriod();
+        return result;
+    }
+    QFile file(winpath::toHost(windowsPath));
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.error = failure(windowsPath, file.errorString());
+        return result;
+    }
+
+    LineReader reader(locale, after, before);
+    std::vector<Found> found;
+    const auto take = [&](QByteArrayView line) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (line.startsWith('#') || std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t'; }))
+            return;
+        Found row;
+        switch (reader.read(line, row)) {
+        case LineReader::Outcome::Row:
+            found.push_back(std::move(row));
+            break;
+        case LineReader::Outcome::Outside:
+            break;
+        case LineReader::Outcome::Damaged:
+            ++result.skippedLines;
+            break;
+        }
+    };
+
+    QByteArray block(ReadBlockBytes, Qt::Uninitialized);
+    QByteArray pending;
+    bool overlong = false;
+    for (;;) {
+        const qint64 got = file.read(block.data(), block.size());
+        if (got < 0) {
+            result = Result{};
+            result.error = failure(windowsPath, file.errorString());
+            return result;
+        }
+        if (got == 0)
+            break;
+        const char *p = block.constData();
+        const char *end = p + got;
+        while (p < end) {
+            const auto *newline = static_cast<const char *>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+            const char *stop = newline ? newline : end;
+            // A line that lies whole in the block is taken from there; one
+            // that runs over the block's end is gathered first.
+            if (!overlong && newline && pending.isEmpty()) {
+                if (stop - p > MaxLineBytes)
+                    ++result.skippedLines;
+                else
+                    take(QByteArrayView(p, stop - p));
+                p = newline + 1;
+                continue;
+            }
+            if (!overlong) {
+                pending.append(p, stop - p);
+                if (pending.size() > MaxLineBytes) {
+                    overlong = true;
+                    pending.clear();
+                }
+            }
+            if (!newline)
+                break;
+            if (overlong)
+                ++result.skippedLines;
+            else
+                take(pending);
+            pending.clear();
+            overlong = false;
+            p = newline + 1;
+        }
+    }
+    // A last line without its line end (the writer stopped in it) counts as
+    // long as it is whole.
+    if (overlong)
+        ++result.skippedLines;
+    else if (!pending.isEmpty())
+        take(pending);
+
+    result.rows = timeOrder(found, limit);
+    return result;
+}
+
+} // namespace SavedPeriod

@@ -1,0 +1,363 @@
+#include "monitor/windows/about/frmAbout.h"
+
+#include "common/FullRegistry.h"
+#include "common/Maker.h"
+#include "common/VersionLargerThan.h"
+#include "monitor/windows/about/AboutArt.h"
+#include "monitor/windows/download/frmDownload.h"
+#include "platform/files/Paths.h"
+#include "platform/inet/Inet.h"
+#include "platform/inet/NetConnect.h"
+#include "platform/inet/Winsock.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/Convert.h"
+#include "platform/runtime/MsgBox.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/shell/ShellExecute.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kOfferTitle = QStringLiteral("Download the newest version?");
+// How long the version request may go without an answer; the check lets
+// window messages run meanwhile, so this only bounds how long it stays busy.
+constexpr int kVersionRequestSeconds = 20;
+
+QUrl withQuery(const QString &page, const QList<std::pair<QString, QString>> &items)
+{
+    QUrl url(page);
+    QUrlQuery query(url);
+    for (const auto &[key, value] : items)
+        query.addQueryItem(key, QString::fromLatin1(QUrl::toPercentEncoding(value)));
+    url.setQuery(query);
+    return url;
+}
+
+} // namespace
+
+frmAbout::frmAbout(const QIcon &mainWindowIcon, QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                                   Qt::WindowCloseButtonHint), Winsock1(std::make_unique<inet::Winsock>())
+{
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowIcon(mainWindowIcon);
+
+    auto label = [this](const char *name) {
+        auto *l = new QLabel(this);
+        l->setObjectName(QString::fromLatin1(name));
+        l->setTextFormat(Qt::PlainText);
+        return l;
+    };
+    imgLogo = label("imgLogo");
+    lblName = label("lblName");
+    QFont nameFont = lblName->font();
+    nameFont.setBold(true);
+    nameFont.setPointSizeF(nameFont.pointSizeF() * 1.4);
+    lblName->setFont(nameFont);
+    lblVersion = label("lblVersion");
+    lblCompanName = label("lblCompanName");
+    lblCopyright = label("lblCopyright");
+    Label2 = label("Label2");
+    Label2->setWordWrap(true);
+    Label2->setText(QStringLiteral(
+        "This program is protected by copyright law and international treaties. Copying or distributing it, or any "
+        "part of it, without the permission of its maker is not allowed and may lead to civil and criminal "
+        "penalties."));
+    Label3 = label("Label3");
+    Label3->setCursor(Qt::PointingHandCursor);
+    QFont linkFont = Label3->font();
+    linkFont.setUnderline(true);
+    Label3->setFont(linkFont);
+    QPalette linkPalette = Label3->palette();
+    linkPalette.setColor(QPalette::WindowText, QColor(0, 0, 204));
+    Label3->setPalette(linkPalette);
+    Label3->installEventFilter(this);
+    Check1 = new QCheckBox(this);
+    Check1->setObjectName(QStringLiteral("Check1"));
+    connect(Check1, &QCheckBox::clicked, this, &frmAbout::Check1_Click);
+    Label4 = label("Label4");
+    Label4->setText(QStringLiteral("Check for updates."));
+    Label4->installEventFilter(this);
+
+    auto *identity = new QVBoxLayout;
+    identity->setSpacing(2);
+    for (QLabel *l : {lblName, lblVersion, lblCompanName, lblCopyright})
+        identity->addWidget(l);
+    auto *top = new QHBoxLayout;
+    top->setSpacing(14);
+    top->addWidget(imgLogo, 0, Qt::AlignTop);
+    top->addLayout(identity, 1);
+    auto *check = new QHBoxLayout;
+    check->setSpacing(4);
+    check->addWidget(Check1);
+    check->addWidget(Label4);
+    check->addStretch(1);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(16, 16, 16, 14);
+    outer->setSpacing(10);
+    outer->addLayout(top);
+    outer->addWidget(Label2);
+    outer->addWidget(Label3);
+    outer->addLayout(check);
+    outer->setSizeConstraint(QLayout::SetFixedSize);
+    Label2->setFixedWidth(380);
+
+    Inet1 = new inet::Inet(this);
+    Inet1->setObjectName(QStringLiteral("Inet1"));
+    connect(Inet1, &inet::Inet::StateChanged, this, &frmAbout::Inet1_StateChanged);
+
+    Form_Load();
+}
+
+frmAbout::~frmAbout() = default;
+
+QString frmAbout::RunningVersion()
+{
+    return QString::number(vb::App::Major()) + '.' + QString::number(vb::App::Minor()) + '.' +
+           QString::number(vb::App::Revision());
+}
+
+void frmAbout::Form_Load()
+{
+    setWindowTitle(QStringLiteral("About ") + vb::App::ProductName());
+    imgLogo->setPixmap(QPixmap::fromImage(AboutArt::Logo(64)));
+    lblName->setText(vb::App::ProductName());
+    lblVersion->setText(QStringLiteral("Version ") + RunningVersion());
+    lblCompanName->setText(vb::App::CompanyName());
+    lblCopyright->setText(vb::App::LegalCopyright());
+    Label3->setText(Maker::HomePage());
+    Check1->setChecked(vb::Val(ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), QStringLiteral("AutoUpdate"),
+                                            QStringLiteral("1"))) == 1);
+    adjustSize();
+    background_ = AboutArt::Background(size());
+    const int topTwips = (vb::ScreenHeight() - vb::toTwips(height())) / 2;
+    const int leftTwips = (vb::ScreenWidth() - vb::toTwips(width())) / 2;
+    move(vb::toPixels(leftTwips), vb::toPixels(topTwips));
+}
+
+void frmAbout::paintEvent(QPaintEvent *)
+{
+    if (background_.size() != size())
+        background_ = AboutArt::Background(size());
+    QPainter(this).drawImage(0, 0, background_);
+}
+
+bool frmAbout::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (watched == Label3) {
+            Label3_Click();
+            return true;
+        }
+        if (watched == Label4) {
+            // The caption belongs to the check box beside it.
+            Check1->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void frmAbout::Form_Unload(bool &Cancel)
+{
+    if (Tag != QLatin1String("EXIT")) {
+        hide();
+        Cancel = true;
+    }
+}
+
+bool frmAbout::Unload()
+{
+    bool cancel = false;
+    Form_Unload(cancel);
+    if (cancel)
+        return false;
+    unloading_ = true;
+    hide();
+    if (download_)
+        download_->Form_Unload();
+    deleteLater();
+    return true;
+}
+
+void frmAbout::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    Unload();
+}
+
+void frmAbout::Check1_Click()
+{
+    WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), QStringLiteral("AutoUpdate"),
+                  Check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+void frmAbout::Label3_Click()
+{
+    ShellExecuteA(this, QStringLiteral("Open"), Maker::HomePage(), QString(), vb::App::Path(), 0);
+}
+
+void frmAbout::Inet1_StateChanged(int State)
+{
+    LastState = State;
+    if (State == inet::icError) {
+        LastErrorCode = Inet1->ResponseCode();
+        LastErrorText = Inet1->ResponseInfo();
+    }
+}
+
+bool frmAbout::IsNetConnectOnline() const
+{
+    inet::DWORD flags = 0;
+    return inet::InternetGetConnectedState(&flags, 0) != 0;
+}
+
+frmDownload &frmAbout::Download()
+{
+    if (!download_)
+        download_ = std::make_unique<frmDownload>();
+    return *download_;
+}
+
+void frmAbout::UnloadDownload()
+{
+    if (download_ && !download_->Busy())
+        download_.reset();
+}
+
+void frmAbout::CheckForUpdate()
+{
+    if (unloading_ || !IsNetConnectOnline() || Winsock1->LocalIP() == QLatin1String("127.0.0.1"))
+        return;
+    if (busy_ || Inet1->StillExecuting())
+        return;
+    busy_ = true;
+    QPointer<frmAbout> self(this);
+    LastErrorCode = 0;
+    LastErrorText.clear();
+
+    Inet1->RequestTimeout = kVersionRequestSeconds;
+    const QString answer = Inet1->OpenURL(
+        withQuery(Maker::VersionCheckPage(), {{QStringLiteral("ProdID"), vb::App::Comments()},
+                                              {QStringLiteral("ProdVer"), RunningVersion()}})
+            .toString());
+    for (int i = 0; self && (Inet1->StillExecuting() || i < 101); ++i)
+        vb::DoEvents();
+    // The window may have been unloaded while the check waited.
+    if (!self)
+        return;
+    busy_ = false;
+    if (unloading_)
+        return;
+
+    const QStringList fields = answer.trimmed().split('|');
+    if (fields.size() < 3 || !Check1->isChecked())
+        return;
+    const QString current = RunningVersion();
+    const QString newest = fields.at(2).trimmed();
+    // The version names the installer's file, so it must be a version and nothing else.
+    static const QRegularExpression dotted(QStringLiteral("^[0-9]+(\\.[0-9]+)*$"));
+    if (!dotted.match(newest).hasMatch() || newest == current || !VersionLargerThan(newest, current))
+        return;
+
+    const bool majorUpgrade = vb::Val(newest.section('.', 0, 0)) > vb::App::Major() &&
+                              vb::ToBoolean(fields.value(3).trimmed()).value_or(false);
+    if (majorUpgrade) {
+        const int answerMajor = vb::MsgBox(
+            QStringLiteral("There is a newer version of ") + vb::App::ProductName() +
+                QStringLiteral(". However this is a major verion upgrade. Major version upgrades may require a small "
+                               "upgrade fee, Would you like to see the upgrade instructions?"),
+            vb::vbYesNo + vb::vbInformation, kOfferTitle);
+        if (answerMajor == vb::vbYes) {
+            Label3_Click();
+        } else if (vb::MsgBox(QStringLiteral("Would you like to continue checking for newer versions?"),
+                              vb::vbYesNo + vb::vbInformation, kOfferTitle) == vb::vbNo) {
+            Check1->setChecked(false);
+            WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), QStringLiteral("AutoUpdate"), QStringLiteral("0"));
+        }
+        return;
+    }
+
+    if (vb::MsgBox(QStringLiteral("There is a newer version of ") + vb::App::ProductName() +
+                       QStringLiteral(". Would like to download and install it?"),
+                   vb::vbYesNo + vb::vbInformation, kOfferTitle) == vb::vbYes)
+        offerDownload(fields, newest);
+}
+
+void frmAbout::offerDownload(const QStringList &fields, const QString &newest)
+{
+    QPointer<frmAbout> self(this);
+    const QString file = vb::App::Path() + QStringLiteral("\\KL ") + vb::App::ProductName() +
+                         QStringLiteral(" Setup Ver ") + newest + QStringLiteral(".exe");
+    const QString digest = fields.value(4).trimmed().toLower();
+    static const QRegularExpression sha256(QStringLiteral("^[0-9a-f]{64}$"));
+
+    bool started = false;
+    // Without a published digest the installer could never be checked, so it is not fetched.
+    if (sha256.match(digest).hasMatch()) {
+        const QString url =
+            withQuery(Maker::DownloadPage(), {{QStringLiteral("prodID"), vb::App::Comments()}}).toString();
+        const bool received = Download().DownloadFile(url, file, QString(), QString());
+        if (!self)
+            return;
+        const QString host = winpath::toHost(file);
+        if (received && installerMatches(host, digest)) {
+            // The installer is a self-extracting program.
+            QFile::setPermissions(host, QFile::permissions(host) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
+            started = ShellExecuteA(this, QStringLiteral("Open"), file, QString(), vb::App::Path(), 0) > 32;
+        } else if (received) {
+            QFile::remove(host);
+        }
+    }
+    if (!started) {
+        vb::MsgBox(QStringLiteral("There was a problem downloading the update, try again later"), vb::vbOKOnly,
+                   vb::App::ProductName() + QStringLiteral(" update"));
+        return;
+    }
+    UnloadDownload();
+    endProgram();
+}
+
+bool frmAbout::installerMatches(const QString &hostPath, const QString &expectedDigest) const
+{
+    QFile file(hostPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return false;
+    return hash.result().toHex() == expectedDigest.toLatin1();
+}
+
+void frmAbout::endProgram()
+{
+    if (EndProgram) {
+        EndProgram();
+        return;
+    }
+    QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+bool frmAbout::GetInterNetFile(const QString &Location, const QString &Filename, const QString &DirToSaveAt)
+{
+    const QByteArray bytes = Inet1->OpenURLBytes(Location + Filename);
+    if (Inet1->ResponseCode() != 0)
+        return false;
+    QSaveFile file(winpath::toHost(DirToSaveAt + '\\' + Filename));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+}

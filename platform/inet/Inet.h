@@ -1,0 +1,117 @@
+#pragma once
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace inet {
+
+// The states the control reports through StateChanged.
+enum StateConstants : int {
+    icNone = 0,
+    icResolvingHost = 1,
+    icHostResolved = 2,
+    icConnecting = 3,
+    icConnected = 4,
+    icRequesting = 5,
+    icRequestSent = 6,
+    icReceivingResponse = 7,
+    icResponseReceived = 8,
+    icDisconnecting = 9,
+    icDisconnected = 10,
+    icError = 11,
+    icResponseCompleted = 12,
+};
+
+// Error codes of ResponseCode after an icError state, as the system's Internet
+// library numbers them.
+enum ErrorCodes : int {
+    ErrorTimeout = 12002,
+    ErrorNameNotResolved = 12007,
+    ErrorOperationCancelled = 12017,
+    ErrorCannotConnect = 12029,
+    ErrorConnectionAborted = 12030,
+    ErrorConnectionReset = 12031,
+    ErrorSecureChannel = 12157,
+};
+
+// The Internet transfer control: HTTP and HTTPS requests for one URL at a time.
+//
+// Execute starts a request and returns at once; StillExecuting stays true until
+// the response's headers have arrived (or the request failed), so that the body
+// can then be read in chunks while it is still arriving. OpenURL makes the whole
+// request and returns the body, letting window messages run while it waits.
+// A request that gets no response at all (refused, unreachable, a failed secure
+// handshake, a timeout) reports icError with ResponseCode and ResponseInfo set;
+// its GetHeader is then empty. HTTP/1.1 only, no compression (byte ranges and
+// Content-Length then describe the bytes GetChunk returns), redirects followed
+// unless they lead from HTTPS to plain HTTP.
+class Inet final : public QObject {
+    Q_OBJECT
+public:
+    explicit Inet(QObject *parent = nullptr);
+    ~Inet() override;
+
+    QString URL;
+    QString UserName;
+    QString Password;
+    // Seconds without progress after which a request fails with ErrorTimeout; 0 waits for ever.
+    int RequestTimeout = 60;
+
+    // Starts Operation ("GET", "HEAD" or "POST" with InputData) on url (URL when
+    // empty; a given url becomes URL). RequestHeaders are "Name: value" lines
+    // separated by CR LF. A request still running is cancelled first.
+    void Execute(const QString &url = {}, const QString &Operation = QStringLiteral("GET"),
+                 const QByteArray &InputData = {}, const QString &RequestHeaders = {});
+    bool StillExecuting() const;
+
+    // Without a name: the status line and every header, each line ending in
+    // CR LF, then an empty line ("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n").
+    // With a name: that header's value ("" when absent).
+    QString GetHeader(const QString &HeaderName = {}) const;
+
+    // Up to Size bytes of the body. Waits (letting window messages run) until
+    // Size bytes have arrived or the body has ended, so only the last chunk of a
+    // body is shorter than Size; empty once the body has been read to its end.
+    QByteArray GetChunk(int Size);
+
+    // Ends the request under way; what it had received is dropped.
+    void Cancel();
+
+    // Makes the whole request (GET) and returns the body; empty when the request
+    // failed or the server answered with anything but success (2xx), which is
+    // reported as icError with the HTTP status as ResponseCode.
+    QByteArray OpenURLBytes(const QString &url = {});
+    // The same as text (UTF-8).
+    QString OpenURL(const QString &url = {});
+
+    // The error of the last icError (0 and "" before any).
+    int ResponseCode() const { return responseCode_; }
+    QString ResponseInfo() const { return responseInfo_; }
+
+Q_SIGNALS:
+    void StateChanged(int State);
+
+private:
+    void start(const QString &url, const QString &operation, const QByteArray &data, const QString &headers);
+    void setState(int state);
+    void onMetaData();
+    void onFinished();
+    void waitFor(const std::function<bool()> &done);
+
+    QNetworkAccessManager *manager_ = nullptr;
+    QPointer<QNetworkReply> reply_;
+    bool headersKnown_ = false;
+    bool finished_ = true;
+    int responseCode_ = 0;
+    QString responseInfo_;
+    QString headerText_;
+};
+
+} // namespace inet

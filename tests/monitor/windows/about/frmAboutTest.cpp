@@ -1,0 +1,321 @@
+#include "common/FullRegistry.h"
+#include "common/Maker.h"
+#include "monitor/windows/about/frmAbout.h"
+#include "monitor/windows/download/frmDownload.h"
+#include "platform/files/Paths.h"
+#include "platform/inet/NetConnect.h"
+#include "platform/inet/Winsock.h"
+#include "platform/runtime/App.h"
+#include "platform/shell/ShellLauncherStandIn.h"
+#include "tests/support/LocalHttpServer.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QPointer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Request = LocalHttpServer::Request;
+
+const QString kInstaller = "#!/bin/sh\necho new version\n";
+
+QString digestOf(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
+
+QString autoUpdate() { return ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), "AutoUpdate", "<missing>"); }
+
+// Every check runs against the test's own server, as an online machine with
+// an address of its own, and nothing is really opened or started.
+class AboutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        WriteRegistry(HKEY_CURRENT_USER, Maker::Key(), "VersionCheck", server.url("/version.asp"));
+        WriteRegistry(HKEY_CURRENT_USER, Maker::Key(), "Download", server.url("/download.asp"));
+        WriteRegistry(HKEY_CURRENT_USER, Maker::Key(), "HomePage", "http://127.0.0.1:9/home");
+        inet::setConnectedStateSource([] { return true; });
+        inet::setLocalAddressSource([] { return QStringLiteral("192.0.2.10"); });
+        previousLauncher = ShellLauncher::setInstance(launcher);
+        server.on("/version.asp", [this](const Request &) { return LocalHttpServer::status(200, "OK", reply.toUtf8()); });
+        server.on("/download.asp", [this](const Request &request) { return LocalHttpServer::file(request, installer); });
+    }
+
+    void TearDown() override
+    {
+        ShellLauncher::setInstance(previousLauncher);
+        inet::setConnectedStateSource(nullptr);
+        inet::setLocalAddressSource(nullptr);
+    }
+
+    QStringList titles() const
+    {
+        QStringList list;
+        for (const auto &box : testsupport::messageBoxes().shown())
+            list.append(box.title);
+        return list;
+    }
+
+    int requestsTo(const QByteArray &path) const
+    {
+        int n = 0;
+        for (const Request &r : server.requests)
+            n += r.path == path;
+        return n;
+    }
+
+    QString installerWindowsPath() const
+    {
+        return vb::App::Path() + "\\KL " + vb::App::ProductName() + " Setup Ver 2.5.0.exe";
+    }
+
+    LocalHttpServer server;
+    QString reply;
+    QByteArray installer = kInstaller.toUtf8();
+    std::shared_ptr<RecordingShellLauncher> launcher = std::make_shared<RecordingShellLauncher>();
+    std::shared_ptr<ShellLauncher> previousLauncher;
+};
+
+TEST_F(AboutTest, TheWindowShowsTheProgramsIdentityAndTheSetting)
+{
+    frmAbout about;
+    EXPECT_EQ(about.windowTitle(), "About " + vb::App::ProductName());
+    EXPECT_EQ(about.lblName->text(), vb::App::ProductName());
+    EXPECT_EQ(about.lblVersion->text(), QString("Version %1.%2.%3").arg(vb::App::Major()).arg(vb::App::Minor()).arg(vb::App::Revision()));
+    EXPECT_EQ(about.lblCompanName->text(), vb::App::CompanyName());
+    EXPECT_EQ(about.lblCopyright->text(), vb::App::LegalCopyright());
+    EXPECT_FALSE(about.Label2->text().isEmpty());
+    EXPECT_EQ(about.Label3->text(), "http://127.0.0.1:9/home");
+    EXPECT_EQ(about.Label4->text(), "Check for updates.");
+    EXPECT_FALSE(about.imgLogo->pixmap().isNull());
+}
+
+TEST_F(AboutTest, CheckForUpdatesFollowsAndWritesAutoUpdate)
+{
+    struct Case {
+        const char *stored;
+        bool ticked;
+    };
+    for (const Case c : {Case{nullptr, true}, Case{"1", true}, Case{"0", false}, Case{"x", false}}) {
+        if (c.stored)
+            WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), "AutoUpdate", c.stored);
+        frmAbout about;
+        EXPECT_EQ(about.Check1->isChecked(), c.ticked) << (c.stored ? c.stored : "missing");
+    }
+    frmAbout about;
+    about.Check1->click();
+    EXPECT_EQ(autoUpdate(), "1");
+    // The caption beside the box toggles it too.
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(about.Label4, &press);
+    QCoreApplication::sendEvent(about.Label4, &release);
+    EXPECT_EQ(autoUpdate(), "0");
+    EXPECT_FALSE(about.Check1->isChecked());
+}
+
+TEST_F(AboutTest, TheLinkOpensTheHomePage)
+{
+    frmAbout about;
+    about.Label3_Click();
+    ASSERT_EQ(launcher->requests.size(), 1);
+    EXPECT_EQ(launcher->requests[0].url, QUrl("http://127.0.0.1:9/home"));
+}
+
+TEST_F(AboutTest, ClosingHidesTheWindowUnlessTheProgramIsExiting)
+{
+    auto *about = new frmAbout;
+    QPointer<frmAbout> guard(about);
+    about->show();
+    about->Check1->setChecked(false);
+    EXPECT_FALSE(about->close());
+    EXPECT_FALSE(about->isVisible());
+    about->show();
+    EXPECT_FALSE(about->Check1->isChecked()) << "the same window comes back";
+
+    about->Tag = "EXIT";
+    EXPECT_TRUE(about->Unload());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(guard.isNull());
+}
+
+TEST_F(AboutTest, OffersFollowTheAnswerTheSettingAndTheUsersReplies)
+{
+    struct Case {
+        const char *name;
+        QString reply;
+        bool ticked;
+        QList<int> answers;
+        QStringList prompts; // the start of each box shown
+        const char *autoUpdateAfter;
+        bool homePageOpened;
+    };
+    const QString running = frmAbout::RunningVersion();
+    const QString major = QString::number(vb::App::Major() + 1) + ".0.0";
+    const QString normal = QString::number(vb::App::Major()) + "." + QString::number(vb::App::Minor() + 1) + ".0";
+    const QString newer = "There is a newer version of " + vb::App::ProductName() + ". Would like";
+    const QString majorText = "There is a newer version of " + vb::App::ProductName() + ". However this is a major verion upgrade.";
+    const QString goOn = "Would you like to continue checking for newer versions?";
+    const Case cases[] = {
+        {"same version", "Vantrel|x|" + running + "|False", true, {}, {}, "<missing>", false},
+        {"same version written longer", "Vantrel|x|" + running + ".0|False", true, {}, {}, "<missing>", false},
+        {"older version", "Vantrel|x|1.0.0|False", true, {}, {}, "<missing>", false},
+        {"two fields", "Vantrel|" + normal, true, {}, {}, "<missing>", false},
+        {"empty answer", "", true, {}, {}, "<missing>", false},
+        {"not a version", "Vantrel|x|" + normal + "\\..\\..\\evil|False", true, {}, {}, "<missing>", false},
+        {"not ticked", "Vantrel|x|" + normal + "|False", false, {}, {}, "0", false},
+        {"newer, declined", "Vantrel|x|" + normal + "|False", true, {vb::vbNo}, {newer}, "<missing>", false},
+        {"major without the flag", "Vantrel|x|" + major + "|False", true, {vb::vbNo}, {newer}, "<missing>", false},
+        {"major without field 3", "Vantrel|x|" + major, true, {vb::vbNo}, {newer}, "<missing>", false},
+        {"major, instructions", "Vantrel|x|" + major + "|True", true, {vb::vbYes}, {majorText}, "<missing>", true},
+        {"major, keep checking", "Vantrel|x|" + major + "|True", true, {vb::vbNo, vb::vbYes}, {majorText, goOn}, "<missing>", false},
+        {"major, stop checking", "Vantrel|x|" + major + "|True", true, {vb::vbNo, vb::vbNo}, {majorText, goOn}, "0", false},
+    };
+    for (const Case &c : cases) {
+        DeleteRegistry(HKEY_CURRENT_USER, SettingsKey(), "AutoUpdate");
+        testsupport::messageBoxes().clear();
+        launcher->requests.clear();
+        server.requests.clear();
+        reply = c.reply;
+        for (int answer : c.answers)
+            testsupport::messageBoxes().setNextAnswer(answer);
+
+        frmAbout about;
+        if (!c.ticked)
+            about.Check1->click();
+        about.CheckForUpdate();
+
+        EXPECT_EQ(requestsTo("/version.asp"), 1) << c.name;
+        EXPECT_EQ(requestsTo("/download.asp"), 0) << c.name;
+        const auto &shown = testsupport::messageBoxes().shown();
+        ASSERT_EQ(shown.size(), c.prompts.size()) << c.name;
+        for (qsizetype i = 0; i < shown.size(); ++i) {
+            EXPECT_TRUE(shown[i].prompt.startsWith(c.prompts[i])) << c.name << ": " << shown[i].prompt.toStdString();
+            EXPECT_EQ(shown[i].title, "Download the newest version?");
+            EXPECT_EQ(shown[i].buttons, vb::vbYesNo + vb::vbInformation);
+        }
+        EXPECT_EQ(autoUpdate(), c.autoUpdateAfter) << c.name;
+        EXPECT_EQ(about.Check1->isChecked(), QString(c.autoUpdateAfter) != "0") << c.name;
+        EXPECT_EQ(!launcher->requests.isEmpty(), c.homePageOpened) << c.name;
+        EXPECT_FALSE(about.Busy());
+    }
+}
+
+TEST_F(AboutTest, TheVersionRequestNamesTheProductAndTheRunningVersion)
+{
+    reply = "";
+    frmAbout about;
+    about.CheckForUpdate();
+    ASSERT_EQ(server.requests.size(), 1);
+    const QUrlQuery query(QUrl::fromPercentEncoding(server.requests[0].target.mid(server.requests[0].target.indexOf('?') + 1)));
+    EXPECT_EQ(query.queryItemValue("ProdID"), vb::App::Comments());
+    EXPECT_EQ(query.queryItemValue("ProdVer"), frmAbout::RunningVersion());
+}
+
+TEST_F(AboutTest, AnInstallerWithTheRightDigestIsStartedAndTheProgramEnds)
+{
+    reply = "Vantrel|x|2.5.0|False|" + digestOf(installer).toUpper();
+    testsupport::messageBoxes().setNextAnswer(vb::vbYes);
+    frmAbout about;
+    int ended = 0;
+    about.EndProgram = [&] { ++ended; };
+    about.CheckForUpdate();
+
+    ASSERT_EQ(requestsTo("/download.asp"), 1);
+    const Request &download = server.requests.last();
+    EXPECT_EQ(QUrlQuery(QString::fromLatin1(download.target.mid(download.target.indexOf('?') + 1)))
+                  .queryItemValue("prodID", QUrl::FullyDecoded),
+              vb::App::Comments());
+    EXPECT_EQ(titles(), QStringList{"Download the newest version?"});
+    const QString host = winpath::toHost(installerWindowsPath());
+    ASSERT_EQ(launcher->requests.size(), 1);
+    EXPECT_EQ(launcher->requests[0].program, QFileInfo(host).absoluteFilePath());
+    EXPECT_EQ(launcher->requests[0].workingFolder, winpath::toHost(vb::App::Path()));
+    EXPECT_TRUE(QFileInfo(host).isExecutable());
+    EXPECT_EQ(ended, 1);
+}
+
+TEST_F(AboutTest, AnInstallerThatCannotBeVerifiedIsNeverRun)
+{
+    struct Case {
+        const char *name;
+        QString digestField;
+        int downloads;
+    };
+    const Case cases[] = {
+        {"different digest", "|" + digestOf("something else"), 1},
+        {"no digest", "", 0},
+        {"malformed digest", "|not-a-digest", 0},
+    };
+    for (const Case &c : cases) {
+        testsupport::messageBoxes().clear();
+        server.requests.clear();
+        launcher->requests.clear();
+        reply = "Vantrel|x|2.5.0|False" + c.digestField;
+        testsupport::messageBoxes().setNextAnswer(vb::vbYes);
+        frmAbout about;
+        int ended = 0;
+        about.EndProgram = [&] { ++ended; };
+        about.CheckForUpdate();
+
+        EXPECT_EQ(requestsTo("/download.asp"), c.downloads) << c.name;
+        EXPECT_TRUE(launcher->requests.isEmpty()) << c.name;
+        EXPECT_EQ(ended, 0) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(winpath::toHost(installerWindowsPath()))) << c.name;
+        ASSERT_EQ(titles(), (QStringList{"Download the newest version?", vb::App::ProductName() + " update"})) << c.name;
+        EXPECT_EQ(testsupport::messageBoxes().shown().last().prompt,
+                  "There was a problem downloading the update, try again later");
+        EXPECT_EQ(testsupport::messageBoxes().shown().last().buttons, vb::vbOKOnly);
+    }
+}
+
+TEST_F(AboutTest, AFailedDownloadIsReportedAndTheMonitorGoesOn)
+{
+    server.on("/download.asp", [](const Request &) { return LocalHttpServer::status(404, "Not Found"); });
+    reply = "Vantrel|x|2.5.0|False|" + digestOf(installer);
+    testsupport::messageBoxes().setNextAnswer(vb::vbYes);
+    frmAbout about;
+    int ended = 0;
+    about.EndProgram = [&] { ++ended; };
+    about.CheckForUpdate();
+    EXPECT_EQ(titles(), (QStringList{"Download the newest version?", "File Not Found", vb::App::ProductName() + " update"}));
+    EXPECT_TRUE(launcher->requests.isEmpty());
+    EXPECT_EQ(ended, 0);
+}
+
+TEST_F(AboutTest, AFailedVersionRequestMakesNoOffer)
+{
+    WriteRegistry(HKEY_CURRENT_USER, Maker::Key(), "VersionCheck",
+                  "http://127.0.0.1:" + QString::number(LocalHttpServer::closedPort()) + "/version.asp");
+    frmAbout about;
+    about.CheckForUpdate();
+    EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+    EXPECT_EQ(about.LastState, 11);
+    EXPECT_EQ(about.LastErrorCode, 12029);
+    EXPECT_FALSE(about.LastErrorText.isEmpty());
+    EXPECT_FALSE(about.Busy());
+}
+
+TEST_F(AboutTest, NoCheckWithoutAConnection)
+{
+    reply = "Vantrel|x|2.5.0|False";
+    for (int offline = 0; offline < 2; ++offline) {
+        if (offline == 0)
+            inet::setConnectedStateSource([] { return false; });
+        else
+            inet::setLocalAddressSource([] { return QStringLiteral("127.0.0.1"); });
+        frmAbout about;
+        about.CheckForUpdate();
+        EXPECT_TRUE(server.requests.isEmpty()) << offline;
+        EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty()) << offline;
+    }
+}
+
+} // namespace

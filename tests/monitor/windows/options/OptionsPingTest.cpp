@@ -1,0 +1,194 @@
+#include "tests/monitor/windows/options/OptionsTestSupport.h"
+
+#include "platform/runtime/Timer.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTcpServer>
+
+namespace {
+
+const QColor kGreen(0, 255, 0);
+const QColor kRed(255, 0, 0);
+
+QColor hostColour(const frmOptions &w) { return w.Text5->palette().color(QPalette::Base); }
+
+// Every name the tests use is answered here, never by a name server.
+void lookUpLocally(const QMap<QString, QList<QHostAddress>> &names)
+{
+    ResolveSocket::setNameLookup([names](const QString &name, QObject *context,
+                                         std::function<void(const QList<QHostAddress> &)> done) {
+        QMetaObject::invokeMethod(context, [done, list = names.value(name)] { done(list); }, Qt::QueuedConnection);
+    });
+}
+
+} // namespace
+
+TEST(OptionsHostText, NamesAndAddressesAreToldApart)
+{
+    const std::pair<const char *, bool> cases[] = {
+        {"127.0.0.1", false}, {"1A.2B.3C.4D", false}, {"1.2.3.4.5", false}, {"pinghost.test", true},
+        {"1.2.3", true},      {"10.0.0.1x", true},     {"", true},           {"a.1.2.3", true},
+    };
+    for (const auto &[text, name] : cases)
+        EXPECT_EQ(name, IsHostName(text)) << text;
+}
+
+TEST_F(OptionsWindow, OpeningWithAnAddressPingsItThreeTimes)
+{
+    m.EnablePing = true;
+    host.pingTimes = {20, 0, 40};
+    frmOptions &w = open();
+    EXPECT_EQ(3, host.calls.count("GetPingTime"));
+    EXPECT_EQ("20 mSeconds", w.Label10[0]->text());
+    EXPECT_EQ("! No Response !", w.Label10[1]->text());
+    EXPECT_EQ("40 mSeconds", w.Label10[2]->text());
+    EXPECT_EQ("30 mSeconds", w.Label10[3]->text());
+    EXPECT_EQ("Host to ping:           Resolved", w.Label6->text());
+    EXPECT_EQ(kGreen, hostColour(w));
+    EXPECT_FALSE(w.cmdResolve->isEnabled());
+    EXPECT_TRUE(m.EnablePing);
+    EXPECT_EQ("127.0.0.1", m.PingHost);
+}
+
+TEST_F(OptionsWindow, NoAnswerAtAllShowsNoAverage)
+{
+    host.pingTimes = {0, 0, 0};
+    frmOptions &w = open();
+    for (QLabel *label : w.Label10)
+        EXPECT_EQ("! No Response !", label->text());
+}
+
+TEST_F(OptionsWindow, AResolvedNameIsReplacedByItsAddress)
+{
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+    lookUpLocally({{"pinghost.test", {QHostAddress::LocalHost}}});
+    m.EnablePing = true;
+    frmOptions &w = open();
+    w.wskResolve->RemotePort = listener.serverPort();
+
+    w.Text5->setText("pinghost.test");
+    EXPECT_FALSE(m.EnablePing);
+    EXPECT_EQ("Ping Disabled", host.pingFrameCaption);
+    EXPECT_TRUE(w.cmdResolve->isEnabled());
+    EXPECT_NE(kGreen, hostColour(w));
+
+    host.calls.clear();
+    host.pingTimes = {5, 7, 9};
+    w.cmdResolve->click();
+    EXPECT_EQ("Host to ping:           Resolving...", w.Label6->text());
+    EXPECT_FALSE(w.cmdResolve->isEnabled());
+    EXPECT_TRUE(w.tmrOut->Enabled());
+    EXPECT_EQ(10000, w.tmrOut->Interval());
+
+    ASSERT_TRUE(waitFor([&] { return w.Label6->text().endsWith("Resolved"); }));
+    EXPECT_EQ("127.0.0.1", w.Text5->text());
+    EXPECT_EQ("127.0.0.1", m.PingHost);
+    EXPECT_EQ(kGreen, hostColour(w));
+    EXPECT_FALSE(w.tmrOut->Enabled());
+    EXPECT_TRUE(w.wskResolve->isClosed());
+    EXPECT_EQ(3, host.calls.count("GetPingTime"));
+    EXPECT_EQ("7 mSeconds", w.Label10[3]->text());
+    // Pinging stays off until the settings are applied or loaded again.
+    EXPECT_FALSE(m.EnablePing);
+}
+
+TEST_F(OptionsWindow, AHostThatDoesNotConnectEndsInTheTimeOut)
+{
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = closed.serverPort();
+    closed.close();
+    lookUpLocally({{"closed.test", {QHostAddress::LocalHost}}, {"unknown.test", {}}});
+
+    for (const char *name : {"closed.test", "unknown.test"}) {
+        frmOptions &w = open();
+        w.wskResolve->RemotePort = closedPort;
+        w.Text5->setText(name);
+        host.calls.clear();
+        w.cmdResolve_Click();
+        // The refusal or the unknown name comes back; no connection does.
+        settle();
+        EXPECT_EQ("Host to ping:           Resolving...", w.Label6->text()) << name;
+        ASSERT_TRUE(w.tmrOut->Enabled());
+
+        w.tmrOut->onTimer();
+        EXPECT_EQ("Host to ping:           Error Connecting...", w.Label6->text());
+        EXPECT_EQ(kRed, hostColour(w));
+        EXPECT_FALSE(w.tmrOut->Enabled());
+        EXPECT_FALSE(w.cmdResolve->isEnabled());
+        EXPECT_TRUE(w.wskResolve->isClosed());
+        EXPECT_EQ(name, w.Text5->text());
+        EXPECT_EQ("127.0.0.1", m.PingHost);
+        EXPECT_EQ(0, host.calls.count("GetPingTime"));
+
+        w.Text5->setText(QString(name) + "x");
+        EXPECT_TRUE(w.cmdResolve->isEnabled());
+        delete window.data();
+    }
+}
+
+TEST_F(OptionsWindow, ANewCheckStopsTheOneStillRunning)
+{
+    // A lookup that never answers keeps the first check open.
+    ResolveSocket::setNameLookup([](const QString &, QObject *, std::function<void(const QList<QHostAddress> &)>) {});
+    frmOptions &w = open();
+    w.Text5->setText("slow.test");
+    w.cmdResolve_Click();
+    EXPECT_FALSE(w.wskResolve->isClosed());
+    w.cmdResolve_Click();
+    EXPECT_EQ("Host to ping:           Stopped...", w.Label6->text());
+}
+
+TEST_F(OptionsWindow, TimingFieldsAreClampedWhenTheyLoseTheFocus)
+{
+    frmOptions &w = open();
+    w.Text4[2]->setText("2000");
+    struct Case {
+        int index;
+        const char *typed;
+        const char *after;
+    } cases[] = {{0, "2500", "4000"}, {0, "4000", "4000"}, {0, "1000", "2000"}, {0, "0", "10"},
+                 {0, "90000", "60000"}, {1, "5", "10"},    {1, "1500", "1000"}, {2, "50", "100"},
+                 {2, "900", "900"},   {0, ".", "."},       {1, "", ""},         {2, "abc", "abc"}};
+    for (const Case &c : cases) {
+        w.Text6[std::size_t(c.index)]->setText(c.typed);
+        w.Text6_LostFocus(c.index);
+        EXPECT_EQ(c.after, w.Text6[std::size_t(c.index)]->text()) << c.index << c.typed;
+    }
+
+    // The interval is live, with the countdown from the period in force.
+    m.SamplesPerSecond = 2000;
+    w.Text6[0]->setText("5000");
+    w.Text6_LostFocus(0);
+    EXPECT_EQ("6000", w.Text6[0]->text());
+    EXPECT_EQ(6000, m.PingmSeconds);
+    EXPECT_EQ(3, m.PingCountdown);
+
+    // The time-out never exceeds the period in force, whichever field is left.
+    for (const std::int32_t period : {2000, 2001}) {
+        m.SamplesPerSecond = period;
+        w.Text6[2]->setText("2500");
+        w.Text6_LostFocus(1);
+        EXPECT_EQ(period == 2000 ? "1000" : "1000.5", w.Text6[2]->text());
+    }
+}
+
+TEST_F(OptionsWindow, TheIntervalSpinStepsByOneSamplingPeriod)
+{
+    frmOptions &w = open();
+    w.Text4[2]->setText("2000");
+    w.Text6[0]->setText("2000");
+    up(w.VScroll4[0]);
+    EXPECT_EQ("4000", w.Text6[0]->text());
+    w.Text6[0]->setText("2000");
+    down(w.VScroll4[0]);
+    EXPECT_EQ("10", w.Text6[0]->text());
+    w.Text6[1]->setText("999");
+    up(w.VScroll4[1]);
+    up(w.VScroll4[1]);
+    EXPECT_EQ("1000", w.Text6[1]->text());
+    EXPECT_EQ(0, w.VScroll4[1]->value());
+}

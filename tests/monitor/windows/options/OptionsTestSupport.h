@@ -1,0 +1,154 @@
+#pragma once
+
+#include "tests/monitor/windows/options/FakeOptionsHost.h"
+#include "monitor/windows/options/ColorPicker.h"
+#include "monitor/windows/options/ResolveSocket.h"
+#include "monitor/windows/options/frmOptions.h"
+#include "common/FullRegistry.h"
+#include "platform/registry/Registry.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QPointer>
+#include <QScrollBar>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+// Answers the colour dialog from a script and remembers the colours it was opened with.
+class ScriptedColors final : public ColorPicker {
+public:
+    std::optional<std::int32_t> pick(std::int32_t colour, QWidget *) override
+    {
+        openedWith.append(colour);
+        return answers.isEmpty() ? std::nullopt : answers.takeFirst();
+    }
+    QList<std::optional<std::int32_t>> answers;
+    QList<std::int32_t> openedWith;
+};
+
+// The settings in force as the loader leaves them with an empty settings key.
+inline void loadDefaults(Module1::Globals &m)
+{
+    m.ShowFloatingBars = true;
+    m.ShowSystrayBars = true;
+    m.ShowSystrayValues = false;
+    m.EnablePing = false;
+    m.DisplayBytes = false;
+    m.ShowSystrayTypeValues = 1;
+    m.StartInSystray = false;
+    m.WatchingIP = 0;
+    m.DownloadColor = 16711680;
+    m.UploadColor = 65280;
+    m.PingColor = 16711935;
+    m.GraphColor = 16777215;
+    m.GraphSample = 1;
+    m.BarSample = 1;
+    m.AutomaticLimits = true;
+    m.MaxLimits = 100;
+    m.MinLimits = 0;
+    m.GraphDisplay = 3;
+    m.BarDisplay = 3;
+    m.UseCSV = 0;
+    m.SamplesPerSecond = 2000;
+    m.UpdateSamples = "500";
+    m.PurgeAfter = 30;
+    m.EstimateUsage = 24;
+    m.PingHost = "127.0.0.1";
+    m.PingmSeconds = 2000;
+    m.PacketSize = 1000;
+    m.PingSample = 10;
+    m.PingTimeout = 500;
+    m.PingDisplay = 3;
+    m.PingDisplayGraph = 0;
+    m.PingTranslate = 0;
+    m.SaveArray.redim(4, 501, false);
+    m.SaveDateArray.assign(501, {});
+    m.SavePerSecondArray.assign(501, 0);
+}
+
+inline AdaptorInfo adaptor(const QString &description, const QString &type, std::int32_t speed)
+{
+    AdaptorInfo a;
+    a.Description = description;
+    a.AdaptorType = type.leftJustified(15);
+    a.Speed = speed;
+    return a;
+}
+
+class OptionsWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        loadDefaults(m);
+        host.adaptors = {adaptor("Loopback", "Loopback", 10000000), adaptor("Ethernet", "Ethernet", 100000000)};
+        previousColors = ColorPicker::setInstance(colors);
+    }
+    void TearDown() override
+    {
+        delete window.data();
+        ColorPicker::setInstance(previousColors);
+        ResolveSocket::setNameLookup({});
+    }
+
+    frmOptions &open()
+    {
+        window = new frmOptions(m, host);
+        return *window;
+    }
+
+    static QString stored(const QString &name)
+    {
+        return ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), name, "<missing>");
+    }
+
+    // The names of the settings key's values in the order the hive file keeps them.
+    static QStringList storedNames()
+    {
+        QFile file(registry::hiveFile(HKEY_CURRENT_USER));
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        const QString section = "[" + SettingsKey().replace("\\", "\\\\") + "]";
+        QStringList names;
+        bool inside = false;
+        for (const QString &line : QString::fromUtf8(file.readAll()).split('\n')) {
+            if (line.startsWith('['))
+                inside = line.startsWith(section, Qt::CaseInsensitive);
+            else if (inside && line.startsWith('"'))
+                names << line.mid(1, line.indexOf('"', 1) - 1);
+        }
+        return names;
+    }
+
+    // The spin button's arrows as a click on them moves it.
+    static void up(QScrollBar *bar) { bar->triggerAction(QAbstractSlider::SliderSingleStepSub); }
+    static void down(QScrollBar *bar) { bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); }
+
+    // Lets the event loop run until done() holds or about five seconds passed.
+    static bool waitFor(const std::function<bool()> &done)
+    {
+        for (int i = 0; i < 1000 && !done(); ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
+        return done();
+    }
+
+    // Lets queued events (a refused connection, a looked-up name) arrive.
+    static void settle()
+    {
+        for (int i = 0; i < 40; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(5);
+        }
+    }
+
+    Module1::Globals m;
+    FakeOptionsHost host{m};
+    std::shared_ptr<ScriptedColors> colors = std::make_shared<ScriptedColors>();
+    std::shared_ptr<ColorPicker> previousColors;
+    QPointer<frmOptions> window;
+};

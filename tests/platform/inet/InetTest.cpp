@@ -1,0 +1,140 @@
+#include "platform/inet/Inet.h"
+#include "platform/runtime/Runtime.h"
+#include "tests/support/LocalHttpServer.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray pattern(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7 + i / 251) & 0xff);
+    return bytes;
+}
+
+void waitWhileExecuting(inet::Inet &control)
+{
+    while (control.StillExecuting())
+        vb::DoEvents();
+}
+
+QList<QByteArray> readChunks(inet::Inet &control, int size)
+{
+    QList<QByteArray> chunks;
+    for (QByteArray chunk = control.GetChunk(size); !chunk.isEmpty(); chunk = control.GetChunk(size))
+        chunks.append(chunk);
+    return chunks;
+}
+
+TEST(Inet, ExecuteSendsTheExtraHeaderAndGivesHeadersThenTheBodyInFullChunks)
+{
+    LocalHttpServer server;
+    const QByteArray content = pattern(300 * 1024 + 17);
+    server.on("/f.bin", [&](const auto &request) { return LocalHttpServer::file(request, content); });
+
+    inet::Inet control;
+    QList<int> states;
+    QObject::connect(&control, &inet::Inet::StateChanged, [&](int state) { states.append(state); });
+    control.Execute(server.url("/f.bin"), "GET", {}, "Range: bytes=0-\r\n");
+    waitWhileExecuting(control);
+
+    ASSERT_EQ(server.requests.size(), 1);
+    EXPECT_EQ(server.requests[0].header("Range"), "bytes=0-");
+    const QString headers = control.GetHeader();
+    EXPECT_TRUE(headers.startsWith("HTTP/1.1 206 Partial Content\r\n")) << headers.toStdString();
+    EXPECT_EQ(headers.mid(9, 3), "206");
+    EXPECT_TRUE(headers.endsWith("\r\n\r\n"));
+    EXPECT_EQ(control.GetHeader("Content-Length"), QString::number(content.size()));
+    EXPECT_EQ(control.GetHeader("X-Missing"), "");
+
+    const QList<QByteArray> chunks = readChunks(control, 1024);
+    ASSERT_FALSE(chunks.isEmpty());
+    for (qsizetype i = 0; i + 1 < chunks.size(); ++i)
+        ASSERT_EQ(chunks[i].size(), 1024) << "only the last chunk may be short";
+    EXPECT_EQ(chunks.last().size(), 17);
+    EXPECT_EQ(chunks.join(), content);
+    EXPECT_TRUE(states.contains(inet::icResponseCompleted));
+    EXPECT_FALSE(states.contains(inet::icError));
+}
+
+TEST(Inet, ABodyCutShortGivesWhatArrivedAndReportsTheBrokenConnection)
+{
+    LocalHttpServer server;
+    const QByteArray content = pattern(64 * 1024);
+    server.on("/cut", [&](const auto &) {
+        LocalHttpServer::Response response;
+        response.body = content;
+        response.dropAfter = 20000;
+        return response;
+    });
+    inet::Inet control;
+    int lastState = 0;
+    QObject::connect(&control, &inet::Inet::StateChanged, [&](int state) { lastState = state; });
+    control.Execute(server.url("/cut"), "GET", {}, "Range: bytes=0-\r\n");
+    waitWhileExecuting(control);
+    EXPECT_EQ(control.GetHeader("Content-Length"), "65536");
+    EXPECT_EQ(readChunks(control, 1024).join(), content.left(20000));
+    EXPECT_EQ(lastState, inet::icError);
+    EXPECT_NE(control.ResponseCode(), 0);
+}
+
+TEST(Inet, ARefusedConnectionHasNoHeadersAndReportsTheErrorState)
+{
+    inet::Inet control;
+    QList<int> states;
+    QObject::connect(&control, &inet::Inet::StateChanged, [&](int state) { states.append(state); });
+    control.Execute("http://127.0.0.1:" + QString::number(LocalHttpServer::closedPort()) + "/x", "GET");
+    waitWhileExecuting(control);
+    EXPECT_EQ(control.GetHeader(), "");
+    EXPECT_TRUE(control.GetChunk(1024).isEmpty());
+    EXPECT_EQ(states.last(), inet::icError);
+    EXPECT_EQ(control.ResponseCode(), inet::ErrorCannotConnect);
+    EXPECT_FALSE(control.ResponseInfo().isEmpty());
+}
+
+TEST(Inet, OpenUrlReturnsTheAnswerOfSuccessOnlyAndReportsOtherStatusesAsErrors)
+{
+    LocalHttpServer server;
+    server.on("/v", [](const auto &) { return LocalHttpServer::status(200, "OK", "a|b|2.5.0|False"); });
+    server.on("/gone", [](const auto &) { return LocalHttpServer::status(404, "Not Found", "x|y|9.9.9|False"); });
+
+    inet::Inet control;
+    int lastState = 0;
+    QObject::connect(&control, &inet::Inet::StateChanged, [&](int state) { lastState = state; });
+    EXPECT_EQ(control.OpenURL(server.url("/v?ProdID=p&ProdVer=1.0.0")), "a|b|2.5.0|False");
+    EXPECT_EQ(server.requests.last().target, "/v?ProdID=p&ProdVer=1.0.0");
+    EXPECT_FALSE(control.StillExecuting());
+    EXPECT_EQ(lastState, inet::icResponseCompleted);
+
+    // An error page is no answer, whatever it holds.
+    EXPECT_EQ(control.OpenURL(server.url("/gone")), "");
+    EXPECT_EQ(lastState, inet::icError);
+    EXPECT_EQ(control.ResponseCode(), 404);
+    EXPECT_EQ(control.ResponseInfo(), "Not Found");
+
+    EXPECT_EQ(control.OpenURL("http://127.0.0.1:" + QString::number(LocalHttpServer::closedPort()) + "/v"), "");
+    EXPECT_EQ(control.ResponseCode(), inet::ErrorCannotConnect);
+}
+
+TEST(Inet, CancelEndsTheRequestAndAnotherCanFollow)
+{
+    LocalHttpServer server;
+    const QByteArray content = pattern(100 * 1024);
+    server.on("/f", [&](const auto &request) { return LocalHttpServer::file(request, content); });
+    inet::Inet control;
+    control.Execute(server.url("/f"), "GET");
+    waitWhileExecuting(control);
+    EXPECT_EQ(control.GetChunk(1024).size(), 1024);
+    control.Cancel();
+    EXPECT_FALSE(control.StillExecuting());
+    EXPECT_TRUE(control.GetChunk(1024).isEmpty());
+
+    control.Execute(server.url("/f"), "GET", {}, "Range: bytes=1000-\r\n");
+    waitWhileExecuting(control);
+    EXPECT_EQ(control.GetHeader().mid(9, 3), "206");
+    EXPECT_EQ(readChunks(control, 4096).join(), content.mid(1000));
+}
+
+} // namespace

@@ -1,0 +1,246 @@
+// The real monitor installed, run and removed by the setup, in this test's platform root.
+#include "common/FullRegistry.h"
+#include "common/Maker.h"
+#include "platform/files/Paths.h"
+#include "platform/registry/Registry.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/shell/ShellLauncherStandIn.h"
+#include "setup/KnownFolders.h"
+#include "setup/frmWizard.h"
+#include "setup/modMyWizard.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QProcess>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kSettings = "Software\\Kelmora\\Vantrel\\Settings";
+
+QByteArray readBytes(const QString &hostPath)
+{
+    QFile file(hostPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString host(const QString &windowsPath) { return winpath::toHost(windowsPath); }
+
+bool waitFor(const std::function<bool()> &condition, int milliseconds)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > milliseconds)
+            return false;
+        QThread::msleep(50);
+    }
+    return true;
+}
+
+bool keyExists(HKEY root, const QString &path)
+{
+    HKEY key = 0;
+    if (RegOpenKeyA(root, path.toLocal8Bit().constData(), &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        pkg = testsupport::tempDir() + "/pkg";
+        const QString setupProgram = testsupport::writeFile(pkg + "/setup", "#!/bin/sh\nexit 0\n");
+        QFile::setPermissions(setupProgram, QFile::permissions(setupProgram) | QFile::ExeOwner);
+        stagePayload(QByteArray());
+        ShellLauncher::setInstance(std::make_shared<RecordingShellLauncher>());
+        WriteRegistry(HKEY_CURRENT_USER, Maker::Key(), "Feedback", "http://127.0.0.1:9/Uninstall.asp");
+    }
+    void TearDown() override
+    {
+        for (QProcess *process : {&monitor, &second}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+        ShellLauncher::setInstance(nullptr);
+        vb::App::setHostExecutable(QString());
+        vb::setCommandLine(QString());
+    }
+
+    // The package as the build stages it: the monitor, its help page and the description.
+    void stagePayload(const QByteArray &monitorTail)
+    {
+        QFile::remove(pkg + "/Vantrel");
+        ASSERT_TRUE(QFile::copy(VANTREL_EXE, pkg + "/Vantrel"));
+        QFile::setPermissions(pkg + "/Vantrel", QFile::permissions(VANTREL_EXE) | QFile::WriteOwner);
+        if (!monitorTail.isEmpty()) {
+            QFile file(pkg + "/Vantrel");
+            ASSERT_TRUE(file.open(QIODevice::Append));
+            file.write(monitorTail);
+        }
+        testsupport::writeFile(pkg + "/Vantrel-Help.htm", "<p>help</p>");
+        testsupport::writeFile(pkg + "/Setup.dat",
+                               "PRODUCT NAME = Vantrel\r\nEXE NAME = Vantrel.exe\r\nHELP FILE NAME = Vantrel-Help.htm\r\n"
+                               "APPLICATION VERSION = 1.0\r\nPRODUCT DESCRIPTION = Bandwidth monitor\r\n"
+                               "UNINSTALL CLOSE INSTRUCTIONS = Vantrel will now be asked to close.\r\n"
+                               "DEFAULT INSTALL DIRECTORY = {progfiles}\\Vantrel\r\n"
+                               "<FILE LIST>\r\nLOCAL = Vantrel.exe = True\r\nLOCAL = Vantrel-Help.htm = True\r\n"
+                               "<END FILE LIST>\r\n");
+    }
+
+    std::unique_ptr<setup::frmWizard> load(const QString &program, const QString &command)
+    {
+        setup::modMyWizard::reset();
+        vb::App::setHostExecutable(program);
+        vb::setCommandLine(command);
+        auto form = std::make_unique<setup::frmWizard>();
+        form->Form_Load();
+        return form;
+    }
+
+    // Welcome, agreement with Auto-Installation, then Finish with a desktop icon.
+    std::unique_ptr<setup::frmWizard> install()
+    {
+        auto form = load(pkg + "/setup", QString());
+        form->cmdNext_Click();
+        form->Check1->setChecked(true);
+        form->cmdNext_Click();
+        return form;
+    }
+
+    void finish(setup::frmWizard &form)
+    {
+        form.Check2[0]->setChecked(false);
+        form.Check2[1]->setChecked(false);
+        form.Check2[2]->setChecked(true);
+        form.cmdNext_Click();
+        EXPECT_TRUE(form.Ended());
+    }
+
+    // Starts what a desktop entry's Exec line names.
+    void startEntry(QProcess &process, const QString &entryHost)
+    {
+        QString exec;
+        for (const QString &line : QString::fromUtf8(readBytes(entryHost)).split('\n'))
+            if (line.startsWith("Exec="))
+                exec = line.mid(5);
+        const QStringList command = QProcess::splitCommand(exec);
+        ASSERT_FALSE(command.isEmpty()) << entryHost.toStdString();
+        ASSERT_EQ(command[0], host("C:\\Program Files\\Vantrel\\Vantrel.exe"));
+        process.setProgram(command[0]);
+        process.setArguments(command.mid(1));
+        process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        process.start();
+        ASSERT_TRUE(process.waitForStarted());
+        // The running monitor paints its tray icon into its program folder.
+        const QString icon = host("C:\\Program Files\\Vantrel") + "/Temp.ico";
+        QFile::remove(icon);
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(icon); }, 20000));
+    }
+
+    QString programs() const { return setup::SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_PROGRAMS); }
+    QString desktop() const { return setup::SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_DESKTOP); }
+
+    QString pkg;
+    QProcess monitor;
+    QProcess second;
+};
+
+} // namespace
+
+TEST_F(EndToEnd, InstallRunAndUninstallTheMonitor)
+{
+    auto installer = install();
+    ASSERT_EQ(installer->Label1[0]->text(), "The installation of Vantrel is complete.");
+    finish(*installer);
+    installer.reset();
+
+    const QString menuEntry = host(programs() + "\\Vantrel\\Vantrel.lnk");
+    const QString desktopEntry = host(desktop() + "\\Vantrel.lnk");
+    ASSERT_TRUE(QFileInfo::exists(menuEntry));
+    ASSERT_TRUE(QFileInfo::exists(desktopEntry));
+    startEntry(monitor, menuEntry);
+    EXPECT_EQ(monitor.state(), QProcess::Running);
+
+    // The uninstall entry starts the installed setup, which moves to the temp folder first.
+    const QString uninstallString = ReadRegistry(
+        HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantrel_is1", "UninstallString", "");
+    ASSERT_EQ(uninstallString, "\"C:\\Program Files\\Vantrel\\Setup.exe\" /Uninstall");
+    auto relocating = load(host("C:\\Program Files\\Vantrel\\Setup.exe"), "/Uninstall");
+    EXPECT_TRUE(relocating->Ended());
+    relocating.reset();
+    const QString temp = host("C:\\Windows\\Temp");
+    ASSERT_TRUE(QFileInfo::exists(temp + "/Setup"));
+
+    testsupport::messageBoxes().clear();
+    auto uninstaller = load(temp + "/Setup", "/Uninstall");
+    ASSERT_FALSE(uninstaller->Ended());
+    uninstaller->cmdNext_Click();
+    ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+    EXPECT_EQ(testsupport::messageBoxes().shown()[0].prompt, "Vantrel will now be asked to close.");
+    // The monitor sees the close request and ends on its own.
+    ASSERT_TRUE(monitor.waitForFinished(20000));
+    EXPECT_EQ(monitor.exitCode(), 0);
+
+    testsupport::messageBoxes().setNextAnswer(vb::vbYes); // no feedback given
+    uninstaller->cmdNext_Click();
+    EXPECT_EQ(uninstaller->CurrentStep, 4);
+    uninstaller->cmdNext_Click();
+    EXPECT_TRUE(uninstaller->Ended());
+
+    EXPECT_FALSE(QFileInfo::exists(host("C:\\Program Files\\Vantrel")));
+    EXPECT_FALSE(QFileInfo::exists(host(programs() + "\\Vantrel")));
+    EXPECT_FALSE(QFileInfo::exists(desktopEntry));
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Kelmora\\Vantrel"));
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\Vantrel"));
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantrel_is1"));
+}
+
+TEST_F(EndToEnd, InstallingOverTheRunningMonitorReplacesItAtTheNextStart)
+{
+    auto installer = install();
+    finish(*installer);
+    installer.reset();
+    startEntry(monitor, host(programs() + "\\Vantrel\\Vantrel.lnk"));
+
+    stagePayload("\n-- a newer build --\n");
+    const QByteArray newer = readBytes(pkg + "/Vantrel");
+    auto again = install();
+    EXPECT_EQ(again->Label1[0]->text(), "You must restart your computer to complete the installation.");
+    finish(*again);
+    again.reset();
+    const QString installed = host("C:\\Program Files\\Vantrel\\Vantrel.exe");
+    EXPECT_NE(readBytes(installed), newer);
+    EXPECT_EQ(monitor.state(), QProcess::Running);
+
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "True");
+    ASSERT_TRUE(monitor.waitForFinished(20000));
+    // The package's folder is gone by the next start.
+    QDir(pkg).removeRecursively();
+
+    // The next start of either program carries the replacement out.
+    const QString temp = host("C:\\Windows\\Temp");
+    testsupport::writeFile(temp + "/Setup.dat", readBytes(host("C:\\Program Files\\Vantrel\\Setup.dat")));
+    QFile::copy(host("C:\\Program Files\\Vantrel\\Setup.exe"), temp + "/Setup");
+    auto next = load(temp + "/Setup", "/Rename");
+    EXPECT_EQ(readBytes(installed), newer);
+    EXPECT_TRUE(QFileInfo(installed).isExecutable());
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "False");
+    startEntry(second, host(programs() + "\\Vantrel\\Vantrel.lnk"));
+    EXPECT_EQ(second.state(), QProcess::Running);
+}

@@ -1,0 +1,203 @@
+#include "common/FullRegistry.h"
+#include "platform/files/Paths.h"
+#include "platform/files/PendingMoves.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/SystemInfo.h"
+#include "platform/runtime/VersionInfo.h"
+#include "setup/Module1.h"
+#include "setup/modMyWizard.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+using namespace setup;
+using modMyWizard::InstallFile;
+
+namespace {
+
+QString host(const QString &windowsPath) { return winpath::toHost(windowsPath); }
+
+QByteArray readBytes(const QString &hostPath)
+{
+    QFile file(hostPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray versioned(const char *version, const QByteArray &padding = {})
+{
+    return vb::VersionInfo::beginMarker() + "FileVersion=" + version + "\n" + vb::VersionInfo::endMarker() + padding;
+}
+
+class InstallFileTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        modMyWizard::reset();
+        QDir().mkpath(host("C:\\Dest"));
+    }
+    void TearDown() override { Module1::setShortPathLookup(nullptr); }
+    QString src = "C:\\Src\\File.dll";
+    QString dst = "C:\\Dest\\File.dll";
+};
+
+} // namespace
+
+TEST_F(InstallFileTest, VersionPolicy)
+{
+    struct Case {
+        const char *name;
+        QByteArray source;
+        QByteArray destination; // empty: no destination
+        bool force;
+        modMyWizard::InstallFileResult expected;
+    };
+    const Case cases[] = {
+        {"missing destination", versioned("1.0.0.0"), {}, false, modMyWizard::FileCopied},
+        {"same version and length", versioned("1.0.0.0", "ab"), versioned("1.0.0.0", "cd"), false, modMyWizard::FileSame},
+        {"newer source", versioned("2.0.0.0"), versioned("1.9.9.9"), false, modMyWizard::FileCopied},
+        {"older source", versioned("1.0.0.0"), versioned("2.0.0.0"), false, modMyWizard::FileNewer},
+        {"same version, other length", versioned("1.0.0.0", "a"), versioned("1.0.0.0", "abc"), false,
+         modMyWizard::FileNewer},
+        {"unversioned, other length", "plain", "plain text", false, modMyWizard::FileNewer},
+        {"older source, forced", versioned("1.0.0.0"), versioned("2.0.0.0"), true, modMyWizard::FileCopied},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(host(dst));
+        testsupport::writeFile(host(src), c.source);
+        if (!c.destination.isEmpty())
+            testsupport::writeFile(host(dst), c.destination);
+        EXPECT_EQ(InstallFile(src, dst, 0, 10, c.force), c.expected);
+        const QByteArray expectedContent = c.expected == modMyWizard::FileCopied ? c.source : c.destination;
+        EXPECT_EQ(readBytes(host(dst)), expectedContent);
+    }
+}
+
+TEST_F(InstallFileTest, ChunksAroundTheBoundaryGiveAnExactCopy)
+{
+    for (const int length : {0, 10, 49, 50, 51, 99, 100, 101, 5000}) {
+        SCOPED_TRACE(length);
+        QByteArray bytes(length, '\0');
+        for (int i = 0; i < length; ++i)
+            bytes[i] = static_cast<char>(i * 7 + 3);
+        testsupport::writeFile(host(src), bytes);
+        // A longer old file must not leave its tail behind.
+        testsupport::writeFile(host(dst), QByteArray(length + 300, 'x'));
+        int fileSteps = 0;
+        modMyWizard::CopyBars bars;
+        bars.File = [&](int) { ++fileSteps; };
+        EXPECT_EQ(InstallFile(src, dst, 0, 10, true, bars), modMyWizard::FileCopied);
+        EXPECT_EQ(readBytes(host(dst)), bytes);
+        EXPECT_EQ(fileSteps, 50);
+    }
+}
+
+TEST_F(InstallFileTest, ProgressSequence)
+{
+    testsupport::writeFile(host(src), QByteArray(100, 'a'));
+    QList<int> total;
+    QList<int> file;
+    int fileMax = -1;
+    modMyWizard::CopyBars bars;
+    bars.FileMax = [&](int max) { fileMax = max; };
+    bars.File = [&](int value) { file << value; };
+    bars.Total = [&](int value) { total << value; };
+    ASSERT_EQ(InstallFile(src, dst, 20, 30, false, bars), modMyWizard::FileCopied);
+    EXPECT_EQ(fileMax, 49);
+    ASSERT_EQ(total.size(), 50);
+    ASSERT_EQ(file.size(), 50);
+    // 20 + 0.2 i, halves to even: 20, 20, 20, 21, 21, 21, ... up to one step short of 30.
+    EXPECT_EQ(total.mid(0, 8), (QList<int>{20, 20, 20, 21, 21, 21, 21, 21}));
+    EXPECT_EQ(total.last(), 30);
+    for (int i = 0; i < 50; ++i)
+        EXPECT_EQ(file[i], i);
+}
+
+TEST_F(InstallFileTest, FailedCopyIsNotReportedAsCopiedAndLeavesNoHalfFile)
+{
+    testsupport::writeFile(host(src), "payload");
+    // The destination's folder is missing: nothing can be written.
+    EXPECT_EQ(InstallFile(src, "C:\\Nowhere\\File.dll", 0, 10, true), modMyWizard::FileFailed);
+    // The source is missing.
+    EXPECT_EQ(InstallFile("C:\\Src\\Gone.dll", dst, 0, 10, true), modMyWizard::FileFailed);
+    EXPECT_FALSE(QFileInfo::exists(host(dst)));
+}
+
+TEST_F(InstallFileTest, ProgramsStayRunnable)
+{
+    testsupport::writeFile(host("C:\\Src\\Tool"), "#!/bin/sh\nexit 0\n");
+    QFile::setPermissions(host("C:\\Src\\Tool"), QFile::permissions(host("C:\\Src\\Tool")) | QFile::ExeOwner);
+    ASSERT_EQ(InstallFile("C:\\Src\\Tool.exe", "C:\\Dest\\Tool.exe", 0, 10, false), modMyWizard::FileCopied);
+    EXPECT_TRUE(QFileInfo(host("C:\\Dest\\Tool")).isExecutable());
+}
+
+// A running program cannot be written: its replacement waits for the next start.
+class InUse : public InstallFileTest {
+protected:
+    void SetUp() override
+    {
+        InstallFileTest::SetUp();
+        QFile::copy(QStringLiteral("/bin/sleep"), host("C:\\Dest\\Busy"));
+        running.start(host("C:\\Dest\\Busy"), {"30"});
+        ASSERT_TRUE(running.waitForStarted());
+        testsupport::writeFile(host("C:\\Src\\Busy"), "new program");
+    }
+    void TearDown() override
+    {
+        running.kill();
+        running.waitForFinished();
+        InstallFileTest::TearDown();
+    }
+    QProcess running;
+    QString busySource = "C:\\Src\\Busy.exe";
+    QString busy = "C:\\Dest\\Busy.exe";
+};
+
+TEST_F(InUse, NtRecordsOnePendingMoveCarriedOutAtTheNextStart)
+{
+    const QByteArray old = readBytes(host(busy));
+    EXPECT_EQ(InstallFile(busySource, busy, 0, 10, true), modMyWizard::FileScheduled);
+    EXPECT_TRUE(modMyWizard::g().RestartNeeded);
+    EXPECT_EQ(readBytes(host(busy)), old);
+    const QList<winfile::PendingMove> moves = winfile::PendingMoves();
+    ASSERT_EQ(moves.size(), 1);
+    EXPECT_TRUE(moves[0].Replace);
+    EXPECT_EQ(host(moves[0].To), host(busy));
+
+    // The package folder may be gone by then: the new file waits beside its destination.
+    QFile::remove(host(busySource));
+    EXPECT_EQ(winfile::RunPendingMoves(), 1);
+    EXPECT_EQ(readBytes(host(busy)), "new program");
+    EXPECT_TRUE(winfile::PendingMoves().isEmpty());
+    EXPECT_EQ(winfile::RunPendingMoves(), 0);
+}
+
+TEST_F(InUse, Windows98WritesWinInitTheLogOnListAndTheStartUpEntry)
+{
+    vb::EmulatedVersion w98;
+    w98.platform = VER_PLATFORM_WIN32_WINDOWS;
+    w98.major = 4;
+    w98.minor = 10;
+    w98.build = 2222;
+    vb::setEmulatedVersion(w98);
+    Module1::setShortPathLookup([](const QString &path) {
+        return path.contains("Dest") ? QString("C:\\DEST\\BUSY~1.EXE") : QString("C:\\SRC\\BUSY~1.EXE");
+    });
+    testsupport::writeFile(host("C:\\Windows\\WinInit.ini"), QByteArray("[Rename]\r\nNUL=C:\\OLD.TMP") + '\0' + "junk");
+
+    EXPECT_EQ(InstallFile(busySource, busy, 0, 10, true), modMyWizard::FileScheduled);
+    EXPECT_EQ(InstallFile(busySource, busy, 0, 10, true), modMyWizard::FileScheduled);
+    EXPECT_TRUE(winfile::PendingMoves().isEmpty());
+    EXPECT_EQ(readBytes(host("C:\\Windows\\WinInit.ini")),
+              "[Rename]\r\nNUL=C:\\OLD.TMP\r\nC:\\DEST\\BUSY~1.EXE=C:\\SRC\\BUSY~1.EXE\r\n"
+              "C:\\DEST\\BUSY~1.EXE=C:\\SRC\\BUSY~1.EXE\r\n");
+    EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, "Software\\Kelmora", "Rename", ""),
+              "|C:\\DEST\\BUSY~1.EXE=" + busy + "|C:\\DEST\\BUSY~1.EXE=" + busy);
+    EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "KLRename", ""),
+              "\"" + vb::App::Path() + "\\Setup.exe\" /Rename");
+}

@@ -1,0 +1,515 @@
+#include "common/FullRegistry.h"
+#include "common/Maker.h"
+#include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
+#include "platform/files/Paths.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/shell/ShellLauncherStandIn.h"
+#include "setup/Feedback.h"
+#include "setup/FullRegistry.h"
+#include "setup/KnownFolders.h"
+#include "setup/UninstallLogs.h"
+#include "setup/frmWizard.h"
+#include "setup/modMyWizard.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using setup::frmWizard;
+namespace wiz = setup::modMyWizard;
+
+namespace {
+
+const QString kSettingsLM = "Software\\Kelmora\\Vantrel\\Settings";
+const QString kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantrel_is1";
+const QString kSharedDLLs = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
+
+QByteArray readBytes(const QString &hostPath)
+{
+    QFile file(hostPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString host(const QString &windowsPath) { return winpath::toHost(windowsPath); }
+
+QString desktopEntryValue(const QString &hostPath, const QString &key)
+{
+    for (const QString &line : QString::fromUtf8(readBytes(hostPath)).split('\n'))
+        if (line.startsWith(key + "="))
+            return line.mid(key.size() + 1);
+    return {};
+}
+
+// A setup package: the setup, its description and the payload in one folder.
+class Package : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        wiz::reset();
+        pkg = testsupport::tempDir() + "/pkg";
+        const QString program = testsupport::writeFile(pkg + "/setup", "#!/bin/sh\nexit 0\n");
+        QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
+        vb::App::setHostExecutable(program);
+        launcher = std::make_shared<RecordingShellLauncher>();
+        ShellLauncher::setInstance(launcher);
+        const QString monitor = testsupport::writeFile(pkg + "/Vantrel", "#!/bin/sh\nexit 0\n");
+        QFile::setPermissions(monitor, QFile::permissions(monitor) | QFile::ExeOwner);
+        testsupport::writeFile(pkg + "/Vantrel-Help.htm", "<p>help</p>");
+        testsupport::writeFile(pkg + "/Guide.htm", "<p>guide</p>");
+        testsupport::writeFile(pkg + "/Shared.dll", "library");
+        testsupport::writeFile(pkg + "/ReadMe.txt", "read me");
+        testsupport::writeFile(pkg + "/Tips.txt", "tips");
+        // Nothing leaves the machine: a feedback request goes to a closed local port unless a test serves it.
+        WriteRegistry(HKEY_CURRENT_USER, Maker::Key(), "Feedback", "http://127.0.0.1:9/Uninstall.asp");
+    }
+    void TearDown() override
+    {
+        ShellLauncher::setInstance(nullptr);
+        vb::App::setHostExecutable(QString());
+        vb::setCommandLine(QString());
+    }
+
+    void writeSetupDat(const QByteArray &extra = {})
+    {
+        testsupport::writeFile(pkg + "/Setup.dat", "PRODUCT NAME = Vantrel\r\n"
+                                                   "EXE NAME = Vantrel.exe\r\n"
+                                                   "HELP FILE NAME = Help\\Vantrel-Help.htm\r\n"
+                                                   "HELP FILE DIRECTORY = \\Help\r\n"
+                                                   "APPLICATION VERSION = 1.2.3\r\n"
+                                                   "PRODUCT DESCRIPTION = Watches <b>your</b> bandwidth.\r\n"
+                                                   "DEFAULT INSTALL DIRECTORY = {progfiles}\\Vantrel\r\n"
+                                                   "ADD REGISTRY = HKCU|Software\\Kelmora\\Vantrel\\Settings|Colour|12\r\n"
+                                                   "ADD REGISTRY = HKXX|Software\\Kelmora\\Vantrel\\Settings|Other|a=b\r\n" +
+                                                       extra +
+                                                       "<FILE LIST>\r\n"
+                                                       "LOCAL = Vantrel.exe = False\r\n"
+                                                       "LOCALHELP = Vantrel-Help.htm = True\r\n"
+                                                       "SYSTEM = Shared.dll\r\n"
+                                                       "START = ReadMe.txt\r\n"
+                                                       "START\\Extras = Tips.txt\r\n"
+                                                       "<END FILE LIST>\r\n");
+    }
+
+    std::unique_ptr<frmWizard> load(const QString &command = QString())
+    {
+        vb::setCommandLine(command);
+        auto form = std::make_unique<frmWizard>();
+        form->Form_Load();
+        return form;
+    }
+
+    // Welcome, agreement and (with Auto-Installation) the copy.
+    std::unique_ptr<frmWizard> install()
+    {
+        auto form = load();
+        form->cmdNext_Click();
+        form->Check1->setChecked(true);
+        form->cmdNext_Click();
+        return form;
+    }
+
+    QString programs() const { return setup::SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_PROGRAMS); }
+    QString desktop() const { return setup::SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_DESKTOP); }
+    QString shown() const
+    {
+        QStringList prompts;
+        for (const vb::MessageBoxRequest &box : testsupport::messageBoxes().shown())
+            prompts << box.prompt;
+        return prompts.join(" | ");
+    }
+
+    QString pkg;
+    std::shared_ptr<RecordingShellLauncher> launcher;
+};
+
+} // namespace
+
+TEST_F(Package, AutoInstallationPutsEveryFileInPlaceAndRecordsIt)
+{
+    writeSetupDat();
+    auto form = install();
+    ASSERT_FALSE(form->Ended());
+    EXPECT_EQ(shown(), "The Folder C:\\Program Files\\Vantrel does not exist. Would you like to create it?");
+    EXPECT_EQ(form->CurrentStep, 4);
+    const QString dir = "C:\\Program Files\\Vantrel";
+    EXPECT_EQ(form->InstallDir, dir);
+    EXPECT_EQ(readBytes(host(dir + "\\Vantrel.exe")), "#!/bin/sh\nexit 0\n");
+    EXPECT_TRUE(QFileInfo(host(dir + "\\Vantrel.exe")).isExecutable());
+    EXPECT_EQ(readBytes(host(dir + "\\Help\\Vantrel-Help.htm")), "<p>help</p>");
+    EXPECT_EQ(readBytes(host("C:\\Windows\\System32\\Shared.dll")), "library");
+    EXPECT_EQ(readBytes(host(programs() + "\\Vantrel\\ReadMe.txt")), "read me");
+    EXPECT_EQ(readBytes(host(programs() + "\\Vantrel\\Extras\\Tips.txt")), "tips");
+    EXPECT_TRUE(QFileInfo::exists(host(dir + "\\Setup.exe")));
+    EXPECT_EQ(readBytes(host(dir + "\\Setup.dat")), readBytes(pkg + "/Setup.dat"));
+
+    // Installed sources leave the package; the Start menu's stay, as do the setup's own two.
+    EXPECT_FALSE(QFileInfo::exists(pkg + "/Vantrel"));
+    EXPECT_FALSE(QFileInfo::exists(pkg + "/Vantrel-Help.htm"));
+    EXPECT_FALSE(QFileInfo::exists(pkg + "/Shared.dll"));
+    EXPECT_TRUE(QFileInfo::exists(pkg + "/ReadMe.txt"));
+    EXPECT_TRUE(QFileInfo::exists(pkg + "/Tips.txt"));
+    EXPECT_TRUE(QFileInfo::exists(pkg + "/setup"));
+
+    EXPECT_EQ(form->Label3[10]->text(), "Total Progress 6 of 6");
+    // The setup's own two files count in the total but not in what was copied.
+    const double payload = 17 + 11 + 7 + 7 + 4;
+    const double total = payload + QFileInfo(pkg + "/setup").size() + QFileInfo(pkg + "/Setup.dat").size();
+    EXPECT_EQ(form->Xp_ProgressBar2->Value(), qRound(payload / total * 100));
+    EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, kSettingsLM, "Colour", ""), "12");
+    EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, kSettingsLM, "Other", ""), "a=b");
+    EXPECT_EQ(ReadRegistry(HKEY_LOCAL_MACHINE, kSettingsLM, "InstallDirectory", ""), dir);
+    EXPECT_EQ(ReadRegistry(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString", ""),
+              "\"" + dir + "\\Setup.exe\" /Uninstall");
+    EXPECT_EQ(setup::FullRegistry::ReadRegistryNumber(HKEY_LOCAL_MACHINE, kSharedDLLs,
+                                                      "C:\\Windows\\System32\\Shared.dll"),
+              1u);
+
+    // The menu entry starts the installed program.
+    const QString entry = host(programs() + "\\Vantrel\\Vantrel.lnk");
+    EXPECT_EQ(QProcess::splitCommand(desktopEntryValue(entry, "Exec")), QStringList{host(dir + "\\Vantrel.exe")});
+    EXPECT_EQ(desktopEntryValue(entry, "Comment"), "Watches <b>your</b> bandwidth.");
+    EXPECT_TRUE(QFileInfo::exists(host(programs() + "\\Vantrel\\Vantrel Help.lnk")));
+
+    // Finish page, then its options.
+    EXPECT_EQ(form->Label1[0]->text(), "The installation of Vantrel is complete.");
+    EXPECT_EQ(form->Label1[1]->text(), "Thank you for your support,\r\nKelmora");
+    EXPECT_EQ(form->Check2[0]->text(), "&Start Vantrel now.");
+    EXPECT_EQ(form->Check2[1]->text(), "Show Vantrel &Help now.");
+    form->Check2[1]->setChecked(false);
+    form->tmrStep_Timer();
+    form->cmdNext_Click();
+    EXPECT_TRUE(form->Ended());
+    ASSERT_EQ(launcher->requests.size(), 1);
+    EXPECT_EQ(launcher->requests[0].program, host(dir + "\\Vantrel.exe"));
+    EXPECT_EQ(QProcess::splitCommand(desktopEntryValue(host(desktop() + "\\Vantrel.lnk"), "Exec")),
+              QStringList{host(dir + "\\Vantrel.exe")});
+}
+
+TEST_F(Package, SharedLibraryCountRisesOnEveryInstallation)
+{
+    writeSetupDat();
+    ASSERT_TRUE(setup::FullRegistry::WriteRegistry(HKEY_LOCAL_MACHINE, kSharedDLLs, "C:\\Windows\\System32\\Shared.dll",
+                                                   "2", true));
+    // The same file is there already: it is not copied, and still counted.
+    testsupport::writeFile(host("C:\\Windows\\System32\\Shared.dll"), "library");
+    auto form = install();
+    EXPECT_EQ(setup::FullRegistry::ReadRegistryNumber(HKEY_LOCAL_MACHINE, kSharedDLLs,
+                                                      "C:\\Windows\\System32\\Shared.dll"),
+              3u);
+}
+
+TEST_F(Package, FolderChecks)
+{
+    writeSetupDat();
+    auto form = load();
+    form->CurrentStep = 2;
+    struct Case {
+        const char *folder;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"Program Files\\X", "Please specify a drive for this software to be installed on."},
+        {"Z:\\tmp\\Vantrel", "The folder Z:\\tmp\\Vantrel cannot be used."},
+        {"C:\\", "Please specify a drive"}, // no trailing "\" leaves "C:"
+        {"C:\\Program Files\\..\\..\\x", "cannot be used"},
+        {"C:\\Program Files\\*", "cannot be used"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder);
+        testsupport::messageBoxes().clear();
+        form->txtInstallDirectory->setText(c.folder);
+        form->cmdNext_Click();
+        EXPECT_EQ(form->CurrentStep, 2);
+        ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+        EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains(c.message)) << shown().toStdString();
+    }
+
+    // Declining to create the folder keeps the page.
+    testsupport::messageBoxes().clear();
+    testsupport::messageBoxes().setNextAnswer(vb::vbNo);
+    form->txtInstallDirectory->setText("C:\\Apps\\Vantrel\\");
+    form->cmdNext_Click();
+    EXPECT_EQ(form->CurrentStep, 2);
+    EXPECT_EQ(shown(), "The Folder C:\\Apps\\Vantrel does not exist. Would you like to create it?");
+    EXPECT_EQ(testsupport::messageBoxes().shown()[0].title, "Create Directory");
+    EXPECT_FALSE(QFileInfo::exists(host("C:\\Apps\\Vantrel")));
+    EXPECT_TRUE(QFileInfo::exists(pkg + "/Vantrel"));
+}
+
+TEST_F(Package, MissingSourceStopsBeforeAnythingIsCopied)
+{
+    writeSetupDat();
+    QFile::remove(pkg + "/Tips.txt");
+    auto form = install();
+    EXPECT_TRUE(form->Ended());
+    EXPECT_EQ(shown(), "The Folder C:\\Program Files\\Vantrel does not exist. Would you like to create it? | "
+                       "Cannot find Tips.txt.\r\n\r\nPlease download the newest version from "
+                       "https://www.kelmora.example, or run the main exe.");
+    EXPECT_FALSE(QFileInfo::exists(host("C:\\Program Files\\Vantrel\\Vantrel.exe")));
+    EXPECT_TRUE(QFileInfo::exists(pkg + "/Vantrel"));
+}
+
+TEST_F(Package, OuterPackageLogsNameTheInstalledFiles)
+{
+    writeSetupDat();
+    ASSERT_TRUE(WriteRegistry(HKEY_LOCAL_MACHINE, kSettingsLM, "UninstallInfo", "C:\\Program Files\\Vantrel Package"));
+    const QByteArray log = QByteArray("\x01\x02") + "C:\\Windows\\Temp\\is-AB12.tmp\\..\\Vantrel.exe\0" +
+                           "D:\\x.tmp\\..\\Shared.dll\0" + "C:\\a.tmp\\..\\Unknown.bin\0" + "\xff";
+    testsupport::writeFile(host("C:\\Program Files\\Vantrel Package\\unins000.dat"), log);
+    testsupport::writeFile(host("C:\\Program Files\\Vantrel Package\\unins000.msg"), log);
+    auto form = install();
+    EXPECT_EQ(readBytes(host("C:\\Program Files\\Vantrel Package\\unins000.dat")),
+              QByteArray("\x01\x02") + "C:\\Program Files\\Vantrel\\Vantrel.exe\0" +
+                  "C:\\Windows\\System32\\Shared.dll\0" + "C:\\a.tmp\\..\\Unknown.bin\0" + "\xff");
+    EXPECT_EQ(readBytes(host("C:\\Program Files\\Vantrel Package\\unins000.msg")), log);
+}
+
+TEST(UninstallLogs, RewritesEachOccurrenceInTurn)
+{
+    QList<wiz::FileEntry> entries{{"Vantrel.exe.config", "LOCAL", "True"},
+                                  {"Vantrel.exe", "ELSEWHERE", "True"},
+                                  {"Vantrel.exe", "LOCAL", "True"}};
+    auto folderOf = [](const wiz::FileEntry &entry) {
+        return entry.Destination == "LOCAL" ? QString("C:\\App\\") : QString();
+    };
+    // The name is cut through three characters after its first ".": Vantrel.exe.config reads as Vantrel.exe.
+    EXPECT_EQ(setup::UninstallLogs::Rewrite("x C:\\T\\a.tmp\\..\\Vantrel.exe y C:\\b.tmp\\..\\Vantrel.exe", entries,
+                                            folderOf),
+              "x C:\\App\\Vantrel.exe y C:\\App\\Vantrel.exe");
+    EXPECT_EQ(setup::UninstallLogs::Rewrite("no drive a.tmp\\..\\Vantrel.exe", entries, folderOf),
+              "no drive a.tmp\\..\\Vantrel.exe");
+}
+
+TEST_F(Package, InstallingOverARunningProgramAsksForARestart)
+{
+    writeSetupDat();
+    const QString installed = host("C:\\Program Files\\Vantrel\\Vantrel");
+    QDir().mkpath(QFileInfo(installed).absolutePath());
+    QFile::copy("/bin/sleep", installed);
+    QProcess running;
+    running.start(installed, {"30"});
+    ASSERT_TRUE(running.waitForStarted());
+    testsupport::writeFile(pkg + "/Setup.dat", readBytes(pkg + "/Setup.dat").replace("Vantrel.exe = False", "Vantrel.exe = True"));
+    auto form = install();
+    running.kill();
+    running.waitForFinished();
+    EXPECT_EQ(form->Label1[0]->text(), "You must restart your computer to complete the installation.");
+    EXPECT_TRUE(form->Check2[0]->isHidden());
+    EXPECT_TRUE(form->Check2[1]->isHidden());
+    EXPECT_FALSE(form->Check2[2]->isHidden());
+    // The new program waits for the next start; its source stays too.
+    EXPECT_TRUE(QFileInfo::exists(pkg + "/Vantrel"));
+    EXPECT_NE(readBytes(installed), readBytes(pkg + "/Vantrel"));
+    auto next = load("/Rename");
+    EXPECT_EQ(readBytes(installed), readBytes(pkg + "/Vantrel"));
+}
+
+// Descriptions and records that try to reach beyond their places.
+TEST_F(Package, HostileFileListIsRefusedNamingTheLine)
+{
+    QDir().mkpath(testsupport::tempDir() + "/victim");
+    testsupport::writeFile(testsupport::tempDir() + "/victim/precious.txt", "mine");
+    const char *lines[] = {"LOCAL = ..\\victim\\*.* = True", "LOCAL = *.* = True", "LOCAL = Z:\\etc\\passwd = True",
+                           "START\\..\\.. = ReadMe.txt = True", "LOCAL = sub/file = True"};
+    for (const char *line : lines) {
+        SCOPED_TRACE(line);
+        wiz::reset();
+        testsupport::messageBoxes().clear();
+        testsupport::writeFile(pkg + "/Setup.dat", QByteArray("PRODUCT NAME = Vantrel\r\n<FILE LIST>\r\n") + line +
+                                                       "\r\n<END FILE LIST>\r\n");
+        auto form = load();
+        EXPECT_TRUE(form->Ended());
+        ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+        EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains("Line 3:")) << shown().toStdString();
+        form->cmdCancel_Click();
+    }
+    EXPECT_TRUE(QFileInfo::exists(testsupport::tempDir() + "/victim/precious.txt"));
+    EXPECT_TRUE(QFileInfo::exists(pkg + "/Vantrel"));
+    EXPECT_TRUE(QFileInfo::exists(pkg + "/ReadMe.txt"));
+}
+
+TEST_F(Package, HostileRenameRecordMovesOnlyWhatItNames)
+{
+    const QString dir = "C:\\Program Files\\Vantrel";
+    testsupport::writeFile(host(dir + "\\Keep1.txt"), "1");
+    testsupport::writeFile(host(dir + "\\Keep2.txt"), "2");
+    testsupport::writeFile(host(dir + "\\New.tmp"), "new");
+    testsupport::writeFile(host(dir + "\\Old.dll"), "old");
+    QDir().mkpath(testsupport::tempDir() + "/victim");
+    testsupport::writeFile(testsupport::tempDir() + "/victim/precious.txt", "mine");
+    const QString victim = winpath::fromHost(testsupport::tempDir() + "/victim");
+    ASSERT_TRUE(WriteRegistry(HKEY_CURRENT_USER, "Software\\Kelmora", "Rename",
+                              "|" + dir + "\\*.*=" + dir + "\\x.txt|" + victim + "\\precious.txt=" + dir +
+                                  "\\y.txt|" + dir + "\\..\\..\\..\\x=" + dir + "\\z|" + dir + "\\New.tmp=" + dir +
+                                  "\\Old.dll"));
+    auto form = load("/Rename");
+    EXPECT_TRUE(form->Ended());
+    EXPECT_EQ(readBytes(host(dir + "\\Keep1.txt")), "1");
+    EXPECT_EQ(readBytes(host(dir + "\\Keep2.txt")), "2");
+    EXPECT_EQ(readBytes(host(dir + "\\Old.dll")), "new");
+    EXPECT_FALSE(QFileInfo::exists(host(dir + "\\New.tmp")));
+    EXPECT_FALSE(QFileInfo::exists(host(dir) + "/*.*"));
+    EXPECT_FALSE(QFileInfo::exists(host(dir + "\\x.txt")));
+    EXPECT_TRUE(QFileInfo::exists(testsupport::tempDir() + "/victim/precious.txt"));
+    EXPECT_EQ(testsupport::messageBoxes().shown().size(), 3) << shown().toStdString();
+    EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, "Software\\Kelmora", "Rename", "gone"), "gone");
+}
+
+namespace {
+
+// The maker's feedback page, served on 127.0.0.1: records each request's target.
+class FeedbackServer {
+public:
+    FeedbackServer()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            QTcpSocket *socket = server.nextPendingConnection();
+            QObject::connect(socket, &QTcpSocket::readyRead, [this, socket] {
+                buffer += socket->readAll();
+                if (!buffer.contains("\r\n\r\n"))
+                    return;
+                targets << QString::fromLatin1(buffer.split(' ').value(1));
+                buffer.clear();
+                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nOK");
+                socket->disconnectFromHost();
+            });
+        });
+        WriteRegistry(HKEY_CURRENT_USER, Maker::Key(), "Feedback",
+                      "http://127.0.0.1:" + QString::number(server.serverPort()) + "/Uninstall.asp");
+    }
+    QTcpServer server;
+    QByteArray buffer;
+    QStringList targets;
+};
+
+class Uninstall : public Package {
+protected:
+    void SetUp() override
+    {
+        Package::SetUp();
+        writeSetupDat();
+        auto installer = install();
+        ASSERT_EQ(installer->CurrentStep, 4);
+        installer.reset();
+        // The uninstaller runs from its copy in the temp folder.
+        wiz::reset();
+        testsupport::messageBoxes().clear();
+        const QString temp = host("C:\\Windows\\Temp");
+        QDir().mkpath(temp);
+        QFile::copy(pkg + "/setup", temp + "/Setup");
+        QFile::copy(pkg + "/Setup.dat", temp + "/Setup.dat");
+        vb::App::setHostExecutable(temp + "/Setup");
+    }
+};
+
+} // namespace
+
+TEST(Feedback, EveryFieldIsPercentEncoded)
+{
+    const QString query = setup::Feedback::Query("Vantrel", "1.2", false, "a+b@x.org", "slow & odd\r\n100%=bad?#");
+    EXPECT_EQ(query, "AppName=Vantrel&AppVer=1.2&EmailWhenFixed=False&EmailAddress=a%2Bb%40x.org"
+                     "&Reason=slow%20%26%20odd%0D%0A100%25%3Dbad%3F%23");
+    const QUrl address = setup::Feedback::Address("https://www.kelmora.example/Uninstall.asp", query);
+    EXPECT_EQ(address.toString(QUrl::FullyEncoded), "https://www.kelmora.example/Uninstall.asp?" + query);
+    EXPECT_EQ(QUrlQuery(address).queryItemValue("Reason", QUrl::FullyDecoded), "slow & odd\r\n100%=bad?#");
+}
+
+TEST_F(Uninstall, RemovesEverythingTheInstallationMade)
+{
+    FeedbackServer server;
+    // A file the user keeps in a folder of their own inside the installation.
+    testsupport::writeFile(host("C:\\Program Files\\Vantrel\\Mine\\notes.txt"), "mine");
+    auto form = load("/Uninstall");
+    ASSERT_FALSE(form->Ended());
+    form->cmdNext_Click();
+    EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, kSettingsLM, "CloseNow", ""), "True");
+    form->Text2->setPlainText("Too slow & \"odd\"\nsecond line");
+    form->Text3->setText("me@example.org");
+    form->Option1[1]->setChecked(true);
+    form->cmdNext_Click();
+    EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty()) << shown().toStdString();
+    EXPECT_EQ(form->CurrentStep, 4);
+    ASSERT_EQ(server.targets.size(), 1);
+    const QUrl target("http://127.0.0.1" + server.targets[0]);
+    EXPECT_EQ(target.path(), "/Uninstall.asp");
+    const QUrlQuery query(target);
+    EXPECT_EQ(query.queryItemValue("AppName"), "Vantrel");
+    EXPECT_EQ(query.queryItemValue("AppVer"), "1.2.3");
+    EXPECT_EQ(query.queryItemValue("EmailWhenFixed"), "False");
+    EXPECT_EQ(query.queryItemValue("EmailAddress", QUrl::FullyDecoded), "me@example.org");
+    EXPECT_EQ(query.queryItemValue("Reason", QUrl::FullyDecoded), "Too slow & \"odd\"\nsecond line");
+
+    const QString dir = host("C:\\Program Files\\Vantrel");
+    EXPECT_FALSE(QFileInfo::exists(dir + "/Vantrel"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/Help"));
+    EXPECT_FALSE(QFileInfo::exists(dir + "/Setup"));
+    EXPECT_TRUE(QFileInfo::exists(dir + "/Mine/notes.txt"));
+    EXPECT_FALSE(QFileInfo::exists(host(programs() + "\\Vantrel")));
+    EXPECT_FALSE(QFileInfo::exists(host(desktop() + "\\Vantrel.lnk")));
+    HKEY key = 0;
+    EXPECT_NE(RegOpenKeyA(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\Vantrel", &key), ERROR_SUCCESS);
+    EXPECT_NE(RegOpenKeyA(HKEY_CURRENT_USER, "Software\\Kelmora\\Vantrel", &key), ERROR_SUCCESS);
+    EXPECT_NE(RegOpenKeyA(HKEY_LOCAL_MACHINE, kUninstallKey.toLatin1().constData(), &key), ERROR_SUCCESS);
+    form->cmdNext_Click();
+    EXPECT_TRUE(form->Ended());
+}
+
+TEST_F(Uninstall, IncompleteFeedbackAsksFirst)
+{
+    FeedbackServer server;
+    auto form = load("/Uninstall");
+    form->cmdNext_Click();
+    form->Text3->setText("not an address");
+    testsupport::messageBoxes().setNextAnswer(vb::vbNo);
+    form->cmdNext_Click();
+    EXPECT_EQ(form->CurrentStep, 1);
+    ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+    EXPECT_EQ(testsupport::messageBoxes().shown()[0].title, "Kelmora Feedback");
+    EXPECT_TRUE(QFileInfo::exists(host("C:\\Program Files\\Vantrel\\Vantrel.exe")));
+
+    // A reason without an address: asked, and on Yes sent with an empty address.
+    form->Text2->setPlainText("reason");
+    form->Text3->clear();
+    testsupport::messageBoxes().setNextAnswer(vb::vbYes);
+    form->cmdNext_Click();
+    EXPECT_EQ(form->CurrentStep, 4);
+    ASSERT_EQ(server.targets.size(), 1);
+    EXPECT_TRUE(server.targets[0].contains("&EmailWhenFixed=True&EmailAddress=&Reason=reason"));
+}
+
+TEST_F(Uninstall, HostileInstallationFolderIsNotEmptied)
+{
+    QDir().mkpath(testsupport::tempDir() + "/victim");
+    testsupport::writeFile(testsupport::tempDir() + "/victim/precious.txt", "mine");
+    testsupport::writeFile(host("C:\\Windows\\keep.ini"), "keep");
+    for (const QString &folder : {winpath::fromHost(testsupport::tempDir() + "/victim"), QString("C:\\"),
+                                  QString("C:\\Program Files\\Vantrel\\..\\..\\Windows")}) {
+        SCOPED_TRACE(folder.toStdString());
+        ASSERT_TRUE(WriteRegistry(HKEY_LOCAL_MACHINE, kSettingsLM, "InstallDirectory", folder));
+        auto form = load("/Uninstall");
+        form->CurrentStep = 1;
+        form->Text2->setPlainText("x");
+        form->Text3->setText("a@b.c");
+        form->cmdNext_Click();
+        EXPECT_EQ(form->CurrentStep, 4);
+    }
+    EXPECT_TRUE(QFileInfo::exists(testsupport::tempDir() + "/victim/precious.txt"));
+    EXPECT_TRUE(QFileInfo::exists(host("C:\\Windows\\keep.ini")));
+}
