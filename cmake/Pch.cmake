@@ -1,8 +1,10 @@
 # Precompiled headers: the Qt and standard headers that most sources include,
 # compiled once per kind of target and reused by every target of that kind
 # (libraries are compiled as position-independent code, programs are not, so
-# each kind has its own). VANTREL_PCH=OFF builds without them.
-option(VANTREL_PCH "Precompile the common Qt and standard headers" ON)
+# each kind has its own). Off by default: with debug information the headers
+# precompile to some 200 MB that every source loads, and on the machines
+# measured a source compiled no faster with them (VANTREL_PCH=ON to compare).
+option(VANTREL_PCH "Precompile the common Qt and standard headers" OFF)
 
 set(VANTREL_PCH_HEADERS
   <QAction> <QApplication> <QByteArray> <QDateTime> <QDir> <QEvent> <QFile> <QGroupBox> <QImage> <QLabel>
