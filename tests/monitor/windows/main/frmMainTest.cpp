@@ -249,10 +249,12 @@ TEST_F(MainWindow, LiveViewTextsFitTheirLabelsAtTheDesktopFontSize)
             const QList<QLabel *> labels = form.XPFrame1[i]->findChildren<QLabel *>();
             for (QLabel *a : labels) {
                 EXPECT_GE(a->y(), fm.height()) << a->text().toStdString() << " +" << grow;
-                for (QLabel *b : labels)
-                    if (a != b)
+                for (QLabel *b : labels) {
+                    if (a != b) {
                         EXPECT_FALSE(a->geometry().intersects(b->geometry()))
                             << a->text().toStdString() << " / " << b->text().toStdString() << " +" << grow;
+                    }
+                }
             }
             EXPECT_TRUE(form.centralWidget()->minimumSize().width() >= form.XPFrame1[i]->geometry().right());
             EXPECT_TRUE(form.centralWidget()->minimumSize().height() >= form.XPFrame1[i]->geometry().bottom());
