@@ -334,7 +334,7 @@ void frmMain::fitLiveViewToFont()
         int widest = 0;
         for (const QString &text : texts)
             widest = std::max(widest, fm.horizontalAdvance(text));
-        return widest + 4;
+        return widest + 2;
     };
     const int rateWidth = widthOf({"99999.9 Kbps", "99999.9 KBps", "99999 mSec"});
     const int scaleWidth = widthOf({"99999.9 Kb", "99999.9 KB", "99999.9 mS"});
@@ -355,7 +355,7 @@ void frmMain::fitLiveViewToFont()
             const int height = std::max(l->height(), lineHeight);
             const int centre = offset + int(std::lround((l->y() + l->height() / 2.0) * spread));
             l->setGeometry(left, centre - height / 2, width, height);
-            right = std::max(right, left + width + 6);
+            right = std::max(right, left + width + 3);
             frameHeight = std::max(frameHeight, l->y() + l->height() + 8);
         }
         return std::pair{right, offset};
@@ -364,7 +364,7 @@ void frmMain::fitLiveViewToFont()
     // Meter frames: the scale beside the meter, then the column of captions and values.
     const int scaleLeft = vb::toPixels(480);
     const int designColumn = vb::toPixels(1140);
-    const int column = std::max(designColumn, scaleLeft + scaleWidth + 4);
+    const int column = std::max(designColumn, scaleLeft + scaleWidth + 2);
     int x = vb::toPixels(120);
     for (int i = 5; i < 8; ++i) {
         QGroupBox *frame = XPFrame1[i];
@@ -390,7 +390,7 @@ void frmMain::fitLiveViewToFont()
     for (QLabel *l : info->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
         if (l->objectName().isEmpty())
             captionWidth = std::max(captionWidth, widthOf({l->text()}));
-    const int infoColumn = std::max(valueLeft, vb::toPixels(120) + captionWidth + 4);
+    const int infoColumn = std::max(valueLeft, vb::toPixels(120) + captionWidth + 2);
     const auto [infoWidth, infoOffset] = arrange(
         info, info->width(),
         [&](QLabel *l) { return l->objectName().isEmpty() ? captionWidth : counterWidth; },
