@@ -26,8 +26,37 @@ fi
 
 # The monitor gets its own platform root and program folder; nothing it does
 # reaches beyond the machine (no update check, ping to 127.0.0.1 if enabled).
-mkdir -p "$work/prog" "$work/root" "$work/home"
+mkdir -p "$work/prog" "$work/root/registry" "$work/home"
 cp "$monitor" "$work/prog/Vantrel"
+# Settings before the first start: no update check, and every display on
+# (graph, meters, the three-bar icon and the three number icons). WATCHING
+# picks the interface by its place in the monitor's list (lo is usually 0).
+cat >"$work/root/registry/user.reg" <<REG
+VANTREL REGISTRY 1
+[Software\\Kelmora\\Vantrel\\Settings]
+"AutoUpdate"="0"
+"WatchingIP"=" ${WATCHING:-0}"
+"ShowSystrayBars"="True"
+"ShowSystrayValues"="True"
+"ShowSystrayTypeValues"="1"
+REG
+# Traffic on the loopback for the whole run: bursts of a few megabytes.
+python3 - "$secs" >/dev/null 2>&1 <<'PY' & pids+=($!)
+import socket, sys, threading, time
+end = time.time() + float(sys.argv[1]) + 10
+srv = socket.socket(); srv.bind(("127.0.0.1", 0)); srv.listen(1)
+def sink():
+    c, _ = srv.accept()
+    while c.recv(1 << 16):
+        pass
+threading.Thread(target=sink, daemon=True).start()
+out = socket.create_connection(srv.getsockname())
+block = b"x" * (1 << 16)
+while time.time() < end:
+    for _ in range(int(time.time() * 7) % 60 + 4):
+        out.sendall(block)
+    time.sleep(0.5)
+PY
 VANTREL_ROOT="$work/root" HOME="$work/home" "$work/prog/Vantrel" >/dev/null 2>&1 & mon=$!; pids+=($mon)
 HOME="$work/home" "$minimal" >/dev/null 2>&1 & min=$!; pids+=($min)
 sleep 3

@@ -1,6 +1,8 @@
-// The cost of one sampling tick with every display on: labels, statistics
-// over a long window, the live graph, the meters, the three-bar icon and three
-// number icons, and a ping (answered at once by a stand-in).
+// The cost of one sampling tick with every display on, as the running program
+// pays it: labels, statistics over a long window, the live graph on a shown
+// window, the meters, the three-bar icon and three number icons painted by the
+// real tray painter (shown in the notification area when the desktop has one),
+// a ping (answered at once by a stand-in), and the window's repaint after the tick.
 #include "monitor/windows/main/LoadSettings.h"
 #include "monitor/core/Module1.h"
 #include "monitor/core/Ping.h"
@@ -15,7 +17,9 @@
 #include "platform/shell/NotifyArea.h"
 #include "platform/shell/NotifyAreaStandIn.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QSystemTrayIcon>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -34,15 +38,18 @@ void BM_SamplingTick(benchmark::State &state)
     network->bestIndex = 10;
     iphlp::InterfaceSource::setInstance(network);
     icmp::EchoTransport::setInstance(std::make_shared<icmp::StandInEcho>());
-    NotifyArea::setInstance(std::make_shared<NotifyAreaStandIn>(true));
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        NotifyArea::setInstance(std::make_shared<NotifyAreaStandIn>(true));
 
     const QString key = SettingsKey();
     for (const auto &[name, value] : {std::pair{"WatchingIP", " 0"}, {"ShowSystrayValues", "True"},
-                                      {"EnablePing", "True"}, {"PingHost", "127.0.0.1"}, {"PingDisplayGraph", "1"},
+                                      {"ShowSystrayBars", "True"}, {"EnablePing", "True"}, {"PingHost", "127.0.0.1"}, {"PingDisplayGraph", "1"},
                                       {"GraphSample", "60"}, {"BarSample", "30"}, {"GraphDisplay", " 1"},
                                       {"UpdateSamples", "100000"}})
         WriteRegistry(HKEY_CURRENT_USER, key, name, value);
 
+    DWORD counter0 = 0;
+    std::uint32_t now0 = 1000000;
     Module1::Globals m;
     frmMain form(m);
     m.SaveArray.redim(4, 2, false);
@@ -51,17 +58,28 @@ void BM_SamplingTick(benchmark::State &state)
     form.adaptors().UpdateAdaptors(true);
     form.createTray(form.Tray1, form.picNotify1);
     LoadSettings(form);
+    form.LiveView = true;
+    form.mnuShowCurrent->setChecked(true);
     form.show();
+    QCoreApplication::processEvents();
 
-    std::uint32_t now = 1000000;
+    for (int i = 0; i < 600; ++i) { // a graph page full of points, as after the first minutes
+        counter0 += 150000;
+        network->interfaceRows[0].dwInOctets = counter0;
+        now0 += 2000;
+        vb::setTickSource([&now0] { return now0; });
+        form.Timer1_Timer();
+    }
+    std::uint32_t now = now0;
     vb::setTickSource([&now] { return now; });
-    DWORD counter = 0;
+    DWORD counter = counter0;
     for (auto _ : state) {
         counter += 150000 + (counter % 7) * 20000;
         network->interfaceRows[0].dwInOctets = counter;
         network->interfaceRows[0].dwOutOctets = counter / 3;
         now += 2000;
         form.Timer1_Timer();
+        QCoreApplication::processEvents(); // the repaint the tick asked for
         if (form.SampleCount > 30000) // stay inside the buffer without flushing
             form.SampleCount = 1;
     }

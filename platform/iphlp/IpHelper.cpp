@@ -3,6 +3,7 @@
 #include "platform/iphlp/InterfaceSource.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <limits>
 
@@ -28,17 +29,42 @@ template <typename Row> DWORD deliver(void *buffer, ULONG *size, const std::vect
 }
 } // namespace
 
+namespace {
+// The rows read for a call that only learnt the size it needs. The call that
+// follows at once with a buffer gets these same rows, so that asking for the
+// size and then for the table reads the interfaces once, and the size given
+// is the size of the table delivered.
+struct ProbedTable {
+    std::vector<MIB_IFROW> rows;
+    std::chrono::steady_clock::time_point at;
+    const iphlp::InterfaceSource *source = nullptr;
+    bool held = false;
+};
+thread_local ProbedTable probed;
+constexpr auto ProbeLifetime = std::chrono::milliseconds(250);
+} // namespace
+
 DWORD GetIfTable(MIB_IFTABLE *pIfTable, ULONG *pdwSize, BOOL bOrder)
 {
     if (!pdwSize)
         return ERROR_INVALID_PARAMETER;
+    iphlp::InterfaceSource &source = iphlp::InterfaceSource::instance();
     std::vector<MIB_IFROW> rows;
-    if (const DWORD rc = iphlp::InterfaceSource::instance().interfaces(rows); rc != NO_ERROR)
+    const auto now = std::chrono::steady_clock::now();
+    if (probed.held && probed.source == &source && now - probed.at < ProbeLifetime) {
+        rows = std::move(probed.rows);
+    } else if (const DWORD rc = source.interfaces(rows); rc != NO_ERROR) {
+        probed.held = false;
         return rc;
+    }
+    probed.held = false;
     if (bOrder)
         std::stable_sort(rows.begin(), rows.end(),
                          [](const MIB_IFROW &a, const MIB_IFROW &b) { return a.dwIndex < b.dwIndex; });
-    return deliver(pIfTable, pdwSize, rows);
+    const DWORD rc = deliver(pIfTable, pdwSize, rows);
+    if (rc == ERROR_INSUFFICIENT_BUFFER)
+        probed = ProbedTable{std::move(rows), now, &source, true};
+    return rc;
 }
 
 DWORD GetIpAddrTable(MIB_IPADDRTABLE *pIpAddrTable, ULONG *pdwSize, BOOL bOrder)

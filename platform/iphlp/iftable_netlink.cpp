@@ -13,8 +13,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace iphlp {
@@ -110,6 +113,30 @@ std::size_t fitUtf8(const std::string &text, std::size_t capacity)
     return end;
 }
 
+// A link's kind and speed from sysfs, read again only after a while: the
+// table is read every sampling tick, and neither changes from tick to tick.
+struct LinkFacts {
+    bool wireless = false;
+    DWORD speed = 0;
+    std::chrono::steady_clock::time_point read;
+};
+
+LinkFacts linkFacts(const std::string &name)
+{
+    static std::mutex mutex;
+    static std::map<std::string, LinkFacts> known;
+    constexpr auto FreshFor = std::chrono::seconds(10);
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard guard(mutex);
+    auto it = known.find(name);
+    if (it == known.end() || now - it->second.read >= FreshFor) {
+        if (known.size() > 256)
+            known.clear();
+        it = known.insert_or_assign(name, LinkFacts{sysfsIsWireless(name), sysfsSpeed(name), now}).first;
+    }
+    return it->second;
+}
+
 MIB_IFROW rowOf(const ifinfomsg *info, unsigned payload)
 {
     MIB_IFROW row{};
@@ -178,8 +205,9 @@ MIB_IFROW rowOf(const ifinfomsg *info, unsigned payload)
     const std::string &description = alias.empty() ? name : alias;
     row.dwDescrLen = static_cast<DWORD>(fitUtf8(description, sizeof row.bDescr - 1));
     std::memcpy(row.bDescr, description.data(), row.dwDescrLen);
-    row.dwType = ifTypeOf(info->ifi_type, sysfsIsWireless(name));
-    row.dwSpeed = sysfsSpeed(name);
+    const LinkFacts facts = linkFacts(name);
+    row.dwType = ifTypeOf(info->ifi_type, facts.wireless);
+    row.dwSpeed = facts.speed;
     row.dwAdminStatus = (info->ifi_flags & IFF_UP) ? MIB_IF_ADMIN_STATUS_UP : MIB_IF_ADMIN_STATUS_DOWN;
     row.dwOperStatus = operStatusOf(operState, info->ifi_flags);
     return row;

@@ -2,13 +2,19 @@
 
 #include "platform/runtime/SystemInfo.h"
 
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QGuiApplication>
+#include <QList>
+#include <QPointer>
 #include <QScreen>
 
 #include <cmath>
 
 #include <ctime>
+#include <utility>
 
 namespace vb {
 
@@ -20,10 +26,93 @@ std::function<std::uint32_t()> &tickSource()
 }
 } // namespace
 
+namespace {
+
+// Holds back repaint requests while a CheapYields scope is open and hands
+// them back, one per window, when it closes.
+class RepaintHold final : public QObject {
+public:
+    int depth = 0;
+    bool inYield = false;
+    QElapsedTimer sincePoll;
+    QList<QPointer<QObject>> held;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (depth == 0 || !inYield || event->type() != QEvent::UpdateRequest)
+            return false;
+        if (!held.contains(watched))
+            held.append(watched);
+        return true;
+    }
+
+    void release()
+    {
+        const QList<QPointer<QObject>> windows = std::exchange(held, {});
+        for (const QPointer<QObject> &window : windows)
+            if (window)
+                QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+    }
+};
+
+RepaintHold *repaintHold()
+{
+    static QPointer<RepaintHold> hold;
+    if (!hold && QCoreApplication::instance()) {
+        hold = new RepaintHold;
+        hold->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(hold);
+        // A loop that waits (a dialog opened from inside a yield) is no yield:
+        // its windows paint as usual.
+        if (auto *dispatcher = QAbstractEventDispatcher::instance())
+            QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, hold.data(), [h = hold.data()] {
+                h->inYield = false;
+                h->release();
+            });
+    }
+    return hold;
+}
+
+// New input is looked for at most this often inside a CheapYields scope.
+constexpr qint64 PollIntervalMs = 4;
+
+} // namespace
+
 void DoEvents()
 {
-    if (QCoreApplication::instance())
+    if (!QCoreApplication::instance())
+        return;
+    RepaintHold *hold = repaintHold();
+    if (!hold || hold->depth == 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    const QPointer<RepaintHold> alive = hold;
+    const bool outer = std::exchange(hold->inYield, true);
+    if (hold->sincePoll.isValid() && hold->sincePoll.elapsed() < PollIntervalMs) {
+        QCoreApplication::sendPostedEvents();
+    } else {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (alive)
+            alive->sincePoll.start();
+    }
+    if (alive)
+        alive->inYield = outer;
+}
+
+CheapYields::CheapYields()
+{
+    if (RepaintHold *hold = repaintHold()) {
+        if (hold->depth++ == 0)
+            hold->sincePoll.invalidate();
+    }
+}
+
+CheapYields::~CheapYields()
+{
+    RepaintHold *hold = repaintHold();
+    if (hold && hold->depth > 0 && --hold->depth == 0)
+        hold->release();
 }
 
 std::uint32_t GetTickCount()

@@ -10,6 +10,18 @@ namespace vb {
 // Lets pending window messages run (the runtime's DoEvents).
 void DoEvents();
 
+// While one of these exists, DoEvents stays cheap for code that yields many
+// times in a row: it delivers what is posted, asks the window system for new
+// input at most every few milliseconds, and holds the windows' repaints back
+// until the outermost scope ends, when each held window repaints once.
+class CheapYields final {
+public:
+    CheapYields();
+    ~CheapYields();
+    CheapYields(const CheapYields &) = delete;
+    CheapYields &operator=(const CheapYields &) = delete;
+};
+
 // Milliseconds since the system started (GetTickCount). Tests may replace the
 // source with a fake clock; nullptr restores the real one.
 std::uint32_t GetTickCount();

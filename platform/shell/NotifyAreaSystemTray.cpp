@@ -29,15 +29,22 @@ std::vector<std::uint32_t> NotifyAreaSystemTray::mouseMessagesFor(QSystemTrayIco
 
 void NotifyAreaSystemTray::apply(QSystemTrayIcon &trayIcon, const Icon &icon)
 {
-    if (icon.icon.isNull()) {
+    // Each modify carries the image and the tip; only what changed is handed
+    // on, so the panel redraws an icon once per new picture.
+    QIcon image = icon.icon;
+    if (image.isNull()) {
         // The shell shows an empty slot for an icon without image; Qt shows nothing at all.
-        QPixmap blank(16, 16);
-        blank.fill(Qt::transparent);
-        trayIcon.setIcon(QIcon(blank));
-    } else {
-        trayIcon.setIcon(icon.icon);
+        if (m_blank.isNull()) {
+            QPixmap pixmap(16, 16);
+            pixmap.fill(Qt::transparent);
+            m_blank = QIcon(pixmap);
+        }
+        image = m_blank;
     }
-    trayIcon.setToolTip(icon.tip);
+    if (trayIcon.icon().cacheKey() != image.cacheKey())
+        trayIcon.setIcon(image);
+    if (trayIcon.toolTip() != icon.tip)
+        trayIcon.setToolTip(icon.tip);
 }
 
 void NotifyAreaSystemTray::show(int key, const Icon &icon)

@@ -25,7 +25,8 @@ public:
     static std::vector<std::uint32_t> mouseMessagesFor(QSystemTrayIcon::ActivationReason reason);
 
 private:
-    static void apply(QSystemTrayIcon &trayIcon, const Icon &icon);
+    void apply(QSystemTrayIcon &trayIcon, const Icon &icon);
 
     std::map<int, QPointer<QSystemTrayIcon>> m_icons;
+    QIcon m_blank; // the image of icons given none
 };

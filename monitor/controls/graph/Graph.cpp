@@ -372,6 +372,8 @@ void Graph::drawSeries(const PointTable &lines, std::int32_t series, std::int32_
         explicit Depth(int &d) : depth(d) { ++depth; }
         ~Depth() { --depth; }
     } running(passDepth_);
+    // One yield per line: each must stay cheap, and the window repaints once the pass is done.
+    vb::CheapYields cheapYields;
     for (std::int32_t i = 0; i <= series - 1; ++i) {
         const std::int32_t old = d.MaxValue.at(std::size_t(i));
         d.MaxValue.at(std::size_t(i)) = 0;

@@ -45,6 +45,8 @@ public:
     void setBorderStyle(std::int16_t New_BorderStyle);
     // Redraws every series from the ring and recomputes the maxima.
     void Refresh();
+    // Add or a drawing pass is running.
+    bool drawing() const;
     QString Caption() const;
     void setCaption(const QString &New_Caption);
     // Appends one sample per series (NewC[0 .. Cursors - 1]); returns 1 when
@@ -112,8 +114,6 @@ private:
     // without, it leaves them at 0.
     void drawSeries(const PointTable &lines, std::int32_t series, std::int32_t R, std::int32_t lastSlot,
                     bool yieldPerLine, bool *changed);
-    // Add or a drawing pass is running.
-    bool drawing() const;
     // Runs the redraw that was asked for while a pass ran, once, after it.
     void passEnded();
     std::int32_t rowOf(std::int32_t value) const;

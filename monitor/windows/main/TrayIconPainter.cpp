@@ -6,6 +6,7 @@
 #include "platform/runtime/Runtime.h"
 
 #include <QFile>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QRandomGenerator>
@@ -77,44 +78,45 @@ QColor toQColor(std::int32_t color)
     return QColor(pixel.red, pixel.green, pixel.blue);
 }
 
-std::uint32_t readU32(const QByteArray &bytes, qsizetype at)
+// The icon file's picture: its colours, and its mask's set bits as transparent pixels.
+QImage imageOf(const QByteArray &file)
 {
-    std::uint32_t value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = (value << 8) | static_cast<std::uint8_t>(bytes[at + i]);
-    return value;
-}
-
-// Qt's icon reader keeps 24-bit images opaque; the file's mask says which pixels are transparent (bit 1).
-QImage withIconMask(const QImage &image, const QByteArray &file)
-{
-    if (file.size() < 22 + 40)
-        return image;
-    const qsizetype offset = readU32(file, 18);
-    if (offset < 0 || offset + 40 > file.size())
-        return image;
-    const auto headerSize = static_cast<qsizetype>(readU32(file, offset));
-    const int width = static_cast<int>(readU32(file, offset + 4));
-    const int height = static_cast<int>(readU32(file, offset + 8)) / 2;
-    const int bits = static_cast<std::uint8_t>(file[offset + 14]) | static_cast<std::uint8_t>(file[offset + 15]) << 8;
-    if (bits != 24 || width != image.width() || height != image.height())
-        return image;
-    const qsizetype colourRow = (qsizetype(width) * 3 + 3) / 4 * 4;
-    const qsizetype maskRow = (qsizetype(width) + 31) / 32 * 4;
-    const qsizetype mask = offset + headerSize + colourRow * height;
-    if (mask + maskRow * height > file.size())
-        return image;
-    QImage masked = image.convertToFormat(QImage::Format_ARGB32);
-    for (int r = 0; r < height; ++r) {
-        const int y = height - 1 - r;
-        for (int x = 0; x < width; ++x) {
-            const auto byte = static_cast<std::uint8_t>(file[mask + r * maskRow + x / 8]);
-            if ((byte >> (7 - x % 8)) & 1)
-                masked.setPixel(x, y, masked.pixel(x, y) & 0x00FFFFFFu);
+    QImage image(16, 16, QImage::Format_ARGB32);
+    for (int r = 0; r < 16; ++r) {
+        const int y = 15 - r;
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < 16; ++x) {
+            const int at = ImageOffset + r * RowBytes + x * 3;
+            const auto byte = [&](int i) { return static_cast<std::uint8_t>(file[at + i]); };
+            const bool transparent = (static_cast<std::uint8_t>(file[MaskOffset + r * 4 + x / 8]) >> (7 - x % 8)) & 1;
+            line[x] = qRgba(byte(2), byte(1), byte(0), transparent ? 0 : 255);
         }
     }
-    return masked;
+    return image;
 }
+
+// An icon drawn from one picture held in memory. Unlike an icon made from a
+// pixmap, it leaves nothing in the shared pixmap cache when it is shown at
+// another size, so a new icon every few seconds costs no memory.
+class PictureIconEngine final : public QIconEngine {
+public:
+    explicit PictureIconEngine(QImage image) : m_image(std::move(image)) {}
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode, QIcon::State) override
+    {
+        painter->drawImage(rect, m_image);
+    }
+    QPixmap pixmap(const QSize &size, QIcon::Mode, QIcon::State) override
+    {
+        return QPixmap::fromImage(size == m_image.size() ? m_image : m_image.scaled(size));
+    }
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return {m_image.size()}; }
+    QIconEngine *clone() const override { return new PictureIconEngine(m_image); }
+    QString key() const override { return QStringLiteral("PictureIconEngine"); }
+
+private:
+    QImage m_image;
+};
 
 std::int32_t fromQRgb(QRgb rgb) { return qRed(rgb) + 256 * qGreen(rgb) + 65536 * qBlue(rgb); }
 
@@ -266,14 +268,18 @@ void TrayIconPainter::writeAndLoad(const QByteArray &file, PictureBox &target)
         if (out.write(file) != file.size() || !out.flush())
             throw std::runtime_error("Path/File access error");
     }
-    QFile in(hostPath);
-    if (!in.open(QIODevice::ReadOnly))
-        throw std::runtime_error("Path/File access error");
-    const QByteArray written = in.readAll();
-    in.close();
-    const QImage image = QImage::fromData(written, "ico");
-    if (image.isNull())
-        throw std::runtime_error("Invalid picture");
-    target.setPicture(QIcon(QPixmap::fromImage(withIconMask(image, written))));
+    // The picture is the file just written, built from the bytes in memory.
+    // A box that already shows this very picture keeps it, so the icon it
+    // feeds is set only when its picture changes.
+    auto shown = std::find_if(m_shown.begin(), m_shown.end(), [&](const Shown &s) { return s.box == &target; });
+    if (shown == m_shown.end() || shown->file != file || target.Picture().isNull()) {
+        target.setPicture(QIcon(new PictureIconEngine(imageOf(file))));
+        std::erase_if(m_shown, [](const Shown &s) { return s.box.isNull(); });
+        shown = std::find_if(m_shown.begin(), m_shown.end(), [&](const Shown &s) { return s.box == &target; });
+        if (shown == m_shown.end())
+            m_shown.push_back({&target, file});
+        else
+            shown->file = file;
+    }
     vb::DoEvents();
 }

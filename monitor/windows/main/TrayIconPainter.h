@@ -3,16 +3,18 @@
 #include <QByteArray>
 #include <QFont>
 #include <QImage>
+#include <QPointer>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class PictureBox;
 
 // Paints the notification-area icons as 16 x 16, 24-bit icon files, writes
-// each to Temp.ico in the program folder and gives the loaded picture to a
-// picture box. It owns the main window's drawing surface Picture2 (whose
+// each to Temp.ico in the program folder and gives the same picture, built in
+// memory, to a picture box. It owns the main window's drawing surface Picture2 (whose
 // background colour lasts from call to call).
 //
 // Failures are thrown to the caller: std::overflow_error for a colour outside
@@ -45,10 +47,17 @@ public:
 private:
     void clearPicture2();
     void drawCharacter(const QString &character, std::int32_t color, int x, int y);
-    static void writeAndLoad(const QByteArray &file, PictureBox &target);
+    void writeAndLoad(const QByteArray &file, PictureBox &target);
+
+    // The file each picture box was last given.
+    struct Shown {
+        QPointer<PictureBox> box;
+        QByteArray file;
+    };
 
     RandomSource m_random;
     QImage m_picture2;
     QFont m_font;
     std::int32_t m_backColor = 0;
+    std::vector<Shown> m_shown;
 };

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +23,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -314,11 +317,109 @@ void frmMain::buildControls()
     HScroll1->hide();
     for (int i = 0; i < 5; ++i)
         XPFrame1[i]->hide();
+    fitLiveViewToFont();
+}
+
+void frmMain::fitLiveViewToFont()
+{
+    // The design's positions hold for its own small font. Where the desktop's
+    // font is larger, the frames' contents move below their captions, the rows
+    // spread to the font's line height, each label widens to the widest text it
+    // shows, and the frames (and the window) grow to hold them.
+    QWidget *client = centralWidget();
+    const QFontMetrics fm(client->font());
+    const int lineHeight = fm.height();
+    const double spread = std::max(1.0, double(lineHeight) / vb::toPixels(225));
+    const auto widthOf = [&fm](std::initializer_list<QString> texts) {
+        int widest = 0;
+        for (const QString &text : texts)
+            widest = std::max(widest, fm.horizontalAdvance(text));
+        return widest + 2;
+    };
+    const int rateWidth = widthOf({"99999.9 Kbps", "99999.9 KBps", "99999 mSec"});
+    const int scaleWidth = widthOf({"99999.9 Kb", "99999.9 KB", "99999.9 mS"});
+    const int counterWidth = widthOf({"4294967295", "99999999"});
+    const int titleBottom = lineHeight + 2;
+
+    int frameHeight = vb::toPixels(2400);
+    const auto arrange = [&](QGroupBox *frame, int designWidth, auto &&widthFor, auto &&leftFor) {
+        const QList<QLabel *> labels = frame->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+        int designTop = std::numeric_limits<int>::max();
+        for (QLabel *l : labels)
+            designTop = std::min(designTop, l->y());
+        const int offset = std::max(0, titleBottom - designTop);
+        int right = designWidth;
+        for (QLabel *l : labels) {
+            const int width = std::max(l->width(), widthFor(l));
+            const int left = leftFor(l);
+            const int height = std::max(l->height(), lineHeight);
+            const int centre = offset + int(std::lround((l->y() + l->height() / 2.0) * spread));
+            l->setGeometry(left, centre - height / 2, width, height);
+            right = std::max(right, left + width + 3);
+            frameHeight = std::max(frameHeight, l->y() + l->height() + 8);
+        }
+        return std::pair{right, offset};
+    };
+
+    // Meter frames: the scale beside the meter, then the column of captions and values.
+    const int scaleLeft = vb::toPixels(480);
+    const int designColumn = vb::toPixels(1140);
+    const int column = std::max(designColumn, scaleLeft + scaleWidth + 2);
+    int x = vb::toPixels(120);
+    for (int i = 5; i < 8; ++i) {
+        QGroupBox *frame = XPFrame1[i];
+        const auto [width, offset] = arrange(
+            frame, frame->width(),
+            [&](QLabel *l) {
+                if (l->x() == scaleLeft)
+                    return scaleWidth;
+                const bool value = !l->objectName().isEmpty();
+                return value ? rateWidth : widthOf({l->text()});
+            },
+            [&](QLabel *l) { return l->x() == scaleLeft ? scaleLeft : column; });
+        Bargraph *meter = Bargraph1[std::size_t(i - 5)];
+        meter->setGeometry(meter->x(), offset + int(std::lround(meter->y() * spread)), meter->width(),
+                           int(std::lround(meter->height() * spread)));
+        frame->setGeometry(x, frame->y(), width, frame->height());
+        x += width + vb::toPixels(60);
+    }
+    // The information frame: captions, then the counters.
+    QGroupBox *info = XPFrame1[8];
+    const int valueLeft = vb::toPixels(1800);
+    int captionWidth = 0;
+    for (QLabel *l : info->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+        if (l->objectName().isEmpty())
+            captionWidth = std::max(captionWidth, widthOf({l->text()}));
+    const int infoColumn = std::max(valueLeft, vb::toPixels(120) + captionWidth + 2);
+    const auto [infoWidth, infoOffset] = arrange(
+        info, info->width(),
+        [&](QLabel *l) { return l->objectName().isEmpty() ? captionWidth : counterWidth; },
+        [&](QLabel *l) { return l->objectName().isEmpty() ? l->x() : infoColumn; });
+    (void)infoOffset;
+    info->setGeometry(x, info->y(), std::max(infoWidth, info->width()), info->height());
+
+    for (int i = 5; i < 9; ++i)
+        XPFrame1[i]->resize(XPFrame1[i]->width(), frameHeight);
+    const int right = info->x() + info->width();
+    const int clientWidth = std::max(vb::toPixels(kFormWidth), right + vb::toPixels(120));
+    const int clientHeight = XPFrame1[5]->y() + frameHeight + vb::toPixels(120);
+    Graph1->resize(std::max(Graph1->width(), right - Graph1->x()), Graph1->height());
+    client->setMinimumSize(clientWidth, clientHeight);
+    // The window holds the whole client area below its menu bar.
+    const int menuHeight = menuBar() ? menuBar()->sizeHint().height() : 0;
+    resize(std::max(width(), clientWidth), std::max(height(), clientHeight + menuHeight));
 }
 
 void frmMain::paintEvent(QPaintEvent *event)
 {
     QMainWindow::paintEvent(event);
+    // The graph keeps its drawing on its own pages: a repaint of the labels
+    // around it, or one while it draws, has nothing to redraw there.
+    if (!Graph1 || Graph1->drawing() || !Graph1->isVisible())
+        return;
+    const QRect graphArea(Graph1->mapTo(this, QPoint(0, 0)), Graph1->size());
+    if (!event->region().intersects(graphArea))
+        return;
     // The graph redraws its series; it yields while it draws, so not from inside this paint.
     QMetaObject::invokeMethod(
         Graph1,

@@ -194,6 +194,7 @@ protected:
 private:
     void buildMenus();
     void buildControls();
+    void fitLiveViewToFont();
     void unloadWindow();
     void logStep(const QString &line) const;
     void connectTray(CTray *tray);

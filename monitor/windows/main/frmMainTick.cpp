@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QLabel>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <optional>
@@ -81,10 +82,10 @@ void frmMain::updateTrayIcons(const QString &letter)
     // 17. The three-bar icon.
     if (m.ShowSystrayBars) {
         for (int i = 0; i < 3; ++i) {
+            // An idle direction shows no bar, not the last traffic it had.
             const std::int32_t v = MeterValue[std::size_t(i)];
-            if (v > 0)
-                TrayBarHeight[std::size_t(i)] =
-                    std::int16_t(wholeQuotient(16.0 * v, Bargraph1[std::size_t(i)]->Max(), false));
+            TrayBarHeight[std::size_t(i)] =
+                v > 0 ? std::int16_t(wholeQuotient(16.0 * v, Bargraph1[std::size_t(i)]->Max(), false)) : 0;
         }
         paintIcon([&] {
             MakeIcon(m.DownloadColor, m.UploadColor, m.PingColor, TrayBarHeight[0], TrayBarHeight[1],
@@ -107,9 +108,8 @@ void frmMain::updateTrayIcons(const QString &letter)
         return;
     if (m.ShowSystrayTypeValues != 0) {
         for (int i = 0; i < 3; ++i) {
-            const std::int32_t v = MeterValue[std::size_t(i)];
-            if (v > 0)
-                TrayValueText[std::size_t(i)] = v <= 999 ? QString::number(v).rightJustified(3, ' ') : "999";
+            const std::int32_t v = std::max(MeterValue[std::size_t(i)], 0);
+            TrayValueText[std::size_t(i)] = v <= 999 ? QString::number(v).rightJustified(3, ' ') : "999";
         }
         struct Icon {
             const std::unique_ptr<CTray> &tray;
@@ -166,6 +166,8 @@ void frmMain::Timer1_Timer()
 void frmMain::tick()
 {
     Module1::Globals &m = g_;
+    // The yields below run what is pending; the window repaints once, after the tick.
+    vb::CheapYields cheapYields;
 
     // 1. Tick time and the samples-per-second factor. The tick count is taken
     // as wrapping 32-bit milliseconds, so the difference stays right when the

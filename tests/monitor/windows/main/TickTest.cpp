@@ -13,6 +13,8 @@
 #include "platform/shell/NotifyAreaStandIn.h"
 
 #include <QFile>
+#include <QImage>
+#include "monitor/windows/main/PictureBox.h"
 #include <QAction>
 #include <QLabel>
 
@@ -227,4 +229,25 @@ TEST_F(Tick, TheFactorSurvivesTheSystemTickCountWrapping)
     tickAt(1000, 1000 + 262144, 1000); // 2000 ms later
     EXPECT_FLOAT_EQ(0.5f, m.SavePerSecondArray[2]);
     EXPECT_EQ("1024 Kbps", text(form->lblCurrentDnldValue));
+}
+
+TEST_F(Tick, AnIdleLinkShowsNoBarAndZeroes)
+{
+    store("ShowSystrayValues", "True");
+    load();
+    // The download bar's middle pixel: lit while the link carries traffic.
+    const auto downloadBarLit = [this] {
+        const QImage icon = form->picNotify1->Picture().pixmap(16, 16).toImage();
+        return qAlpha(icon.pixel(1, 8)) != 0;
+    };
+    tickAt(100000, 1000, 1000);
+    tickAt(102000, 1000 + 25600, 1000 + 2560); // 100 Kbps down, 10 up
+    EXPECT_TRUE(downloadBarLit());
+    EXPECT_EQ("100", form->trayValueText()[0]);
+    EXPECT_EQ(" 10", form->trayValueText()[1]);
+
+    tickAt(104000, 1000 + 25600, 1000 + 2560); // nothing moved
+    EXPECT_FALSE(downloadBarLit());
+    EXPECT_EQ("  0", form->trayValueText()[0]);
+    EXPECT_EQ("  0", form->trayValueText()[1]);
 }

@@ -11,6 +11,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QLabel>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
@@ -210,4 +213,52 @@ TEST_F(MainWindow, MenusCarryTheirCaptions)
         EXPECT_EQ(caption, action->text()) << name;
     }
     EXPECT_EQ(form.mnuShowR, form.mnuRightClickMenu->defaultAction());
+}
+
+// Every live-view text fits its label and every frame fits the window, with
+// the default font and with one a size larger.
+TEST_F(MainWindow, LiveViewTextsFitTheirLabelsAtTheDesktopFontSize)
+{
+    const QFont original = QApplication::font();
+    for (const double grow : {0.0, 1.0, 3.0}) {
+        QFont font = original;
+        font.setPointSizeF(original.pointSizeF() + grow);
+        QApplication::setFont(font);
+        frmMain form(g);
+        const QFontMetrics fm(form.centralWidget()->font());
+        struct Fit {
+            QLabel *label;
+            QString widest;
+        };
+        std::vector<Fit> fits = {{form.lblCurrentDnldValue, "99999.9 Kbps"}, {form.lblCurrentUpldValue, "99999.9 Kbps"},
+                                 {form.lblAverageDl, "99999.9 Kbps"},        {form.lblPeakUl, "99999.9 Kbps"},
+                                 {form.lblAveragePing, "99999 mSec"},        {form.lblBytesReceived, "4294967295"}};
+        for (QLabel *scale : form.lblDnName)
+            fits.push_back({scale, "99999.9 Kb"});
+        for (QLabel *l : form.XPFrame1[7]->findChildren<QLabel *>())
+            if (l->objectName().isEmpty())
+                fits.push_back({l, l->text()});
+        for (const Fit &fit : fits) {
+            EXPECT_GE(fit.label->width(), fm.horizontalAdvance(fit.widest)) << fit.label->objectName().toStdString() << " +" << grow;
+            EXPECT_GE(fit.label->height(), fm.height()) << fit.label->objectName().toStdString() << " +" << grow;
+            const QRect inFrame = fit.label->geometry();
+            EXPECT_TRUE(fit.label->parentWidget()->rect().contains(inFrame)) << fit.label->text().toStdString() << " +" << grow;
+        }
+        // Labels in one frame do not overlap each other or the frame's caption.
+        for (int i = 5; i < 9; ++i) {
+            const QList<QLabel *> labels = form.XPFrame1[i]->findChildren<QLabel *>();
+            for (QLabel *a : labels) {
+                EXPECT_GE(a->y(), fm.height()) << a->text().toStdString() << " +" << grow;
+                for (QLabel *b : labels) {
+                    if (a != b) {
+                        EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                            << a->text().toStdString() << " / " << b->text().toStdString() << " +" << grow;
+                    }
+                }
+            }
+            EXPECT_TRUE(form.centralWidget()->minimumSize().width() >= form.XPFrame1[i]->geometry().right());
+            EXPECT_TRUE(form.centralWidget()->minimumSize().height() >= form.XPFrame1[i]->geometry().bottom());
+        }
+    }
+    QApplication::setFont(original);
 }
