@@ -191,13 +191,13 @@ TEST_P(SavedView, SwitchingShowsEachViewsControls)
     EXPECT_TRUE(form->HScroll1->isHidden());
     EXPECT_TRUE(form->Calendar1[0]->isHidden());
     form->optionsLimitFields = [](QString &max, QString &min) {
-        max = "12.25";
-        min = "1.35";
+        max = "250.04";
+        min = "4.96";
         return true;
     };
     form->mnuShowCurrent_Click();
-    EXPECT_EQ("12.2", form->Graph1->Max());
-    EXPECT_EQ("1.4", form->Graph1->Min());
+    EXPECT_EQ("250", form->Graph1->Max());
+    EXPECT_EQ("5", form->Graph1->Min());
 }
 
 TEST_P(SavedView, TheTextStoreCannotBeViewed)
