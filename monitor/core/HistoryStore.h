@@ -1,11 +1,14 @@
 #pragma once
 
 #include "monitor/core/Module1.h"
+#include "monitor/core/SampleTable.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 // The history of the samples: the database file (table Backup) or, with
 // UseCSV, the comma-separated text file, both in the program folder and named
@@ -30,6 +33,39 @@ struct PurgeView {
     std::function<void()> checkCsvOption;
 };
 
+// What reading a period back did, for the saved-data view to show.
+struct SavedData {
+    enum class Outcome {
+        Created,  // the store was missing and has been created empty; nothing to show
+        BadDates, // the period is not two valid date-times with the end after the start
+        Failed,   // the store could not be read; the table is as it was
+        Read,     // the period was read (rows may be 0: the table is as it was)
+    };
+    Outcome outcome = Outcome::Read;
+    // The text and title of the message box to show (BadDates, Failed).
+    QString message;
+    QString title;
+    // Rows loaded into the table (its last column); 0 leaves the table as it was.
+    std::int32_t rows = 0;
+    // With rows > 0: the graph's page length and the page scroll bar.
+    std::int32_t length = 0;
+    std::int32_t scrollMax = 0;
+    bool scrollEnabled = false;
+};
+
+// The most a scroll bar's position can reach.
+inline constexpr std::int32_t MaxScroll = 32767;
+
+// A period end as the saved-data view composes it: the user's short date (a
+// two- or four-digit year), blank, hour:minute:second on the 12-hour clock,
+// blank, the half-day mark (AM or PM, or the locale's own marks); "." in the
+// date may stand for "/". Nothing else reads as a date-time.
+std::optional<QDateTime> SavedDateTime(const QString &text, const QLocale &locale = QLocale());
+// The date part alone, read the same way.
+std::optional<QDate> SavedDate(const QString &text, const QLocale &locale = QLocale());
+// A date as the saved-data view writes it: the user's short date with a four-digit year.
+QString SavedDateText(const QDate &date, const QLocale &locale = QLocale());
+
 // The store in use, as the settings and sample buffers of one Globals name it.
 class Store final {
 public:
@@ -53,6 +89,20 @@ public:
     // text file is only ever replaced as a whole, so a failure or an interrupted
     // purge leaves it as it was; lines that cannot be dated are kept.
     void CleanDatabase(const PurgeView &view = {});
+
+    // Reads the samples dated strictly between startText and endText from the
+    // store in use (a missing store is created and nothing is read) and puts
+    // the chosen statistic of each (SaveGraphDisplay over SaveGraphSample
+    // samples, lowered when longer than the rows read) into GraphArray: rows
+    // 0 to 2 download, upload and ping, one column per row in time order from
+    // column 0, rows 3 and 4 zero, one trailing column. At most
+    // SaveSamplesPerPage + MaxScroll + 1 rows are read, so that every page can
+    // be scrolled to. With no row, or a page length that is not positive,
+    // GraphArray is kept as it was. The dates are passed to the engine as
+    // values, never as query text.
+    SavedData GetSavedData(const QString &startText, const QString &endText, std::int16_t SaveGraphDisplay,
+                           std::int16_t &SaveGraphSample, std::int32_t SaveSamplesPerPage,
+                           SampleTable &GraphArray) const;
 
 private:
     Module1::Globals &g_;

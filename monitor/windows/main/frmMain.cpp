@@ -107,6 +107,7 @@ frmMain::frmMain(Module1::Globals &globals, QWidget *parent)
     setWindowIcon(MainWindowIcon());
     buildMenus();
     buildControls();
+    buildSavedData();
 
     Timer1 = new vb::Timer(this);
     Timer1->setObjectName("Timer1");

@@ -21,6 +21,7 @@
 #include <vector>
 
 class Bargraph;
+class Calendar;
 class Graph;
 
 class QAction;
@@ -41,7 +42,8 @@ class QScrollBar;
 //
 // Its sources follow its concerns: frmMain.cpp the layout of its controls,
 // frmMainLifetime.cpp start-up and exit, frmMainTick.cpp the sampling tick
-// and the tray icons, frmMainSettings.cpp the settings applied to it.
+// and the tray icons, frmMainSettings.cpp the settings applied to it,
+// frmMainSavedData.cpp the saved-data view and the switching between views.
 class frmMain final : public QMainWindow {
     Q_OBJECT
 public:
@@ -96,6 +98,30 @@ public:
                         PictureBox *NewPicBox);
     // The number icons' texts of the last tick (download, upload, ping).
     const std::array<QString, 3> &trayValueText() const { return TrayValueText; }
+
+    // ---- The saved-data view ----
+    // Enters the saved-data view (refused while the text file is the store).
+    void mnuSavedData_Click();
+    // Enters the live view, rebuilding the graph from the sample buffers.
+    void mnuShowCurrent_Click();
+    // "Go": reads the period of the panel's fields and shows its first page.
+    void Command1_Click();
+    void GetSavedData();
+    // Draws the page at the scroll bar's position.
+    void HScroll1_Change();
+    void Calendar1_DateClick(int Index);
+    void Text1_Change(int Index);
+    void Label8_Click(int Index);
+    void Option1_Click(int Index);
+    void Check1_Click();
+    void Text2_Change(int Index);
+    // Clamps, reformats and stores field Index.
+    void Text2_LostFocus(int Index);
+    void VScroll1_Change(int Index);
+    // The options window's maximum and minimum limit fields, for the live
+    // graph's scale (the options window loads itself hidden when it is not
+    // open). Empty, or returning false: the stored limits are used.
+    std::function<bool(QString &Max, QString &Min)> optionsLimitFields;
 
     // ---- Controls: each widget's object name is its member name ----
     // Menu bar and the tray icons' pop-up menu.
@@ -156,6 +182,10 @@ public:
     QCheckBox *Check1 = nullptr;
     QPushButton *Command1 = nullptr;
     QScrollBar *HScroll1 = nullptr;
+    // Spin buttons, one per Text2 field.
+    std::array<QScrollBar *, 10> VScroll1{};
+    // Start (0) and end (1) of the period.
+    std::array<Calendar *, 2> Calendar1{};
 
     Graph *Graph1 = nullptr;
     // The meters (0 download, 1 upload, 2 ping) and the tray icons.
@@ -185,6 +215,12 @@ public:
     float SaveMinLimits = 0;
     std::int16_t SaveGraphSample = 0;
     std::int32_t SaveSamplesPerPage = 0;
+    // Rows loaded by the last read-back.
+    std::int32_t SavedRowCount = 0;
+    // Set while the view is being entered, so that filling the date fields does not move the calendars.
+    bool SavedViewFilling = false;
+    // What the graph shows: series rows 0 to 2, one column per sample.
+    SampleTable GraphArray;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -195,6 +231,8 @@ private:
     void buildMenus();
     void buildControls();
     void fitLiveViewToFont();
+    void buildSavedData();
+    void writeSavedSetting(const QString &name, double value);
     void unloadWindow();
     void logStep(const QString &line) const;
     void connectTray(CTray *tray);

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRadioButton>
 #include <QTimer>
 
 namespace {
@@ -124,6 +125,10 @@ bool frmMain::Form_Load()
                                                      : Qt::Checked);
     Text2[7]->setText(vb::NumText(SaveMaxLimits));
     Text2[8]->setText(vb::NumText(SaveMinLimits));
+    Text2[6]->setText(vb::NumText(SaveSamplesPerPage));
+    Text2[9]->setText(vb::NumText(SaveGraphSample));
+    if (SaveGraphDisplay >= 0 && SaveGraphDisplay < 4)
+        Option1[std::size_t(SaveGraphDisplay)]->setChecked(true);
     // 19. Shown, or hidden in the notification area.
     // Hidden only where an icon can bring the window back.
     if (m.StartInSystray && trayIconShown()) {
