@@ -26,7 +26,17 @@ fi
 
 # The monitor gets its own platform root and program folder; nothing it does
 # reaches beyond the machine (no update check, ping to 127.0.0.1 if enabled).
-mkdir -p "$work/prog" "$work/root" "$work/home"
+mkdir -p "$work/prog" "$work/root/registry" "$work/home"
+# The update check is off, and the maker's addresses point at this machine.
+cat > "$work/root/registry/user.reg" <<'REG'
+VANTREL REGISTRY 1
+[Software\\Kelmora\\Vantrel\\Settings]
+"AutoUpdate"="0"
+[Software\\Kelmora\\Maker]
+"VersionCheck"="http://127.0.0.1:9/"
+"Download"="http://127.0.0.1:9/"
+"HomePage"="http://127.0.0.1:9/"
+REG
 cp "$monitor" "$work/prog/Vantrel"
 VANTREL_ROOT="$work/root" HOME="$work/home" "$work/prog/Vantrel" >/dev/null 2>&1 & mon=$!; pids+=($mon)
 HOME="$work/home" "$minimal" >/dev/null 2>&1 & min=$!; pids+=($min)
