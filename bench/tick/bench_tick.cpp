@@ -1,6 +1,7 @@
 // The cost of one sampling tick with every display on: labels, statistics
 // over a long window, the live graph, the meters, the three-bar icon and three
 // number icons, and a ping (answered at once by a stand-in).
+// Argument 0 without the floating bars window, 1 with it shown.
 #include "monitor/windows/main/LoadSettings.h"
 #include "monitor/core/Module1.h"
 #include "monitor/core/Ping.h"
@@ -42,6 +43,8 @@ void BM_SamplingTick(benchmark::State &state)
                                       {"GraphSample", "60"}, {"BarSample", "30"}, {"GraphDisplay", " 1"},
                                       {"UpdateSamples", "100000"}})
         WriteRegistry(HKEY_CURRENT_USER, key, name, value);
+    // Argument 1: the floating bars are shown and follow every tick.
+    WriteRegistry(HKEY_CURRENT_USER, key, "ShowFloatingBars", state.range(0) ? "True" : "False");
 
     Module1::Globals m;
     frmMain form(m);
@@ -66,6 +69,6 @@ void BM_SamplingTick(benchmark::State &state)
             form.SampleCount = 1;
     }
 }
-BENCHMARK(BM_SamplingTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamplingTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
