@@ -39,6 +39,10 @@ VANTREL REGISTRY 1
 "ShowSystrayBars"="True"
 "ShowSystrayValues"="True"
 "ShowSystrayTypeValues"="1"
+[Software\\Kelmora\\Maker]
+"VersionCheck"="http://127.0.0.1:9/"
+"Download"="http://127.0.0.1:9/"
+"HomePage"="http://127.0.0.1:9/"
 REG
 # Traffic on the loopback for the whole run: bursts of a few megabytes.
 python3 - "$secs" >/dev/null 2>&1 <<'PY' & pids+=($!)

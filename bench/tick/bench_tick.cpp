@@ -3,6 +3,7 @@
 // window, the meters, the three-bar icon and three number icons painted by the
 // real tray painter (shown in the notification area when the desktop has one),
 // a ping (answered at once by a stand-in), and the window's repaint after the tick.
+// Argument 0 without the floating bars window, 1 with it shown.
 #include "monitor/windows/main/LoadSettings.h"
 #include "monitor/core/Module1.h"
 #include "monitor/core/Ping.h"
@@ -47,6 +48,8 @@ void BM_SamplingTick(benchmark::State &state)
                                       {"GraphSample", "60"}, {"BarSample", "30"}, {"GraphDisplay", " 1"},
                                       {"UpdateSamples", "100000"}})
         WriteRegistry(HKEY_CURRENT_USER, key, name, value);
+    // Argument 1: the floating bars are shown and follow every tick.
+    WriteRegistry(HKEY_CURRENT_USER, key, "ShowFloatingBars", state.range(0) ? "True" : "False");
 
     DWORD counter0 = 0;
     std::uint32_t now0 = 1000000;
@@ -84,6 +87,6 @@ void BM_SamplingTick(benchmark::State &state)
             form.SampleCount = 1;
     }
 }
-BENCHMARK(BM_SamplingTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SamplingTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

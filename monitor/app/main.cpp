@@ -1,5 +1,6 @@
 #include "monitor/core/Module1.h"
 #include "monitor/windows/main/frmMain.h"
+#include "platform/files/PendingMoves.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/SessionEnd.h"
 
@@ -7,6 +8,9 @@
 
 int main(int argc, char **argv)
 {
+    // A replaced program file that was in use during an update takes its
+    // place now, before this program's files are opened by anyone.
+    winfile::RunPendingMoves();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false); // the program lives on in the notification area
     vb::setCommandLine(argc, argv);

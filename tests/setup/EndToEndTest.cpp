@@ -68,6 +68,9 @@ protected:
         stagePayload(QByteArray());
         ShellLauncher::setInstance(std::make_shared<RecordingShellLauncher>());
         WriteRegistry(HKEY_CURRENT_USER, Maker::Key(), "Feedback", "http://127.0.0.1:9/Uninstall.asp");
+        // The installed monitor's update check stays on this machine too.
+        for (const char *page : {"VersionCheck", "Download", "HomePage"})
+            WriteRegistry(HKEY_CURRENT_USER, Maker::Key(), page, "http://127.0.0.1:9/");
     }
     void TearDown() override
     {
@@ -144,6 +147,8 @@ protected:
         ASSERT_EQ(command[0], host("C:\\Program Files\\Vantrel\\Vantrel.exe"));
         process.setProgram(command[0]);
         process.setArguments(command.mid(1));
+        // No update check at the monitor's start.
+        WriteRegistry(HKEY_CURRENT_USER, "Software\\Kelmora\\Vantrel\\Settings", "AutoUpdate", "0");
         process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
         process.start();
         ASSERT_TRUE(process.waitForStarted());

@@ -251,8 +251,11 @@ void frmFloating::Form_Unload() { SaveFormHeight(this, Section); }
 
 void frmFloating::closeEvent(QCloseEvent *event)
 {
+    const bool wasLoaded = loaded_;
     Unload();
     event->accept();
+    if (wasLoaded)
+        Q_EMIT Closed();
 }
 
 // ---- shape ----

@@ -90,6 +90,11 @@ public:
     // The client area that holds the controls.
     QWidget *Client() const { return client_; }
 
+Q_SIGNALS:
+    // The user closed the window (its close box or the system's close); it
+    // is unloaded already. Unload called by code does not raise it.
+    void Closed();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

@@ -2,6 +2,11 @@
 
 #include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/controls/graph/Graph.h"
+#include "monitor/windows/about/frmAbout.h"
+#include "monitor/windows/floating/frmFloating.h"
+#include "monitor/windows/main/FloatingWindowMeters.h"
+#include "monitor/windows/main/MainOptionsHost.h"
+#include "monitor/windows/options/frmOptions.h"
 #include "common/Misc.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Convert.h"
@@ -123,7 +128,15 @@ frmMain::frmMain(Module1::Globals &globals, QWidget *parent)
     trayIconShown = [] { return NotifyArea::anyIconShown(); };
 }
 
-frmMain::~frmMain() = default;
+frmMain::~frmMain()
+{
+    // The secondary windows refer to this window's model: they go first.
+    setFloatingMeters(nullptr);
+    setTickReadout(nullptr);
+    delete options_;
+    delete about_;
+    floating_.reset();
+}
 
 void frmMain::buildMenus()
 {
@@ -163,9 +176,7 @@ void frmMain::buildMenus()
     mnuExitR = item(mnuRightClickMenu, "mnuExitR", "&Exit");
     mnuRightClickMenu->setDefaultAction(mnuShowR);
 
-    connect(mnuExit, &QAction::triggered, this, [this] { mnuExit_Click(); });
-    connect(mnuExitR, &QAction::triggered, this, [this] { mnuExitR_Click(); });
-    connect(mnuShowR, &QAction::triggered, this, [this] { mnuShowR_Click(); });
+    connectMenus();
 }
 
 void frmMain::buildControls()
@@ -422,14 +433,5 @@ void frmMain::paintEvent(QPaintEvent *event)
     if (!event->region().intersects(graphArea))
         return;
     // The graph redraws its series; it yields while it draws, so not from inside this paint.
-    QMetaObject::invokeMethod(
-        Graph1,
-        [graph = Graph1] {
-            try {
-                graph->Refresh();
-            } catch (const std::exception &) {
-                // A series the graph cannot draw leaves the page as it is.
-            }
-        },
-        Qt::QueuedConnection);
+    QMetaObject::invokeMethod(Graph1, [this] { Form_Paint(); }, Qt::QueuedConnection);
 }

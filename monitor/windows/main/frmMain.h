@@ -12,6 +12,7 @@
 #include "platform/runtime/Timer.h"
 
 #include <QMainWindow>
+#include <QPointer>
 
 #include <array>
 #include <cstdint>
@@ -23,6 +24,11 @@
 class Bargraph;
 class Calendar;
 class Graph;
+class FloatingWindowMeters;
+class MainOptionsHost;
+class frmAbout;
+class frmFloating;
+class frmOptions;
 
 class QAction;
 class QCheckBox;
@@ -67,7 +73,6 @@ public:
     void CloseTimer_Timer();
     void mnuExit_Click();
     void mnuExitR_Click();
-    void mnuShowR_Click();
     // True once the orderly exit has run.
     bool exited() const { return exited_; }
     // Whether a notification-area icon of the program is shown, so that the
@@ -121,6 +126,41 @@ public:
     // The options window's maximum and minimum limit fields, for the live
     // graph's scale (the options window loads itself hidden when it is not
     // open). Empty, or returning false: the stored limits are used.
+    // ---- The menus and the tray icons' mouse events ----
+    // Tools > Show/Hide Floating Bars: shows or unloads the floating window
+    // and stores ShowFloatingBars.
+    void mnuFloating_Click();
+    void mnuShowFloatingBarsR_Click();
+    // Tools > Options: the settings are read again and the options window shown.
+    void mnuOptions_Click();
+    void mnuOptionsR_Click();
+    void mnuAbout_Click();
+    void mnuAboutR_Click();
+    // Opens the help page beside the program with the desktop's handler.
+    void mnuHelpTopics_Click();
+    // The live view, and the window shown (it may be hidden in the notification area).
+    void mnuShowR_Click();
+    void Tray_LButtonDblClick();
+    void Tray_RButtonUp();
+    void Form_Paint();
+    // The captions of Tools > Show/Hide Floating Bars and of its tray twin.
+    void setFloatingMenuCaptions(const QString &caption);
+
+    // ---- The secondary windows ----
+    // The floating bars window, created (without a parent) on first use; it
+    // loads when it is shown or a meter is reached.
+    frmFloating &Floating();
+    // The floating window when it was ever created, else nullptr.
+    frmFloating *floatingWindow() const { return floating_.get(); }
+    // Shows the floating window and lets the tick write into its meters;
+    // unloadFloating stops that and unloads it (nothing when it is not loaded).
+    void showFloating();
+    void unloadFloating();
+    // The options window while it is loaded, the about window once created.
+    frmOptions *optionsWindow() const;
+    frmAbout *aboutWindow() const;
+    // The options window's maximum and minimum limit fields; the window is
+    // loaded (not shown) when it is not. False when there is none to read.
     std::function<bool(QString &Max, QString &Min)> optionsLimitFields;
 
     // ---- Controls: each widget's object name is its member name ----
@@ -229,6 +269,12 @@ protected:
 
 private:
     void buildMenus();
+    void connectMenus();
+    // Loads the options window when it is not loaded.
+    frmOptions &loadOptions();
+    // Creates the about window (hidden) when it does not exist.
+    frmAbout &loadAbout();
+    void unloadSecondaryWindows();
     void buildControls();
     void fitLiveViewToFont();
     void buildSavedData();
@@ -248,6 +294,12 @@ private:
     TrayIconPainter trayPainter_;
     FloatingMeters *floatingMeters_ = nullptr;
     TickReadout *tickReadout_ = nullptr;
+
+    std::unique_ptr<frmFloating> floating_;
+    std::unique_ptr<FloatingWindowMeters> floatingWindowMeters_;
+    std::unique_ptr<MainOptionsHost> optionsHost_;
+    QPointer<frmOptions> options_;
+    QPointer<frmAbout> about_;
 
     // The tick's own state.
     std::optional<std::int32_t> PreviousTickCount;

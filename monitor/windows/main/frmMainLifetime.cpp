@@ -2,6 +2,7 @@
 
 #include "common/FullRegistry.h"
 #include "common/Misc.h"
+#include "monitor/windows/about/frmAbout.h"
 #include "monitor/windows/common/FormPlacement.h"
 #include "monitor/windows/main/LoadSettings.h"
 #include "platform/runtime/App.h"
@@ -83,6 +84,15 @@ bool frmMain::Form_Load()
     logStep("Settings Loaded");
     if (exited_)
         return true;
+    // 12. The update check runs once the window is up, so that a slow answer
+    // never holds back the start.
+    if (ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), "AutoUpdate", "1") == QLatin1String("1")) {
+        QTimer::singleShot(0, this, [this] {
+            if (exited_)
+                return;
+            loadAbout().CheckForUpdate();
+        });
+    }
     // 13. A stored -1 means "the best interface": store the index it stands for.
     if (m.WatchingIP == -1) {
         m.WatchingIP = m.DefaultAdaptor;
@@ -194,6 +204,7 @@ void frmMain::Form_Unload(bool &Cancel)
         }
     }
     SaveFormPosition(this, "MainForm");
+    unloadSecondaryWindows();
 }
 
 void frmMain::unloadWindow()
@@ -245,19 +256,11 @@ void frmMain::mnuExit_Click()
     unloadWindow();
 }
 
-void frmMain::mnuShowR_Click()
-{
-    LiveView = true;
-    show();
-    raise();
-    activateWindow();
-}
-
 void frmMain::connectTray(CTray *tray)
 {
     // Every icon opens the same menu and brings back the same window.
-    connect(tray, &CTray::LButtonDblClick, this, [this] { mnuShowR_Click(); });
-    connect(tray, &CTray::RButtonUp, this, [this] { mnuRightClickMenu->popup(QCursor::pos(), mnuShowR); });
+    connect(tray, &CTray::LButtonDblClick, this, [this] { Tray_LButtonDblClick(); });
+    connect(tray, &CTray::RButtonUp, this, [this] { Tray_RButtonUp(); });
 }
 
 void frmMain::createTray(std::unique_ptr<CTray> &tray, PictureBox *picture)

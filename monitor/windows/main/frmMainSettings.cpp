@@ -3,7 +3,10 @@
 #include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/controls/graph/Graph.h"
 #include "monitor/core/Module1.h"
+#include "monitor/windows/common/FormPlacement.h"
+#include "monitor/windows/floating/frmFloating.h"
 #include "monitor/windows/main/frmMain.h"
+#include "common/FullRegistry.h"
 #include "platform/runtime/Convert.h"
 
 #include <QAction>
@@ -44,9 +47,23 @@ void frmMain::ApplySettings(const Module1::SettingsRead &read)
         Tray4.reset();
     }
 
-    const QString floatingCaption = m.ShowFloatingBars ? "&Hide Floating Bars" : "&Show Floating Bars";
-    mnuFloating->setText(floatingCaption);
-    mnuShowFloatingBarsR->setText(floatingCaption);
+    // The floating window: shown with its meters at 0 until the next tick, or unloaded.
+    frmFloating *floating = nullptr;
+    if (m.ShowFloatingBars) {
+        floating = &Floating();
+        for (int i = 0; i < 3; ++i)
+            floating->Bargraph1(i)->setValue(0);
+        showFloating();
+        floating->Bargraph1_Change(0);
+        setFloatingMenuCaptions("&Hide Floating Bars");
+        // A stored opacity that is not a number counts as the default.
+        const std::int16_t alpha =
+            vb::ToInteger(ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), "FloatingBarsOpacity", "150")).value_or(150);
+        MakeTranslucent(floating, alpha);
+    } else {
+        unloadFloating();
+        setFloatingMenuCaptions("&Show Floating Bars");
+    }
 
     // Colours and graph series.
     Graph1->setBackColor(m.GraphColor);
@@ -61,8 +78,11 @@ void frmMain::ApplySettings(const Module1::SettingsRead &read)
     Graph1->setCursorColor(0, m.DownloadColor);
     Graph1->setCursorColor(1, m.UploadColor);
     const std::int32_t foreColors[3] = {m.DownloadColor, m.UploadColor, m.PingColor};
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         Bargraph1[i]->setForeColor(foreColors[i]);
+        if (floating)
+            floating->Bargraph1(i)->setForeColor(foreColors[i]);
+    }
 
     // Scale limits.
     if (read.AutomaticLimitsSwitchedOn) {
@@ -73,6 +93,12 @@ void frmMain::ApplySettings(const Module1::SettingsRead &read)
             meter->setMax(0);
             meter->setMin(0);
         }
+        if (floating) {
+            for (int i = 0; i < 3; ++i) {
+                floating->Bargraph1(i)->setMax(0);
+                floating->Bargraph1(i)->setMin(0);
+            }
+        }
     } else if (!m.AutomaticLimits) {
         try {
             Graph1->setMax(vb::NumText(m.MaxLimits));
@@ -80,7 +106,12 @@ void frmMain::ApplySettings(const Module1::SettingsRead &read)
         } catch (const std::exception &) {
             // A scale the graph cannot lay out leaves its previous one.
         }
-        for (Bargraph *meter : Bargraph1) {
+        std::vector<Bargraph *> meters(Bargraph1.begin(), Bargraph1.end());
+        if (floating) {
+            for (int i = 0; i < 3; ++i)
+                meters.push_back(floating->Bargraph1(i));
+        }
+        for (Bargraph *meter : meters) {
             meter->setMax(vb::ToLong(m.MaxLimits).value_or(0));
             meter->setMin(vb::ToLong(m.MinLimits).value_or(0));
         }

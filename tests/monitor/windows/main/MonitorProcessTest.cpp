@@ -1,4 +1,5 @@
 #include "common/FullRegistry.h"
+#include "common/Maker.h"
 #include "platform/files/Paths.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TestSupport.h"
@@ -48,6 +49,11 @@ protected:
     }
     void start(QProcess &process)
     {
+        // Nothing the monitor does may leave the machine: no update check,
+        // and the maker's addresses on this machine should one run anyway.
+        WriteRegistry(HKEY_CURRENT_USER, kSettings, "AutoUpdate", "0");
+        for (const char *page : {"VersionCheck", "Download", "HomePage"})
+            WriteRegistry(HKEY_CURRENT_USER, Maker::Key(), page, "http://127.0.0.1:9/");
         process.setProgram(folder + "/Vantrel");
         process.setArguments({"kldebug"});
         process.setProcessEnvironment(QProcessEnvironment::systemEnvironment());

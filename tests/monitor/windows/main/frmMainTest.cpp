@@ -4,6 +4,7 @@
 #include "common/FullRegistry.h"
 #include "common/Misc.h"
 #include "platform/files/Paths.h"
+#include "platform/inet/NetConnect.h"
 #include "platform/registry/Registry.h"
 #include "platform/runtime/App.h"
 #include "platform/shell/NotifyArea.h"
@@ -26,7 +27,13 @@ namespace {
 
 class MainWindow : public ::testing::Test {
 protected:
-    void SetUp() override { vb::setCommandLine(QString()); }
+    void SetUp() override
+    {
+        vb::setCommandLine(QString());
+        // Offline: the start-up's update check returns before any lookup.
+        inet::setConnectedStateSource([] { return false; });
+    }
+    void TearDown() override { inet::setConnectedStateSource(nullptr); }
 
     FakeNetwork network{3, 1};
     Module1::Globals g;

@@ -1,0 +1,265 @@
+#include "tests/monitor/windows/main/FakeNetwork.h"
+
+#include "common/FullRegistry.h"
+#include "monitor/controls/bargraph/Bargraph.h"
+#include "monitor/core/Module1.h"
+#include "monitor/windows/about/frmAbout.h"
+#include "monitor/windows/floating/frmFloating.h"
+#include "monitor/windows/main/LoadSettings.h"
+#include "monitor/windows/main/frmMain.h"
+#include "monitor/windows/options/frmOptions.h"
+#include "platform/inet/NetConnect.h"
+#include "platform/runtime/App.h"
+#include "platform/runtime/Runtime.h"
+#include "platform/shell/NotifyArea.h"
+#include "platform/shell/NotifyAreaStandIn.h"
+#include "platform/shell/ShellLauncherStandIn.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The main window with its settings loaded over a fake network and clock,
+// offline so that no update check leaves the machine.
+class Menus : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        inet::setConnectedStateSource([] { return false; });
+        tray = std::make_shared<NotifyAreaStandIn>(true);
+        NotifyArea::setInstance(tray);
+        vb::setTickSource([this] {
+            const std::uint32_t value = now;
+            now += processing;
+            return value;
+        });
+        store("WatchingIP", " 0");
+    }
+    void TearDown() override
+    {
+        form.reset();
+        NotifyArea::setInstance(nullptr);
+        inet::setConnectedStateSource(nullptr);
+    }
+    void store(const QString &name, const QString &value) { WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value); }
+    QString stored(const QString &name) { return ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), name, "<none>"); }
+    void load()
+    {
+        form = std::make_unique<frmMain>(m);
+        m.SaveArray.redim(4, 2, false);
+        m.SaveDateArray.assign(2, {});
+        m.SavePerSecondArray.assign(2, 0);
+        form->adaptors().UpdateAdaptors(true);
+        form->createTray(form->Tray1, form->picNotify1);
+        LoadSettings(*form);
+    }
+    void tickAt(std::uint32_t at, DWORD in, DWORD out)
+    {
+        network.setCounters(0, in, out);
+        now = at;
+        form->Timer1_Timer();
+    }
+    static void deleteLater() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+    bool floatingShown() const
+    {
+        frmFloating *f = form->floatingWindow();
+        return f && f->Loaded() && f->isVisible();
+    }
+    void expectCaptions(const char *caption)
+    {
+        EXPECT_EQ(caption, form->mnuFloating->text());
+        EXPECT_EQ(caption, form->mnuShowFloatingBarsR->text());
+    }
+
+    FakeNetwork network{2, 0};
+    std::shared_ptr<NotifyAreaStandIn> tray;
+    std::uint32_t now = 100000;
+    std::uint32_t processing = 5;
+    Module1::Globals m;
+    std::unique_ptr<frmMain> form;
+};
+
+} // namespace
+
+TEST_F(Menus, TheLoaderShowsOrUnloadsTheFloatingWindow)
+{
+    store("ShowFloatingBars", "False");
+    load();
+    EXPECT_FALSE(floatingShown());
+    expectCaptions("&Show Floating Bars");
+
+    store("ShowFloatingBars", "True");
+    LoadSettings(*form);
+    ASSERT_TRUE(floatingShown());
+    expectCaptions("&Hide Floating Bars");
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(0, form->floatingWindow()->Bargraph1(i)->Value());
+    EXPECT_EQ(m.UploadColor, form->floatingWindow()->Bargraph1(1)->ForeColor());
+
+    store("ShowFloatingBars", "False");
+    LoadSettings(*form);
+    EXPECT_FALSE(form->floatingWindow()->Loaded());
+    expectCaptions("&Show Floating Bars");
+}
+
+TEST_F(Menus, TheToggleAndItsTrayTwinStoreShowFloatingBars)
+{
+    load(); // shown by default
+    ASSERT_TRUE(floatingShown());
+    // Either item, twice in a row from shown, ends shown again.
+    for (auto click : {&frmMain::mnuFloating_Click, &frmMain::mnuShowFloatingBarsR_Click}) {
+        (form.get()->*click)();
+        EXPECT_FALSE(m.ShowFloatingBars);
+        EXPECT_FALSE(form->floatingWindow()->Loaded());
+        expectCaptions("&Show Floating Bars");
+        EXPECT_EQ("False", stored("ShowFloatingBars"));
+        (form.get()->*click)();
+        EXPECT_TRUE(m.ShowFloatingBars);
+        EXPECT_TRUE(floatingShown());
+        expectCaptions("&Hide Floating Bars");
+        EXPECT_EQ("True", stored("ShowFloatingBars"));
+    }
+}
+
+TEST_F(Menus, TheTickWritesIntoTheFloatingMetersWhileTheyAreShown)
+{
+    load();
+    tickAt(100000, 1000, 1000);
+    tickAt(102000, 1000 + 25600, 1000); // 100 Kbps
+    frmFloating *floating = form->floatingWindow();
+    EXPECT_EQ(100, floating->Bargraph1(0)->Value());
+    EXPECT_EQ(100, floating->Bargraph1(0)->Max());
+
+    // Closed with its close box: the bars are off everywhere and stay unloaded.
+    floating->close();
+    EXPECT_FALSE(floating->Loaded());
+    EXPECT_FALSE(m.ShowFloatingBars);
+    expectCaptions("&Show Floating Bars");
+    EXPECT_EQ("False", stored("ShowFloatingBars"));
+    tickAt(104000, 1000 + 25600 + 12800, 1000);
+    EXPECT_FALSE(floating->Loaded());
+    EXPECT_EQ(50, form->Bargraph1[0]->Value());
+}
+
+TEST_F(Menus, OptionsOpenOnceWithTheSettingsReadAgain)
+{
+    load();
+    EXPECT_FALSE(m.EnablePing);
+    store("EnablePing", "True");
+    form->mnuOptions_Click();
+    EXPECT_TRUE(m.EnablePing);
+    EXPECT_TRUE(m.OptionsOpen);
+    frmOptions *options = form->optionsWindow();
+    ASSERT_NE(nullptr, options);
+    EXPECT_TRUE(options->isVisible());
+    form->mnuOptionsR_Click();
+    EXPECT_EQ(options, form->optionsWindow());
+
+    options->cmdCancel_Click();
+    deleteLater();
+    EXPECT_EQ(nullptr, form->optionsWindow());
+    EXPECT_FALSE(m.OptionsOpen);
+    tickAt(100000, 1000, 1000); // no read-out to write into any more
+    form->mnuOptions_Click();
+    EXPECT_NE(nullptr, form->optionsWindow());
+}
+
+TEST_F(Menus, TheTickShowsItsReadOutsInTheOpenOptionsWindow)
+{
+    load();
+    form->mnuOptions_Click();
+    frmOptions *options = form->optionsWindow();
+    ASSERT_NE(nullptr, options);
+    processing = 2500;
+    for (int i = 0; i < 11; ++i)
+        tickAt(100000 + std::uint32_t(i) * 5000, 1000, 1000);
+    EXPECT_EQ("2750", options->Text4[2]->text());
+    EXPECT_GT(options->Label5[1]->text().toInt(), 2000);
+}
+
+TEST_F(Menus, TheLimitFieldsLoadTheOptionsWindowHidden)
+{
+    store("MaxLimits", "250");
+    store("MinLimits", "5");
+    load();
+    ASSERT_TRUE(form->optionsLimitFields);
+    QString max, min;
+    EXPECT_TRUE(form->optionsLimitFields(max, min));
+    EXPECT_EQ("250", max);
+    EXPECT_EQ("5", min);
+    ASSERT_NE(nullptr, form->optionsWindow());
+    EXPECT_FALSE(form->optionsWindow()->isVisible());
+    EXPECT_FALSE(m.OptionsOpen);
+}
+
+TEST_F(Menus, AboutIsOneWindowThatClosingOnlyHides)
+{
+    load();
+    form->mnuAbout_Click();
+    frmAbout *about = form->aboutWindow();
+    ASSERT_NE(nullptr, about);
+    EXPECT_TRUE(about->isVisible());
+    about->close();
+    deleteLater();
+    ASSERT_EQ(about, form->aboutWindow());
+    EXPECT_FALSE(about->isVisible());
+    form->mnuAboutR_Click();
+    EXPECT_EQ(about, form->aboutWindow());
+    EXPECT_TRUE(about->isVisible());
+}
+
+TEST_F(Menus, TheExitUnloadsEverySecondaryWindow)
+{
+    load();
+    form->mnuOptions_Click();
+    form->mnuAbout_Click();
+    frmAbout *about = form->aboutWindow();
+    ASSERT_TRUE(floatingShown());
+    form->mnuExit_Click();
+    EXPECT_EQ("EXIT", about->Tag);
+    EXPECT_FALSE(form->floatingWindow()->Loaded());
+    deleteLater();
+    EXPECT_EQ(nullptr, form->optionsWindow());
+    EXPECT_EQ(nullptr, form->aboutWindow());
+    // The options window closed at exit does not read the settings back.
+    EXPECT_FALSE(m.OptionsOpen);
+}
+
+TEST_F(Menus, HelpTopicsOpensTheHelpPageBesideTheProgramOnly)
+{
+    auto shell = std::make_shared<RecordingShellLauncher>();
+    ShellLauncher::setInstance(shell);
+    load();
+    form->mnuHelpTopics_Click(); // no page: nothing opens, nothing is said
+    EXPECT_TRUE(shell->requests.isEmpty());
+    EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+
+    const QString page = testsupport::writeFile(
+        testsupport::tempDir() + "/prog/" + vb::App::ProductName() + "-Help.htm", "<html></html>");
+    form->mnuHelpTopics_Click();
+    ASSERT_EQ(1, shell->requests.size());
+    EXPECT_EQ(page, shell->requests[0].url.toLocalFile());
+    ShellLauncher::setInstance(nullptr);
+}
+
+TEST_F(Menus, TheIconsBringBackTheLiveView)
+{
+    load();
+    form->hide();
+    form->LiveView = false;
+    form->mnuShowCurrent->setChecked(false);
+    form->mnuSavedData->setChecked(true);
+    form->Tray_LButtonDblClick();
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(form->LiveView);
+    EXPECT_TRUE(form->mnuShowCurrent->isChecked());
+    EXPECT_FALSE(form->mnuSavedData->isChecked());
+    EXPECT_EQ(form->mnuShowR, form->mnuRightClickMenu->defaultAction());
+}
