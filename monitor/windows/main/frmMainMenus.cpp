@@ -125,10 +125,10 @@ frmOptions &frmMain::loadOptions()
         options_ = new frmOptions(g_, *optionsHost_);
         optionsHost_->setWindow(options_);
         setTickReadout(optionsHost_.get());
-        connect(options_, &QObject::destroyed, this, [this] {
-            if (!options_)
-                setTickReadout(nullptr);
-        });
+        // Only one options window exists at a time, so the one being
+        // destroyed is the one the tick writes into. (The guarded pointer is
+        // not read here: the object is no longer an frmOptions by now.)
+        connect(options_, &QObject::destroyed, this, [this] { setTickReadout(nullptr); });
     }
     return *options_;
 }
