@@ -593,9 +593,10 @@ TEST_F(FullDisk, TheTextFileKeepsOnlyWholeLinesAndEverySampleOnceInOrder)
     };
     flush(5);
     fillTheDisk();
-    // The file's last block has room for a few lines: appends are cut off in the middle.
+    // The file's last block has room for some lines: the appends that reach
+    // its end are cut off in the middle, and the ones after fail outright.
     for (int round = 0; round < 12; ++round)
-        flush(7 + round);
+        flush(40 + round);
     EXPECT_TRUE(store.HasPending());
     EXPECT_EQ(testsupport::messageBoxes().shown().size(), 1) << "one message for the outage";
 
