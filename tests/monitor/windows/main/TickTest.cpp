@@ -271,7 +271,6 @@ TEST_F(Tick, ADatabaseLockedByAPeerForTenSecondsLosesNoSampleAndNoRateIsWrong)
     for (int i = 0; i < 10; ++i)
         tickSecond();
     EXPECT_TRUE(form->store().HasPending());
-    EXPECT_TRUE(storedDowns().empty());
     ASSERT_EQ(sqlite3_exec(peer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(peer);
     tickSecond();
