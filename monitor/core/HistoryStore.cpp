@@ -13,9 +13,13 @@
 #include "platform/runtime/Runtime.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSaveFile>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -96,26 +100,15 @@ QString nowText()
     return dateText(now.date()) + "  " + timeText(now.time());
 }
 
-// One buffered sample; column 0 (never a sample) stands in when there is none.
-struct Sample {
-    QDateTime stamp;
-    float factor = 0;
-    std::int32_t down = 0;
-    std::int32_t up = 0;
-    std::int32_t ping = 0;
-};
-
-Sample sampleAt(const Module1::Globals &g, int n)
+// The buffer's column n as a row of the store.
+jet::BackupRow sampleAt(const Module1::Globals &g, int n)
 {
-    Sample s;
-    if (n < 0 || n >= static_cast<int>(g.SaveDateArray.size()) || n >= static_cast<int>(g.SavePerSecondArray.size()) ||
-        n > g.SaveArray.lastColumn() || g.SaveArray.lastRow() < 3)
-        return s;
-    s.stamp = g.SaveDateArray[n];
-    s.factor = g.SavePerSecondArray[n];
-    s.down = g.SaveArray.at(1, n);
-    s.up = g.SaveArray.at(2, n);
-    s.ping = g.SaveArray.at(3, n);
+    jet::BackupRow s;
+    s.DateTime = g.SaveDateArray[n];
+    s.SamplesPerSecond = g.SavePerSecondArray[n];
+    s.Down = g.SaveArray.at(1, n);
+    s.Up = g.SaveArray.at(2, n);
+    s.Ping = g.SaveArray.at(3, n);
     return s;
 }
 
@@ -124,6 +117,8 @@ Sample sampleAt(const Module1::Globals &g, int n)
 // end, and a column emptied by a settings load has no time stamp.
 std::vector<int> bufferedColumns(const Module1::Globals &g, std::int32_t SampleCount)
 {
+    if (g.SaveArray.lastRow() < 3)
+        return {};
     const int last =
         std::min({static_cast<int>(SampleCount), g.SaveArray.lastColumn(), static_cast<int>(g.SaveDateArray.size()) - 1,
                   static_cast<int>(g.SavePerSecondArray.size()) - 1});
@@ -135,50 +130,80 @@ std::vector<int> bufferedColumns(const Module1::Globals &g, std::int32_t SampleC
     return columns;
 }
 
-void showSaveError(const Module1::Globals &g, int position)
+// position: 1-based place of the sample in the rows being written, 0 for none.
+void showSaveError(const std::vector<jet::BackupRow> &rows, int position)
 {
-    const Sample s = sampleAt(g, position > 0 ? position : 0);
+    const jet::BackupRow s = position > 0 && position <= static_cast<int>(rows.size()) ? rows[position - 1]
+                                                                                       : jet::BackupRow{};
     const QString sep = QStringLiteral(" -- ");
     vb::MsgBox("There was an error saving your data - " + (position > 0 ? QString::number(position) : QString()) + sep +
-               stampText(s.stamp) + sep + factorText(s.factor) + sep + QString::number(s.down) + sep +
-               QString::number(s.up) + sep + QString::number(s.ping));
+               stampText(s.DateTime) + sep + factorText(s.SamplesPerSecond) + sep + QString::number(s.Down) + sep +
+               QString::number(s.Up) + sep + QString::number(s.Ping));
 }
 
-void saveToDatabaseFile(const Module1::Globals &g, std::int32_t &SampleCount)
+// A database another program holds locked: worth trying again later, not
+// worth a message.
+bool isBusy(const std::exception &e)
 {
-    const std::vector<int> columns = bufferedColumns(g, SampleCount);
-    std::vector<jet::BackupRow> rows;
-    rows.reserve(columns.size());
-    for (int n : columns) {
-        const Sample s = sampleAt(g, n);
-        jet::BackupRow row;
-        row.DateTime = s.stamp;
-        row.SamplesPerSecond = s.factor;
-        row.Down = s.down;
-        row.Up = s.up;
-        row.Ping = s.ping;
-        rows.push_back(row);
-    }
+    const auto *jetError = dynamic_cast<const jet::Error *>(&e);
+    return jetError && (jetError->number() == jet::ErrBusy || jetError->number() == jet::ErrLocked);
+}
+
+// A database file without the table Backup (one whose creation was cut short,
+// an empty file) holds no samples: it is renamed out of the way, never
+// replaced, under the first free name "<name>.bad", "<name>.bad2", ...
+QString setAside(const QString &host)
+{
+    QString target = host + QStringLiteral(".bad");
+    for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = host + QStringLiteral(".bad") + QString::number(n);
+    if (::rename(QFile::encodeName(host).constData(), QFile::encodeName(target).constData()) != 0)
+        throw std::runtime_error(std::strerror(errno));
+    return target;
+}
+
+// Opens the database at path; one that has no table is set aside with a
+// message and made anew.
+std::unique_ptr<jet::Database> openStore(const Module1::Globals &g, const QString &path)
+{
     try {
-        const QString path = DatabasePath();
-        if (!winfile::Exists(path))
-            NewDatabase(g, path);
-        jet::Engine::instance().openDatabase(path)->appendRows(rows);
-        SampleCount = 0;
+        return jet::Engine::instance().openDatabase(path);
     } catch (const jet::Error &e) {
-        showSaveError(g, e.row() >= 0 && e.row() < static_cast<int>(columns.size()) ? columns[e.row()] : 0);
-    } catch (const std::exception &) {
-        showSaveError(g, 0);
+        if (e.number() != jet::ErrTableMissing)
+            throw;
     }
+    const QString host = winpath::toHost(path);
+    const QString aside = setAside(host);
+    debugLine(g, "Database Without Table - Set Aside As " + aside);
+    vb::MsgBox("The history file " + path + " held no table of samples (it may have been cut short while it was " +
+                   "created). It was kept as " + winpath::fromHost(aside) + " and a new history file was made.",
+               vb::vbExclamation);
+    NewDatabase(g, path);
+    return jet::Engine::instance().openDatabase(path);
+}
+
+void saveToDatabaseFile(const Module1::Globals &g, const std::vector<jet::BackupRow> &rows)
+{
+    const QString path = DatabasePath();
+    if (!winfile::Exists(path))
+        NewDatabase(g, path);
+    openStore(g, path)->appendRows(rows);
 }
 
 // Appends the lines as one write; on failure the file is cut back to its
-// former length so that a retry does not repeat lines.
-void appendLines(const QString &hostPath, const QByteArray &lines)
+// former length so that a retry does not repeat lines. A cut-back that fails
+// too is remembered in cutBackTo and done before the next append, so the
+// file never keeps a partial line of a failed append.
+void appendLines(const QString &hostPath, const QByteArray &lines, qint64 &cutBackTo)
 {
     QFile file(hostPath);
-    if (!file.open(QIODevice::ReadWrite))
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         fileFailure(file);
+    if (cutBackTo >= 0) {
+        if (file.size() > cutBackTo && !file.resize(cutBackTo))
+            fileFailure(file);
+        cutBackTo = -1;
+    }
     const qint64 size = file.size();
     QByteArray bytes;
     // A last line left unfinished (a process killed while writing) is ended first.
@@ -190,38 +215,31 @@ void appendLines(const QString &hostPath, const QByteArray &lines)
             bytes += "\r\n";
     }
     bytes += lines;
-    if (!file.seek(size) || file.write(bytes) != bytes.size() || !file.flush()) {
+    if (!file.seek(size) || file.write(bytes) != bytes.size()) {
         const QString error = file.errorString();
-        file.resize(size);
+        if (!file.resize(size))
+            cutBackTo = size;
         throw std::runtime_error(error.toStdString());
     }
     file.close();
 }
 
-void saveToTextFile(const Module1::Globals &g, std::int32_t &SampleCount)
+void saveToTextFile(const Module1::Globals &g, const std::vector<jet::BackupRow> &rows, qint64 &cutBackTo)
 {
-    const std::vector<int> columns = bufferedColumns(g, SampleCount);
-    try {
-        const QString path = TextPath();
-        if (!winfile::Exists(path)) {
-            debugLine(g, QStringLiteral("Save To Database - Creating CSV Database"));
-            NewDatabase(g, path);
-            debugLine(g, QStringLiteral("Save To Database - Creating CSV Database - Done"));
-        }
-        debugLine(g, "Save To Database - Date Formatting - " + nowText() + " - " +
-                  QString::number(g.PurgeAfter));
-        QByteArray lines;
-        for (int n : columns) {
-            const Sample s = sampleAt(g, n);
-            const QString line = stampText(s.stamp) + ',' + factorText(s.factor) + ',' + QString::number(s.down) + ',' +
-                                 QString::number(s.up) + ',' + QString::number(s.ping);
-            lines += line.toLocal8Bit() + "\r\n";
-        }
-        appendLines(winpath::toHost(path), lines);
-        SampleCount = 0;
-    } catch (const std::exception &) {
-        showSaveError(g, 0);
+    const QString path = TextPath();
+    if (!winfile::Exists(path)) {
+        debugLine(g, QStringLiteral("Save To Database - Creating CSV Database"));
+        NewDatabase(g, path);
+        debugLine(g, QStringLiteral("Save To Database - Creating CSV Database - Done"));
     }
+    debugLine(g, "Save To Database - Date Formatting - " + nowText() + " - " + QString::number(g.PurgeAfter));
+    QByteArray lines;
+    for (const jet::BackupRow &s : rows) {
+        const QString line = stampText(s.DateTime) + ',' + factorText(s.SamplesPerSecond) + ',' +
+                             QString::number(s.Down) + ',' + QString::number(s.Up) + ',' + QString::number(s.Ping);
+        lines += line.toLocal8Bit() + "\r\n";
+    }
+    appendLines(winpath::toHost(path), lines, cutBackTo);
 }
 
 void abortLines(const Module1::Globals &g, int number, const QString &description)
@@ -317,10 +335,14 @@ void cleanDatabaseFile(Module1::Globals &g, const PurgeView &view)
     std::unique_ptr<jet::Database> db;
     std::int64_t count = 0;
     try {
-        db = jet::Engine::instance().openDatabase(path);
+        db = openStore(g, path);
         count = db->countBefore(before);
     } catch (const std::exception &e) {
-        offerTextFile(g, view, e);
+        // A database another program holds locked is purged at a later start.
+        if (isBusy(e))
+            abortLines(g, e);
+        else
+            offerTextFile(g, view, e);
         showPanel(view, false);
         return;
     }
@@ -459,7 +481,8 @@ void NewDatabase(const Module1::Globals &g, const QString &NewDBNameLocation)
         return;
     }
     QFile file(winpath::toHost(NewDBNameLocation));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The history is the user's own: readable by its owner only.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         fileFailure(file);
     const QByteArray header = TextHeader.toLocal8Bit() + "\r\n";
     if (file.write(header) != header.size() || !file.flush())
@@ -469,6 +492,11 @@ void NewDatabase(const Module1::Globals &g, const QString &NewDBNameLocation)
 
 void Store::SaveToDatabase(std::int32_t &SampleCount)
 {
+    for (int n : bufferedColumns(g_, SampleCount))
+        pending_.push_back(sampleAt(g_, n));
+    SampleCount = 0;
+    if (pending_.size() > MaxPendingSamples)
+        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(pending_.size() - MaxPendingSamples));
     if (saving_)
         return;
     saving_ = true;
@@ -476,10 +504,28 @@ void Store::SaveToDatabase(std::int32_t &SampleCount)
         bool &flag;
         ~Done() { flag = false; }
     } done{saving_};
-    if (g_.UseCSV != 0)
-        saveToTextFile(g_, SampleCount);
-    else
-        saveToDatabaseFile(g_, SampleCount);
+
+    const std::vector<jet::BackupRow> rows(pending_.begin(), pending_.end());
+    int failedRow = 0;
+    try {
+        if (g_.UseCSV != 0)
+            saveToTextFile(g_, rows, cutBackTo_);
+        else
+            saveToDatabaseFile(g_, rows);
+        // Samples a message box let in while this write ran stay for the next flush.
+        pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(rows.size()));
+        outage_ = false;
+        return;
+    } catch (const jet::Error &e) {
+        if (isBusy(e))
+            return;
+        failedRow = e.row() >= 0 && e.row() < static_cast<int>(rows.size()) ? e.row() + 1 : 0;
+    } catch (const std::exception &) {
+    }
+    if (outage_)
+        return;
+    outage_ = true;
+    showSaveError(rows, failedRow);
 }
 
 void Store::CleanDatabase(const PurgeView &view)

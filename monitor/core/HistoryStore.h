@@ -1,12 +1,14 @@
 #pragma once
 
 #include "monitor/core/Module1.h"
+#include "platform/jet/Database.h"
 #include "monitor/core/SampleTable.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 
@@ -76,12 +78,21 @@ public:
 
     void NewDatabase(const QString &NewDBNameLocation) const { HistoryStore::NewDatabase(g_, NewDBNameLocation); }
 
-    // Appends samples 1 to SampleCount of the buffers to the store in use (created
-    // when missing) and sets SampleCount to 0. A write that fails stores nothing,
-    // shows one message and keeps SampleCount, so the next flush writes the same
-    // samples again. A call made while a flush is running (from its message box)
-    // does nothing.
+    // Takes samples 1 to SampleCount of the buffers (SampleCount becomes 0) and
+    // appends every sample taken so far and not yet stored, in order, to the
+    // store in use (created when missing). A write that fails stores nothing
+    // and keeps the samples for the next flush; the first failure of an outage
+    // shows one message, a database busy with another program none. A call made
+    // while a flush is running (from its message box) only takes the samples.
     void SaveToDatabase(std::int32_t &SampleCount);
+
+    // Samples taken but not yet stored (a store that failed).
+    bool HasPending() const { return !pending_.empty(); }
+    std::size_t PendingCount() const { return pending_.size(); }
+
+    // The most samples kept for a store that fails: a day at the shortest
+    // period (100 ms); beyond it the oldest give way.
+    static constexpr std::size_t MaxPendingSamples = 24 * 60 * 60 * 10;
 
     // Removes every entry dated before today minus PurgeAfter days (00:00) from
     // the store in use; a missing store is created and nothing else happens. When
@@ -107,6 +118,10 @@ public:
 private:
     Module1::Globals &g_;
     bool saving_ = false;
+    bool outage_ = false;
+    std::deque<jet::BackupRow> pending_;
+    // The text file's length before an append whose cut-back failed.
+    qint64 cutBackTo_ = -1;
 };
 
 } // namespace HistoryStore

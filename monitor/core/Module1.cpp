@@ -53,6 +53,10 @@ private:
     QString key_ = SettingsKey();
 };
 
+// A statistics window holds at least one sample: an empty one has no average
+// and would end every tick inside the statistics.
+std::int16_t atLeastOneSample(std::int16_t window) { return window < 1 ? std::int16_t{1} : window; }
+
 void growBuffers(Globals &m)
 {
     const std::int32_t wanted = vb::ToLong(std::min<double>(vb::Val(m.UpdateSamples), kMaxBufferedSamples)).value_or(0);
@@ -95,8 +99,8 @@ SettingsRead ReadSettings(Globals &m, int AdaptorCount)
     read.PingSeriesStored = vb::StrictNumber(r.text("PingDisplayGraph", "0")).value_or(0) == 1;
 
     // Statistic windows and scale limits.
-    m.GraphSample = r.integer("GraphSample", 1);
-    m.BarSample = r.integer("BarSample", 1);
+    m.GraphSample = atLeastOneSample(r.integer("GraphSample", 1));
+    m.BarSample = atLeastOneSample(r.integer("BarSample", 1));
     const bool automaticBefore = m.AutomaticLimits;
     m.AutomaticLimits = r.boolean("AutomaticLimits", true);
     read.AutomaticLimitsSwitchedOn = m.AutomaticLimits && !automaticBefore;
@@ -126,7 +130,7 @@ SettingsRead ReadSettings(Globals &m, int AdaptorCount)
     m.PingmSeconds = r.longValue("PingmSeconds", 2000);
     m.PingCountdown = vb::ToLong(double(m.PingmSeconds) / m.SamplesPerSecond).value_or(0);
     m.PacketSize = r.integer("PacketSize", 1000);
-    m.PingSample = r.integer("PingSample", 10);
+    m.PingSample = atLeastOneSample(r.integer("PingSample", 10));
     m.PingTimeout = r.leadingLong("PingTimeout", 500);
     if (m.PingTimeout > m.SamplesPerSecond)
         m.PingTimeout = vb::ToLong(m.SamplesPerSecond / 2.0).value_or(m.SamplesPerSecond);

@@ -62,7 +62,8 @@ bool AppendLine(const QString &windowsPath, const QString &line)
     if (host.isEmpty())
         return false;
     QFile file(host);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // A new file is readable by its owner only: logs may name hosts and addresses.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return false;
     const QByteArray bytes = line.toLocal8Bit() + "\r\n";
     const bool ok = file.write(bytes) == bytes.size();

@@ -10,7 +10,7 @@ namespace winfile {
 // (no match, read-only folder, bad path) delete nothing and are not errors.
 int Kill(const QString &windowsPath);
 
-// Appends one line ending in CR LF, creating the file when missing.
+// Appends one line ending in CR LF, creating the file (owner-only) when missing.
 // Returns false when the file cannot be opened or written.
 bool AppendLine(const QString &windowsPath, const QString &line);
 

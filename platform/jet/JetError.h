@@ -25,6 +25,10 @@ private:
     int row_ = -1;
 };
 
+// SQLite's codes for a database another connection holds locked.
+constexpr int ErrBusy = 5;
+constexpr int ErrLocked = 6;
+
 // Error numbers the engine itself raises (the others are SQLite's result codes).
 constexpr int ErrDatabaseExists = 3204;
 constexpr int ErrTableMissing = 3078;

@@ -101,6 +101,11 @@ private:
     sqlite3_stmt *stmt_ = nullptr;
 };
 
+// The stored DateTime in the form it is compared in: rows written with a space
+// between date and time (older files) compare as the "T" form, not as text
+// that sorts before every time of its day.
+#define STORED_DATETIME "replace(DateTime, ' ', 'T')"
+
 void exec(sqlite3 *db, const char *sql)
 {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -154,7 +159,8 @@ std::vector<BackupRow> SqliteDatabase::selectPeriod(const QDateTime &after, cons
     if (!after.isValid() || !before.isValid())
         throw Error(ErrTypeMismatch, QStringLiteral("Data type mismatch in criteria expression."));
     Statement select(db_, "SELECT ID, DateTime, SamplesPerSecond, Down, Up, Ping FROM Backup "
-                          "WHERE DateTime > ?1 AND DateTime < ?2 ORDER BY DateTime, ID LIMIT ?3");
+                          "WHERE " STORED_DATETIME " > ?1 AND " STORED_DATETIME " < ?2 "
+                          "ORDER BY " STORED_DATETIME ", ID LIMIT ?3");
     // Stamps are whole seconds: a fraction of the start is dropped and one of
     // the end rounded up, so that a stamp between the exact bounds is kept.
     const int endFraction = before.time().msec();
@@ -177,7 +183,7 @@ std::vector<BackupRow> SqliteDatabase::selectPeriod(const QDateTime &after, cons
 
 std::int64_t SqliteDatabase::countBefore(const QDateTime &cutoff)
 {
-    Statement select(db_, "SELECT count(*) FROM Backup WHERE DateTime < ?1");
+    Statement select(db_, "SELECT count(*) FROM Backup WHERE " STORED_DATETIME " < ?1");
     select.bind(1, dateTimeText(cutoff));
     return select.step() ? select.integer(0) : 0;
 }
@@ -185,12 +191,12 @@ std::int64_t SqliteDatabase::countBefore(const QDateTime &cutoff)
 std::int64_t SqliteDatabase::deleteBefore(const QDateTime &cutoff, std::int64_t limit)
 {
     if (limit < 0) {
-        Statement remove(db_, "DELETE FROM Backup WHERE DateTime < ?1");
+        Statement remove(db_, "DELETE FROM Backup WHERE " STORED_DATETIME " < ?1");
         remove.bind(1, dateTimeText(cutoff));
         remove.step();
     } else {
         Statement remove(db_, "DELETE FROM Backup WHERE ID IN "
-                              "(SELECT ID FROM Backup WHERE DateTime < ?1 ORDER BY ID LIMIT ?2)");
+                              "(SELECT ID FROM Backup WHERE " STORED_DATETIME " < ?1 ORDER BY ID LIMIT ?2)");
         remove.bind(1, dateTimeText(cutoff));
         remove.bind(2, limit);
         remove.step();

@@ -9,11 +9,19 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace jet {
 
 namespace {
 
-constexpr int BusyTimeoutMs = 5000;
+// How long a call waits for a database another connection holds locked. The
+// calls run on the window thread: the wait stays short and the caller tries
+// again later.
+constexpr int BusyTimeoutMs = 200;
 
 [[noreturn]] void failAndClose(sqlite3 *db)
 {
@@ -52,15 +60,51 @@ std::unique_ptr<Database> SqliteEngine::createDatabase(const QString &windowsPat
     const QString host = winpath::toHost(windowsPath);
     if (QFileInfo::exists(host))
         throw Error(ErrDatabaseExists, QStringLiteral("Database already exists."));
-    sqlite3 *db = openConnection(host, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
-    if (sqlite3_exec(db, CreateSchema, nullptr, nullptr, nullptr) != SQLITE_OK) {
-        const Error error(sqlite3_extended_errcode(db) & 0xff, QString::fromUtf8(sqlite3_errmsg(db)));
-        sqlite3_close_v2(db);
-        QFile::remove(host);
-        QFile::remove(host + QStringLiteral("-journal"));
+    // The file is made whole under a name of its own and only then given its
+    // name, so that a process killed at any point never leaves a file of that
+    // name without its table. A leftover of such a process is made again.
+    const QByteArray temp = QFile::encodeName(host + QStringLiteral(".new"));
+    const QByteArray journal = temp + "-journal";
+    ::unlink(temp.constData());
+    ::unlink(journal.constData());
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); // the owner's only
+    if (fd < 0)
+        throw Error(SQLITE_CANTOPEN, QString::fromLocal8Bit(std::strerror(errno)));
+    ::close(fd);
+    const auto discard = [&] {
+        ::unlink(temp.constData());
+        ::unlink(journal.constData());
+    };
+    sqlite3 *db = nullptr;
+    try {
+        db = openConnection(QFile::decodeName(temp), SQLITE_OPEN_READWRITE);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    const bool made = sqlite3_exec(db, CreateSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const Error error(sqlite3_extended_errcode(db) & 0xff, QString::fromUtf8(sqlite3_errmsg(db)));
+    sqlite3_close_v2(db);
+    if (!made) {
+        discard();
         throw error;
     }
-    return std::make_unique<SqliteDatabase>(db);
+    // link() never replaces a file that appeared meanwhile.
+    const QByteArray final = QFile::encodeName(host);
+    int linked = ::link(temp.constData(), final.constData());
+    if (linked != 0 && (errno == EPERM || errno == EOPNOTSUPP) && !QFileInfo::exists(host)) {
+        // A file system without hard links: a plain rename, the file being absent.
+        linked = ::rename(temp.constData(), final.constData());
+    }
+    if (linked != 0) {
+        const int linkError = errno;
+        discard();
+        if (linkError == EEXIST)
+            throw Error(ErrDatabaseExists, QStringLiteral("Database already exists."));
+        throw Error(SQLITE_CANTOPEN, QString::fromLocal8Bit(std::strerror(linkError)));
+    }
+    discard();
+    return openDatabase(windowsPath);
 }
 
 std::unique_ptr<Database> SqliteEngine::openDatabase(const QString &windowsPath)

@@ -1,5 +1,7 @@
 #include "platform/runtime/SessionEnd.h"
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -42,6 +44,15 @@ void runHandlers()
     pending.swap(handlers());
     for (const auto &handler : pending)
         handler();
+    // A question left open (one asked at start-up, say) would hold the
+    // program until someone answers it: it is dismissed, so that the code
+    // waiting on it goes on to its orderly end.
+    for (int open = 0; open < 16; ++open) {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            break;
+        dialog->reject();
+    }
 }
 
 bool installSignalPipe()

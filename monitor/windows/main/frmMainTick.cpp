@@ -174,13 +174,16 @@ void frmMain::tick()
     // system tick count passes its sign or wraps.
     m.LastTickCount = static_cast<std::int32_t>(vb::GetTickCount());
     const auto ticks = [](std::int32_t count) { return static_cast<std::uint32_t>(count); };
-    if (!PreviousTickCount || *PreviousTickCount == 0)
-        PreviousTickCount = static_cast<std::int32_t>(ticks(m.LastTickCount) - ticks(m.SamplesPerSecond));
-    const std::uint32_t elapsed = ticks(m.LastTickCount) - ticks(*PreviousTickCount);
+    // The baseline moves with the byte totals (step 16), never without them:
+    // a tick that ends early leaves both, so the next rate spans the real
+    // interval since the totals were taken.
+    const std::int32_t previousTick = PreviousTickCount && *PreviousTickCount != 0
+                                          ? *PreviousTickCount
+                                          : static_cast<std::int32_t>(ticks(m.LastTickCount) - ticks(m.SamplesPerSecond));
+    const std::uint32_t elapsed = ticks(m.LastTickCount) - ticks(previousTick);
     if (elapsed == 0)
         return; // no time has passed: the factor has no value
     const double f = 1000.0 / elapsed;
-    PreviousTickCount = m.LastTickCount;
 
     // 2. Counters of every interface.
     adaptors_.UpdateAdaptors(false);
@@ -328,11 +331,10 @@ void frmMain::tick()
         meter->setValue(v);
         if (m.ShowFloatingBars && floatingMeters_)
             floatingMeters_->setMeterValue(i, v);
-        if (i == 0)
-            lblBytesReceived->setText(vb::NumText(received));
-        else if (i == 1)
-            lblBytesSends->setText(vb::NumText(sent));
     }
+    lblBytesReceived->setText(vb::NumText(received));
+    lblBytesSends->setText(vb::NumText(sent));
+    PreviousTickCount = m.LastTickCount;
 
     // 17-19. Tray icons.
     updateTrayIcons(letter);
@@ -368,8 +370,10 @@ void frmMain::tick()
     }
 
     // 23. Flush a full buffer (also one that the stored size outgrew, so
-    // that the next tick's sample has a column).
-    if (vb::Val(m.UpdateSamples) <= SampleCount || SampleCount >= int(m.SavePerSecondArray.size()) - 1)
+    // that the next tick's sample has a column), and keep trying while the
+    // store holds samples it could not write.
+    if (vb::Val(m.UpdateSamples) <= SampleCount || SampleCount >= int(m.SavePerSecondArray.size()) - 1 ||
+        store_.HasPending())
         store_.SaveToDatabase(SampleCount);
 }
 

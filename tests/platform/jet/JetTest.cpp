@@ -249,3 +249,92 @@ TEST(JetEngine, AWriterKilledMidRunLeavesAReadableFileWithWholeTransactions)
     sqlite3_finalize(stmt);
     sqlite3_close(raw);
 }
+
+namespace {
+
+void insertStamp(const QString &host, const char *stamp, int down)
+{
+    const QByteArray sql = "INSERT INTO Backup (DateTime, SamplesPerSecond, Down, Up, Ping) VALUES ('" +
+                           QByteArray(stamp) + "', 0.5, " + QByteArray::number(down) + ", 0, 0)";
+    rawExec(host, sql.constData());
+}
+
+} // namespace
+
+TEST(JetEngine, DatesWithASpaceOrATCompareAsDatesNotAsText)
+{
+    engine.createDatabase(winPath("V.mdb"));
+    insertStamp(hostPath("V.mdb"), "2026-11-15 23:59:59", 1);
+    insertStamp(hostPath("V.mdb"), "2026-11-15T23:59:59", 2);
+    insertStamp(hostPath("V.mdb"), "2026-11-16 10:00:00", 3);
+    insertStamp(hostPath("V.mdb"), "2026-11-16T10:00:00", 4);
+    auto db = engine.openDatabase(winPath("V.mdb"));
+    const QDateTime cutoff(QDate(2026, 11, 16), QTime(0, 0));
+
+    std::vector<int> inPeriod;
+    for (const jet::BackupRow &r : db->selectPeriod(cutoff, cutoff.addDays(1)))
+        inPeriod.push_back(r.Down);
+    EXPECT_EQ(inPeriod, (std::vector<int>{3, 4}));
+    EXPECT_EQ(db->selectPeriod(cutoff, cutoff.addDays(1)).at(0).DateTime, QDateTime(cutoff.date(), QTime(10, 0)));
+
+    EXPECT_EQ(db->countBefore(cutoff), 2);
+    EXPECT_EQ(db->deleteBefore(cutoff, 1), 1);
+    EXPECT_EQ(db->deleteBefore(cutoff), 1);
+    std::vector<int> kept;
+    for (const jet::BackupRow &r : db->selectPeriod(cutoff.addDays(-9), cutoff.addDays(9)))
+        kept.push_back(r.Down);
+    EXPECT_EQ(kept, (std::vector<int>{3, 4})) << "both forms of the cutoff day stay";
+}
+
+TEST(JetEngine, ANewDatabaseIsTheOwnersOnlyAndLeftoversOfAnInterruptedCreationDoNotHinderIt)
+{
+    // What a creation killed early leaves beside the missing file.
+    testsupport::writeFile(hostPath("V.mdb.new"), QByteArray(100, 'x'));
+    testsupport::writeFile(hostPath("V.mdb.new-journal"), QByteArray(512, 'y'));
+    engine.createDatabase(winPath("V.mdb"))->appendRows(std::vector<jet::BackupRow>{row(Base, 1)});
+    EXPECT_EQ(engine.openDatabase(winPath("V.mdb"))->count(), 1);
+    EXPECT_FALSE(QFileInfo::exists(hostPath("V.mdb.new")));
+    EXPECT_FALSE(QFileInfo::exists(hostPath("V.mdb.new-journal")));
+    EXPECT_EQ(QFile::permissions(hostPath("V.mdb")) & 0x0077, 0) << "group and others read nothing";
+}
+
+TEST(JetEngine, ACreationKilledAtAnyPointLeavesNoFileOrAWorkingOne)
+{
+    // The child signals just before it creates; the kill comes ever later,
+    // from before the first file call to after the last.
+    for (int delayUs = 0; delayUs <= 6000; delayUs += 150) {
+        QFile::remove(hostPath("K.mdb"));
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            const char go = 1;
+            if (write(ready[1], &go, 1) != 1)
+                _exit(1);
+            try {
+                engine.createDatabase(winPath("K.mdb"));
+            } catch (...) {
+                _exit(2);
+            }
+            _exit(0);
+        }
+        close(ready[1]);
+        char go = 0;
+        ASSERT_EQ(read(ready[0], &go, 1), 1);
+        close(ready[0]);
+        usleep(static_cast<useconds_t>(delayUs));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "the creation failed on its own";
+
+        // The next start: the file works, or there is none and it can be made.
+        if (!QFileInfo::exists(hostPath("K.mdb")))
+            engine.createDatabase(winPath("K.mdb"));
+        auto db = engine.openDatabase(winPath("K.mdb"));
+        db->appendRows(std::vector<jet::BackupRow>{row(Base, delayUs)});
+        EXPECT_EQ(db->count(), 1) << "killed after " << delayUs << " us";
+    }
+}

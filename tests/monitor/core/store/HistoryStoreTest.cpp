@@ -23,6 +23,10 @@
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <sys/mount.h>
+#include <cerrno>
+#include <cstring>
+#include <functional>
 
 namespace {
 
@@ -213,25 +217,56 @@ TEST_P(FailedFlush, ShowsOneMessageKeepsTheSamplesAndWritesThemAtTheNextFlush)
     fill(500, 500);
     std::int32_t count = 500;
     store.SaveToDatabase(count);
-    EXPECT_EQ(count, 500);
+    EXPECT_EQ(count, 0) << "the samples wait in the store, the buffer is free for the next ones";
+    EXPECT_EQ(store.PendingCount(), 500u);
     ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
     const vb::MessageBoxRequest box = testsupport::messageBoxes().shown().at(0);
     EXPECT_EQ(box.prompt, "There was an error saving your data -  --  -- 0 -- 0 -- 0 -- 0");
     EXPECT_EQ(box.buttons, vb::vbOKOnly);
     EXPECT_EQ(box.title, vb::App::Title());
 
+    // The outage goes on over further flushes: their samples wait too, with no new message.
+    for (int round = 1; round <= 3; ++round) {
+        fill(500, 2, 1000 * round);
+        count = 2;
+        store.SaveToDatabase(count);
+        EXPECT_EQ(count, 0);
+    }
+    EXPECT_EQ(store.PendingCount(), 506u);
+    EXPECT_EQ(testsupport::messageBoxes().shown().size(), 1);
+
     jet::Engine::setInstance(nullptr);
     QDir(file).removeRecursively();
     QFile::remove(file);
     store.SaveToDatabase(count);
     EXPECT_EQ(count, 0);
+    EXPECT_FALSE(store.HasPending());
     EXPECT_EQ(testsupport::messageBoxes().shown().size(), 1);
+    std::vector<std::int32_t> downs;
     if (c.useCsv) {
-        EXPECT_EQ(csvLines().size(), 502); // header, 500 lines, nothing after the last CR LF
-        EXPECT_EQ(csvLines().at(500), "12/15/2026 2:21:38 PM,0.5,619,15,0\r");
+        const QList<QByteArray> lines = csvLines();
+        EXPECT_EQ(lines.size(), 508); // header, 506 lines, nothing after the last CR LF
+        EXPECT_EQ(lines.at(500), "12/15/2026 2:21:38 PM,0.5,619,15,0\r");
+        for (int i = 1; i < lines.size() - 1; ++i)
+            downs.push_back(lines[i].split(',').at(2).toInt());
     } else {
-        EXPECT_EQ(rows().size(), 500u);
+        for (const jet::BackupRow &r : rows())
+            downs.push_back(r.Down);
     }
+    ASSERT_EQ(downs.size(), 506u);
+    EXPECT_EQ(downs[0], 120);
+    EXPECT_EQ(downs[499], 619);
+    EXPECT_EQ(std::vector<std::int32_t>(downs.begin() + 500, downs.end()),
+              (std::vector<std::int32_t>{1000, 1001, 2000, 2001, 3000, 3001}))
+        << "written in the order they were taken";
+
+    // A later outage is a new one, with a message of its own.
+    jet::Engine::setInstance(std::make_shared<jet::UnavailableEngine>());
+    g.UseCSV = 0;
+    fill(10, 1);
+    count = 1;
+    store.SaveToDatabase(count);
+    EXPECT_EQ(testsupport::messageBoxes().shown().size(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, FailedFlush,
@@ -295,8 +330,13 @@ TEST_F(HistoryStoreTest, AFlushStartedWhileTheFailureMessageIsOpenDoesNothing)
     store.SaveToDatabase(count);
     vb::MessageBoxService::setInstance(previous);
     EXPECT_EQ(boxes->shown, 1);
-    EXPECT_EQ(boxes->nestedCount, 2);
-    EXPECT_EQ(count, 2);
+    EXPECT_EQ(boxes->nestedCount, 0) << "the nested flush takes its samples without writing";
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(store.PendingCount(), 4u);
+
+    QFile::remove(mdb());
+    store.SaveToDatabase(count);
+    EXPECT_EQ(rows().size(), 4u);
 }
 
 // ---- Purge ----
@@ -422,6 +462,164 @@ TEST_F(PurgeTest, YesKeepsAnExistingTextFileAndNoChangesNothing)
     EXPECT_EQ(g.UseCSV, 0);
     EXPECT_EQ(csvChecked, 1);
     EXPECT_FALSE(QFileInfo::exists(csv()));
+}
+
+TEST_F(PurgeTest, RowsOfTheCutoffDayStayWhicheverWayTheirDateIsWritten)
+{
+    databaseWith({});
+    const QByteArray day = cutoff().date().toString("yyyy-MM-dd").toLatin1();
+    const QByteArray before = cutoff().date().addDays(-1).toString("yyyy-MM-dd").toLatin1();
+    int down = 0;
+    for (const QByteArray &stamp : {before + " 10:00:00", before + "T10:00:00", day + " 10:00:00", day + "T10:00:00"}) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(mdb()).constData(), &db), SQLITE_OK);
+        const QByteArray sql = "INSERT INTO Backup (DateTime, SamplesPerSecond, Down, Up, Ping) VALUES ('" + stamp +
+                               "', 0.5, " + QByteArray::number(down++) + ", 0, 0)";
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    store.CleanDatabase(view());
+    EXPECT_EQ(downs(), (std::vector<int>{2, 3}));
+}
+
+TEST_F(HistoryStoreTest, TheStoresAndTheDebugLogAreReadableByTheirOwnerOnly)
+{
+    g.DebugMode = true;
+    fill(5, 1);
+    for (int useCsv : {0, 1}) {
+        g.UseCSV = static_cast<std::int16_t>(useCsv);
+        std::int32_t count = 1;
+        store.SaveToDatabase(count);
+    }
+    for (const QString &file : {mdb(), csv(), winpath::toHost(DebugLogPath())}) {
+        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_EQ(QFile::permissions(file) & 0x0077, 0) << file.toStdString();
+    }
+}
+
+// ---- A database whose creation was cut short ----
+
+TEST_F(HistoryStoreTest, ADatabaseWithoutItsTableIsSetAsideAndMadeAnew)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+    };
+    const auto rawExec = [this](const char *sql) {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(mdb()).constData(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    };
+    const std::vector<Case> cases = {
+        {"EmptyFile", [this] { testsupport::writeFile(mdb(), {}); }},
+        {"NoTableYet", [&] { rawExec("PRAGMA user_version = 1"); }},
+        {"OtherTablesOnly", [&] { rawExec("CREATE TABLE Other (x); INSERT INTO Other VALUES (42)"); }},
+    };
+    for (const bool purgeFirst : {true, false}) {
+        for (const Case &c : cases) {
+            for (const QString &f : QDir(programDir).entryList(QDir::Files))
+                QFile::remove(programDir + '/' + f);
+            testsupport::messageBoxes().clear();
+            c.make();
+            const QByteArray original = readAll(mdb());
+
+            // The next start purges (or flushes first) and the flush stores its samples.
+            if (purgeFirst)
+                store.CleanDatabase();
+            fill(10, 3);
+            std::int32_t count = 3;
+            store.SaveToDatabase(count);
+            EXPECT_EQ(rows().size(), 3u) << c.name;
+            EXPECT_FALSE(store.HasPending()) << c.name;
+            EXPECT_EQ(readAll(mdb() + ".bad"), original) << c.name << ": the old file is kept, not overwritten";
+            ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1) << c.name;
+            EXPECT_TRUE(testsupport::messageBoxes().shown().at(0).prompt.contains("Vantrel.mdb.bad")) << c.name;
+        }
+    }
+
+    // A second one goes beside the first, which stays.
+    testsupport::writeFile(mdb(), {});
+    store.CleanDatabase();
+    EXPECT_TRUE(QFileInfo::exists(mdb() + ".bad"));
+    EXPECT_TRUE(QFileInfo::exists(mdb() + ".bad2"));
+    EXPECT_TRUE(rows().empty());
+}
+
+// ---- A full disk under the text file ----
+
+class FullDisk : public HistoryStoreTest {
+protected:
+    void SetUp() override
+    {
+        HistoryStoreTest::SetUp();
+        if (::mount("tmpfs", QFile::encodeName(programDir).constData(), "tmpfs", 0, "size=64k") != 0)
+            GTEST_SKIP() << "cannot mount a small file system here: " << std::strerror(errno);
+        mounted = true;
+    }
+    void TearDown() override
+    {
+        if (mounted)
+            ::umount2(QFile::encodeName(programDir).constData(), MNT_DETACH);
+        HistoryStoreTest::TearDown();
+    }
+    // Takes every free block of the file system.
+    void fillTheDisk()
+    {
+        QFile filler(programDir + "/filler");
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray block(512, 'f');
+        while (filler.write(block) == block.size()) {
+        }
+        const QByteArray byte(1, 'f');
+        while (filler.write(byte) == 1) {
+        }
+    }
+    bool mounted = false;
+};
+
+TEST_F(FullDisk, TheTextFileKeepsOnlyWholeLinesAndEverySampleOnceInOrder)
+{
+    g.UseCSV = 1;
+    std::int32_t count = 0;
+    store.SaveToDatabase(count); // the file with its header
+    int next = 0;
+    const auto flush = [&](int samples) {
+        fill(samples, samples, next);
+        next += samples;
+        count = samples;
+        store.SaveToDatabase(count);
+        EXPECT_EQ(count, 0);
+    };
+    flush(5);
+    fillTheDisk();
+    // The file's last block has room for some lines: the appends that reach
+    // its end are cut off in the middle, and the ones after fail outright.
+    for (int round = 0; round < 12; ++round)
+        flush(40 + round);
+    EXPECT_TRUE(store.HasPending());
+    EXPECT_EQ(testsupport::messageBoxes().shown().size(), 1) << "one message for the outage";
+
+    const auto checkLines = [&](bool all) {
+        QList<QByteArray> lines = csvLines();
+        ASSERT_EQ(lines.takeFirst(), "#Date and Time, Sample Multiplier, Download, Upload, Ping\r");
+        ASSERT_EQ(lines.takeLast(), "") << "the file ends with a whole line";
+        int expected = 0;
+        for (const QByteArray &l : lines) {
+            const QList<QByteArray> fields = l.split(',');
+            ASSERT_EQ(fields.size(), 5) << l.toStdString();
+            ASSERT_TRUE(fields[4] == "0\r") << l.toStdString();
+            EXPECT_EQ(fields[2].toInt(), expected++) << "each sample once, in order";
+        }
+        if (all)
+            EXPECT_EQ(expected, next);
+    };
+    checkLines(false);
+
+    QFile::remove(programDir + "/filler");
+    flush(3);
+    EXPECT_FALSE(store.HasPending());
+    checkLines(true);
 }
 
 // ---- Text purge ----

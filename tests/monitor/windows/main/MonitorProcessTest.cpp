@@ -105,3 +105,22 @@ TEST_F(MonitorProcess, SigtermEndsThroughTheOrderlyExit)
     EXPECT_EQ(QProcess::NormalExit, monitor.exitStatus());
     EXPECT_NE("<none>", ReadRegistry(HKEY_CURRENT_USER, kSettings, "MainFormTop", "<none>"));
 }
+
+TEST_F(MonitorProcess, SigtermWhileAStartUpQuestionIsOpenEndsThroughTheOrderlyExit)
+{
+    // A history file that is no database: the purge at start-up asks whether to use the text file.
+    const QByteArray garbage(8192, 'x');
+    testsupport::writeFile(folder + "/Vantrel.mdb", garbage);
+    QProcess monitor;
+    start(monitor);
+    ASSERT_TRUE(waitFor([&] { return log().contains("Database Cleanup - Opening Recordset"); }, 20000))
+        << log().toStdString();
+    QThread::msleep(300); // the question is on the screen
+    monitor.terminate();
+    ASSERT_TRUE(monitor.waitForFinished(15000)) << "the open question held the program";
+    EXPECT_EQ(QProcess::NormalExit, monitor.exitStatus());
+    EXPECT_EQ(0, monitor.exitCode());
+    EXPECT_NE("<none>", ReadRegistry(HKEY_CURRENT_USER, kSettings, "MainFormTop", "<none>"));
+    EXPECT_EQ("<none>", ReadRegistry(HKEY_CURRENT_USER, kSettings, "UseCSV", "<none>")) << "no answer was made up";
+    EXPECT_EQ(garbage, readFile(folder + "/Vantrel.mdb"));
+}

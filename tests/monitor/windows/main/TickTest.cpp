@@ -11,6 +11,8 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/shell/NotifyArea.h"
 #include "platform/shell/NotifyAreaStandIn.h"
+#include "platform/jet/Engine.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QImage>
@@ -19,6 +21,7 @@
 #include <QLabel>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -231,6 +234,103 @@ TEST_F(Tick, TheFactorSurvivesTheSystemTickCountWrapping)
     EXPECT_EQ("1024 Kbps", text(form->lblCurrentDnldValue));
 }
 
+namespace {
+
+std::vector<std::int32_t> storedDowns()
+{
+    std::vector<std::int32_t> downs;
+    for (const jet::BackupRow &row : jet::Engine::instance()
+                                         .openDatabase(HistoryStore::DatabasePath())
+                                         ->selectPeriod(QDateTime(QDate(1999, 1, 1), QTime(0, 0)),
+                                                        QDateTime(QDate(2999, 1, 1), QTime(0, 0))))
+        downs.push_back(row.Down);
+    return downs;
+}
+
+// 256 KiB a second: 2048 Kbps.
+constexpr DWORD PerSecond = 262144;
+
+} // namespace
+
+TEST_F(Tick, ADatabaseLockedByAPeerForTenSecondsLosesNoSampleAndNoRateIsWrong)
+{
+    store("SamplesPerSecond", "1000");
+    store("UpdateSamples", "3");
+    load();
+    form->store().CleanDatabase(); // creates the database
+    sqlite3 *peer = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(winpath::toHost(HistoryStore::DatabasePath())).constData(), &peer),
+              SQLITE_OK);
+
+    int second = 0;
+    const auto tickSecond = [&] {
+        tickAt(100000 + std::uint32_t(second) * 1000, DWORD(1000 + second * PerSecond), 1000);
+        ++second;
+    };
+    tickSecond();
+    tickSecond();
+    ASSERT_EQ(sqlite3_exec(peer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    for (int i = 0; i < 10; ++i)
+        tickSecond();
+    EXPECT_TRUE(form->store().HasPending());
+    ASSERT_EQ(sqlite3_exec(peer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(peer);
+    tickSecond();
+    EXPECT_FALSE(form->store().HasPending()) << "written at the first tick after the lock";
+    tickSecond();
+    form->store().SaveToDatabase(form->SampleCount);
+    EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty()) << "a busy database is no failure to report";
+
+    std::vector<std::int32_t> expected(std::size_t(second), 2048);
+    expected[0] = 0; // the baseline
+    EXPECT_EQ(storedDowns(), expected);
+}
+
+TEST_F(Tick, AfterATickThatEndedEarlyTheRateSpansTheRealInterval)
+{
+    load();
+    tickAt(100000, 1000, 1000);
+    tickAt(101000, 1000 + PerSecond, 1000);
+    EXPECT_EQ("2048 Kbps", text(form->lblCurrentDnldValue));
+    // A full buffer ends the next tick before it measures anything.
+    form->SampleCount = int(m.SavePerSecondArray.size()) - 1;
+    tickAt(102000, 1000 + 2 * PerSecond, 1000);
+    EXPECT_EQ(0, form->SampleCount) << "the full buffer was written";
+    tickAt(103000, 1000 + 3 * PerSecond, 1000); // two seconds of bytes over two seconds
+    EXPECT_EQ("2048 Kbps", text(form->lblCurrentDnldValue));
+    EXPECT_EQ(2048, m.SaveArray.at(1, form->SampleCount));
+    EXPECT_FLOAT_EQ(0.5f, m.SavePerSecondArray[std::size_t(form->SampleCount)]);
+}
+
+TEST_F(Tick, StatisticsWindowsOfNoSamplesStillStoreTheRealRates)
+{
+    store("GraphSample", "0");
+    store("BarSample", "0");
+    store("BarDisplay", "1");
+    store("PingSample", "0");
+    store("PingDisplay", "1");
+    store("EnablePing", "True");
+    store("PingHost", "127.0.0.1");
+    store("UpdateSamples", "3");
+    load();
+    EXPECT_EQ(1, m.GraphSample);
+    EXPECT_EQ(1, m.BarSample);
+    EXPECT_EQ(1, m.PingSample);
+    for (int i = 0; i < 3; ++i)
+        tickAt(100000 + std::uint32_t(i) * 1000, DWORD(1000 + i * PerSecond), 1000);
+    EXPECT_EQ(storedDowns(), (std::vector<std::int32_t>{0, 2048, 2048}));
+    EXPECT_EQ("2048 Kbps", text(form->lblAverageDl));
+}
+
+TEST_F(Tick, TheExitWritesTheSamplesStillInTheBuffer)
+{
+    load();
+    for (int i = 0; i < 3; ++i)
+        tickAt(100000 + std::uint32_t(i) * 1000, DWORD(1000 + i * PerSecond), 1000);
+    EXPECT_EQ(3, form->SampleCount);
+    EXPECT_FALSE(QFile::exists(winpath::toHost(HistoryStore::DatabasePath()))) << "nothing written before the exit";
+    form->mnuExit_Click();
+    EXPECT_EQ(storedDowns(), (std::vector<std::int32_t>{0, 2048, 2048}));
 TEST_F(Tick, AnIdleLinkShowsNoBarAndZeroes)
 {
     store("ShowSystrayValues", "True");
