@@ -2,18 +2,41 @@
 
 #include "platform/runtime/App.h"
 #include "platform/runtime/Service.h"
+#include "platform/runtime/SessionEnd.h"
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPointer>
 
 namespace vb {
 
 namespace {
 
+// The boxes on the screen, innermost last.
+QList<QPointer<QMessageBox>> &openBoxes()
+{
+    static QList<QPointer<QMessageBox>> boxes;
+    return boxes;
+}
+
 class QtMessageBoxes final : public MessageBoxService {
 public:
     int show(const MessageBoxRequest &request) override
     {
+        // When the session ends, a question on the screen would hold the
+        // program until someone answers it: every open box is closed as with
+        // Escape, so the code waiting on it goes on to its orderly end, and no
+        // new one is shown.
+        static const bool closedAtSessionEnd = [] {
+            onSessionEnd([] {
+                for (const QPointer<QMessageBox> &open : openBoxes())
+                    if (open)
+                        open->reject();
+            });
+            return true;
+        }();
+        (void)closedAtSessionEnd;
+
         QMessageBox box;
         box.setWindowTitle(request.title);
         box.setText(request.prompt);
@@ -46,7 +69,12 @@ public:
             buttons |= c.button;
         box.setStandardButtons(buttons);
         box.setDefaultButton(choices.first().button);
-        const int clicked = box.exec();
+        int clicked = QMessageBox::NoButton;
+        if (!sessionEnding()) {
+            openBoxes().append(&box);
+            clicked = box.exec();
+            openBoxes().removeAll(&box);
+        }
         for (const Choice &c : choices)
             if (c.button == clicked)
                 return c.result;

@@ -1,7 +1,5 @@
 #include "platform/runtime/SessionEnd.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QSocketNotifier>
@@ -18,6 +16,7 @@ namespace vb {
 
 namespace {
 int g_signalPipe[2] = {-1, -1};
+bool g_ending = false;
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 void onSignal(int)
@@ -38,21 +37,13 @@ std::vector<std::function<void()>> &handlers()
 // program the usual way, so a hung exit can still be stopped.
 void runHandlers()
 {
+    g_ending = true;
     for (int sig : kSignals)
         ::signal(sig, SIG_DFL);
     std::vector<std::function<void()>> pending;
     pending.swap(handlers());
     for (const auto &handler : pending)
         handler();
-    // A question left open (one asked at start-up, say) would hold the
-    // program until someone answers it: it is dismissed, so that the code
-    // waiting on it goes on to its orderly end.
-    for (int open = 0; open < 16; ++open) {
-        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            break;
-        dialog->reject();
-    }
 }
 
 bool installSignalPipe()
@@ -79,6 +70,8 @@ bool installSignalPipe()
     return true;
 }
 } // namespace
+
+bool sessionEnding() { return g_ending; }
 
 void onSessionEnd(std::function<void()> handler)
 {

@@ -174,7 +174,7 @@ void frmMain::tick()
     // system tick count passes its sign or wraps.
     m.LastTickCount = static_cast<std::int32_t>(vb::GetTickCount());
     const auto ticks = [](std::int32_t count) { return static_cast<std::uint32_t>(count); };
-    // The baseline moves with the byte totals (step 16), never without them:
+    // The baseline moves with the byte totals and never without them:
     // a tick that ends early leaves both, so the next rate spans the real
     // interval since the totals were taken.
     const std::int32_t previousTick = PreviousTickCount && *PreviousTickCount != 0

@@ -250,7 +250,10 @@ TEST_P(FailedFlush, ShowsOneMessageKeepsTheSamplesAndWritesThemAtTheNextFlush)
         for (int i = 1; i < lines.size() - 1; ++i)
             downs.push_back(lines[i].split(',').at(2).toInt());
     } else {
-        for (const jet::BackupRow &r : rows())
+        // In the order of writing, whatever their time stamps.
+        std::vector<jet::BackupRow> stored = rows();
+        std::sort(stored.begin(), stored.end(), [](const auto &a, const auto &b) { return a.ID < b.ID; });
+        for (const jet::BackupRow &r : stored)
             downs.push_back(r.Down);
     }
     ASSERT_EQ(downs.size(), 506u);
@@ -293,7 +296,8 @@ TEST_F(HistoryStoreTest, ARowTheDatabaseRefusesIsNamedWithItsValuesAndNothingIsS
 
     count = 3;
     store.SaveToDatabase(count);
-    EXPECT_EQ(count, 3);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(store.PendingCount(), 3u) << "the refused write keeps every sample for the next flush";
     ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
     EXPECT_EQ(testsupport::messageBoxes().shown().at(0).prompt,
               "There was an error saving your data - 2 -- 12/15/2026 2:05:02 PM -- 0.5 -- 121 -- 15 -- 0");

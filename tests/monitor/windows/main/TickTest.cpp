@@ -331,6 +331,8 @@ TEST_F(Tick, TheExitWritesTheSamplesStillInTheBuffer)
     EXPECT_FALSE(QFile::exists(winpath::toHost(HistoryStore::DatabasePath()))) << "nothing written before the exit";
     form->mnuExit_Click();
     EXPECT_EQ(storedDowns(), (std::vector<std::int32_t>{0, 2048, 2048}));
+}
+
 TEST_F(Tick, AnIdleLinkShowsNoBarAndZeroes)
 {
     store("ShowSystrayValues", "True");
