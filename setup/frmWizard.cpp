@@ -7,6 +7,7 @@
 #include "platform/runtime/App.h"
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/widgets/Screen.h"
 #include "platform/shell/FolderBrowser.h"
 #include "platform/shell/ShellExecute.h"
 #include "setup/FreeSpace.h"

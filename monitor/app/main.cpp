@@ -2,7 +2,8 @@
 #include "monitor/windows/main/frmMain.h"
 #include "platform/files/PendingMoves.h"
 #include "platform/runtime/App.h"
-#include "platform/runtime/SessionEnd.h"
+#include "platform/runtime/widgets/MessageBoxes.h"
+#include "platform/runtime/widgets/SessionEnd.h"
 
 #include <QApplication>
 
@@ -12,6 +13,7 @@ int main(int argc, char **argv)
     // place now, before this program's files are opened by anyone.
     winfile::RunPendingMoves();
     QApplication app(argc, argv);
+    vb::installMessageBoxes();
     app.setQuitOnLastWindowClosed(false); // the program lives on in the notification area
     vb::setCommandLine(argc, argv);
 

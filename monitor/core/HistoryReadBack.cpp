@@ -3,6 +3,7 @@
 
 #include "monitor/core/SavedPeriod.h"
 #include "monitor/core/Statistics.h"
+#include "monitor/core/StoreFormat.h"
 #include "platform/files/FileOps.h"
 #include "platform/jet/Engine.h"
 
@@ -19,16 +20,7 @@ namespace {
 // with a four-digit year first, then as the locale writes it.
 QStringList dateFormats(const QLocale &locale)
 {
-    const QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
-    QString widened;
-    for (int i = 0; i < shortFormat.size();) {
-        int run = 1;
-        while (i + run < shortFormat.size() && shortFormat[i + run] == shortFormat[i])
-            ++run;
-        widened += (shortFormat[i] == 'y' && run == 2) ? QStringLiteral("yyyy") : shortFormat.mid(i, run);
-        i += run;
-    }
-    return {widened, shortFormat};
+    return {storeformat::shortDateFormat(locale), locale.dateFormat(QLocale::ShortFormat)};
 }
 
 std::optional<QDate> readDate(const QString &text, const QLocale &locale)

@@ -1,6 +1,7 @@
 #include "monitor/core/HistoryStore.h"
 
 #include "monitor/core/Module1.h"
+#include "monitor/core/StoreFormat.h"
 #include "common/FullRegistry.h"
 #include "common/Misc.h"
 #include "platform/files/FileOps.h"
@@ -49,50 +50,12 @@ QString storePath(const QString &extension)
 
 [[noreturn]] void fileFailure(const QFileDevice &file) { throw std::runtime_error(file.errorString().toStdString()); }
 
-// The user's short date, with a two-digit year widened to four digits so that
-// the text names its day without doubt.
-QString shortDateFormat()
-{
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    QString widened;
-    for (int i = 0; i < format.size();) {
-        int run = 1;
-        while (i + run < format.size() && format[i + run] == format[i])
-            ++run;
-        widened += (format[i] == 'y' && run == 2) ? QStringLiteral("yyyy") : format.mid(i, run);
-        i += run;
-    }
-    return widened;
-}
-
-// The user's long time, without the time zone that Qt's long format adds.
-QString longTimeFormat()
-{
-    QString format = QLocale().timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    return format.simplified();
-}
-
-QString dateText(const QDate &date) { return QLocale().toString(date, shortDateFormat()); }
-QString timeText(const QTime &time) { return QLocale().toString(time, longTimeFormat()); }
-
-// A date-time as the user's system writes it; midnight shows the date alone.
-QString stampText(const QDateTime &stamp)
-{
-    if (!stamp.isValid())
-        return QString();
-    const QTime time = stamp.time();
-    if (time.hour() == 0 && time.minute() == 0 && time.second() == 0)
-        return dateText(stamp.date());
-    return dateText(stamp.date()) + ' ' + timeText(time);
-}
-
-QString factorText(float factor)
-{
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator);
-    return locale.toString(static_cast<double>(factor), 'g', 7);
-}
+using storeformat::dateText;
+using storeformat::factorText;
+using storeformat::longTimeFormat;
+using storeformat::shortDateFormat;
+using storeformat::stampText;
+using storeformat::timeText;
 
 QString nowText()
 {

@@ -1,5 +1,6 @@
 #include "monitor/core/SavedPeriod.h"
 
+#include "monitor/core/StoreFormat.h"
 #include "platform/files/Paths.h"
 #include "platform/jet/Engine.h"
 #include "platform/jet/JetError.h"
@@ -25,29 +26,6 @@ QString failure(const QString &windowsPath, const QString &cause)
 }
 
 QString invalidPeriod() { return QStringLiteral("The start and the end of the period must be valid dates and times."); }
-
-// The short date as the store writes it: a two-digit year widened to four.
-QString shortDateFormat(const QLocale &locale)
-{
-    const QString format = locale.dateFormat(QLocale::ShortFormat);
-    QString widened;
-    for (qsizetype i = 0; i < format.size();) {
-        qsizetype run = 1;
-        while (i + run < format.size() && format[i + run] == format[i])
-            ++run;
-        widened += (format[i] == 'y' && run == 2) ? QStringLiteral("yyyy") : format.mid(i, run);
-        i += run;
-    }
-    return widened;
-}
-
-// The long time as the store writes it: without the time zone.
-QString longTimeFormat(const QLocale &locale)
-{
-    QString format = locale.timeFormat(QLocale::LongFormat);
-    format.remove(QLatin1Char('t'));
-    return format.simplified();
-}
 
 // Reads times in the store's long time format without the general format
 // parser, which costs more than all the rest of a line: hours, minutes,
@@ -169,7 +147,8 @@ private:
 class StampReader final {
 public:
     explicit StampReader(const QLocale &locale)
-        : locale_(locale), dateFormat_(shortDateFormat(locale)), timeFormat_(longTimeFormat(locale)),
+        : locale_(locale), dateFormat_(storeformat::shortDateFormat(locale)),
+          timeFormat_(storeformat::longTimeFormat(locale)),
           times_(locale, timeFormat_)
     {
     }
@@ -308,16 +287,13 @@ public:
 
         const QString factorText =
             count == 6 ? fields[1].toString() + ',' + fields[2].toString() : fields[1].trimmed().toString();
-        bool factorOk = false;
-        float factor = locale_.toFloat(factorText, &factorOk);
-        if (!factorOk)
-            factor = QLocale::c().toFloat(factorText, &factorOk);
+        const std::optional<float> factor = storeformat::readFactor(factorText, locale_);
         const std::optional<std::int32_t> down = wholeNumber(fields[count - 3]);
         const std::optional<std::int32_t> up = wholeNumber(fields[count - 2]);
         const std::optional<std::int32_t> ping = wholeNumber(fields[count - 1]);
-        if (!factorOk || !down || !up || !ping)
+        if (!factor || !down || !up || !ping)
             return Outcome::Damaged;
-        found = Found{seconds, jet::BackupRow{0, QDateTime(*date, *time), factor, *down, *up, *ping}};
+        found = Found{seconds, jet::BackupRow{0, QDateTime(*date, *time), *factor, *down, *up, *ping}};
         return Outcome::Row;
     }
 

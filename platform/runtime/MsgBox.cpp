@@ -2,103 +2,67 @@
 
 #include "platform/runtime/App.h"
 #include "platform/runtime/Service.h"
-#include "platform/runtime/SessionEnd.h"
 
-#include <QApplication>
-#include <QMessageBox>
-#include <QPointer>
+#include <cstdio>
 
 namespace vb {
 
 namespace {
 
-// The boxes on the screen, innermost last.
-QList<QPointer<QMessageBox>> &openBoxes()
-{
-    static QList<QPointer<QMessageBox>> boxes;
-    return boxes;
-}
-
-class QtMessageBoxes final : public MessageBoxService {
+// The real service where no window can be shown: the message goes to the
+// error output; the answer is that of a box closed without a button.
+class ConsoleMessageBoxes final : public MessageBoxService {
 public:
     int show(const MessageBoxRequest &request) override
     {
-        // When the session ends, a question on the screen would hold the
-        // program until someone answers it: every open box is closed as with
-        // Escape, so the code waiting on it goes on to its orderly end, and no
-        // new one is shown.
-        static const bool closedAtSessionEnd = [] {
-            onSessionEnd([] {
-                for (const QPointer<QMessageBox> &open : openBoxes())
-                    if (open)
-                        open->reject();
-            });
-            return true;
-        }();
-        (void)closedAtSessionEnd;
-
-        QMessageBox box;
-        box.setWindowTitle(request.title);
-        box.setText(request.prompt);
-        switch (request.buttons & 0xF0) {
-        case vbCritical: box.setIcon(QMessageBox::Critical); break;
-        case vbQuestion: box.setIcon(QMessageBox::Question); break;
-        case vbExclamation: box.setIcon(QMessageBox::Warning); break;
-        case vbInformation: box.setIcon(QMessageBox::Information); break;
-        default: break;
-        }
-        struct Choice {
-            QMessageBox::StandardButton button;
-            int result;
-        };
-        QList<Choice> choices;
-        switch (request.buttons & 0x0F) {
-        case vbOKCancel: choices = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}}; break;
-        case vbAbortRetryIgnore:
-            choices = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
-            break;
-        case vbYesNoCancel:
-            choices = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
-            break;
-        case vbYesNo: choices = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}}; break;
-        case vbRetryCancel: choices = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}}; break;
-        default: choices = {{QMessageBox::Ok, vbOK}}; break;
-        }
-        QMessageBox::StandardButtons buttons;
-        for (const Choice &c : choices)
-            buttons |= c.button;
-        box.setStandardButtons(buttons);
-        box.setDefaultButton(choices.first().button);
-        int clicked = QMessageBox::NoButton;
-        if (!sessionEnding()) {
-            openBoxes().append(&box);
-            clicked = box.exec();
-            openBoxes().removeAll(&box);
-        }
-        for (const Choice &c : choices)
-            if (c.button == clicked)
-                return c.result;
-        // Closed with Escape or the close box: the cancelling answer where there is one.
-        for (const Choice &c : choices)
-            if (c.result == vbCancel || c.result == vbNo)
-                return c.result;
-        return choices.first().result;
+        const QString line = request.title.isEmpty() ? request.prompt : request.title + ": " + request.prompt;
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+        return MsgBoxDismissed(request.buttons);
     }
 };
 
+std::shared_ptr<MessageBoxService> consoleBoxes() { return std::make_shared<ConsoleMessageBoxes>(); }
+
 Service<MessageBoxService> &service()
 {
-    static Service<MessageBoxService> boxes([] { return std::make_shared<QtMessageBoxes>(); });
+    static Service<MessageBoxService> boxes(consoleBoxes);
     return boxes;
 }
 
 } // namespace
+
+QList<int> MsgBoxAnswers(int buttons)
+{
+    switch (buttons & 0x0F) {
+    case vbOKCancel: return {vbOK, vbCancel};
+    case vbAbortRetryIgnore: return {vbAbort, vbRetry, vbIgnore};
+    case vbYesNoCancel: return {vbYes, vbNo, vbCancel};
+    case vbYesNo: return {vbYes, vbNo};
+    case vbRetryCancel: return {vbRetry, vbCancel};
+    default: return {vbOK};
+    }
+}
+
+int MsgBoxDismissed(int buttons)
+{
+    const QList<int> answers = MsgBoxAnswers(buttons);
+    for (const int wanted : {int(vbCancel), int(vbNo)})
+        if (answers.contains(wanted))
+            return wanted;
+    return answers.first();
+}
 
 MessageBoxService &MessageBoxService::instance() { return service().get(); }
 
 std::shared_ptr<MessageBoxService> MessageBoxService::setInstance(std::shared_ptr<MessageBoxService> service)
 {
     return vb::service().set(std::move(service));
+}
+
+void MessageBoxService::setReal(std::function<std::shared_ptr<MessageBoxService>()> factory)
+{
+    service().setReal(factory ? std::move(factory) : consoleBoxes);
 }
 
 int MsgBox(const QString &prompt, int buttons, const QString &title)
@@ -111,13 +75,7 @@ int ScriptedMessageBoxes::show(const MessageBoxRequest &request)
     shown_.append(request);
     if (!answers_.isEmpty())
         return answers_.takeFirst();
-    switch (request.buttons & 0x0F) {
-    case vbAbortRetryIgnore: return vbAbort;
-    case vbYesNoCancel:
-    case vbYesNo: return vbYes;
-    case vbRetryCancel: return vbRetry;
-    default: return vbOK;
-    }
+    return MsgBoxAnswers(request.buttons).first();
 }
 
 } // namespace vb

@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace vb {
@@ -30,16 +31,30 @@ struct MessageBoxRequest {
     QString title;
 };
 
+// The answers of a box's buttons, left to right (vbYesNo: vbYes, vbNo).
+QList<int> MsgBoxAnswers(int buttons);
+// The answer of a box closed without a button: Cancel where it has one, else
+// No, else its only or first button (OK, Abort).
+int MsgBoxDismissed(int buttons);
+
 // The one service through which every message box of the programs is shown.
 class MessageBoxService {
 public:
     virtual ~MessageBoxService() = default;
     virtual int show(const MessageBoxRequest &request) = 0;
 
-    // The service in use; a QMessageBox-based one unless a test installed its own.
+    // The service in use: the real one unless a test installed its own.
     static MessageBoxService &instance();
     // Installs a service (nullptr restores the real one); returns the previous.
     static std::shared_ptr<MessageBoxService> setInstance(std::shared_ptr<MessageBoxService> service);
+
+    // Makes the factory's service the real one. Until a program installs one
+    // (the windowed programs install QMessageBoxes at start, see
+    // platform/runtime/widgets/MessageBoxes.h) the real service has no window
+    // to show: it writes the title and text to stderr and answers as a box
+    // closed without a button, so that no question is answered Yes or Retry
+    // unasked. nullptr brings that one back.
+    static void setReal(std::function<std::shared_ptr<MessageBoxService>()> factory);
 };
 
 // Shows a message box; an empty title means the application's title.

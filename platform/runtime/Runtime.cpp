@@ -6,10 +6,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QGuiApplication>
 #include <QList>
 #include <QPointer>
-#include <QScreen>
 
 #include <cmath>
 
@@ -125,18 +123,6 @@ std::uint32_t GetTickCount()
 }
 
 void setTickSource(std::function<std::uint32_t()> source) { tickSource() = std::move(source); }
-
-int ScreenWidth()
-{
-    QScreen *screen = QGuiApplication::primaryScreen();
-    return toTwips(screen ? screen->geometry().width() : 1024);
-}
-
-int ScreenHeight()
-{
-    QScreen *screen = QGuiApplication::primaryScreen();
-    return toTwips(screen ? screen->geometry().height() : 768);
-}
 
 QString Environ(const QString &name)
 {

@@ -36,10 +36,6 @@ constexpr int TwipsPerPixelY = 15;
 int toPixels(double twips);
 constexpr int toTwips(int pixels) { return pixels * TwipsPerPixelX; }
 
-// The primary screen's size in twips (Screen.Width, Screen.Height).
-int ScreenWidth();
-int ScreenHeight();
-
 // An environment value as the system's programs see it: OS is "Windows_NT"
 // (NT family only) and WinDir "C:\Windows" on the emulated system; other names
 // come from the host.

@@ -55,6 +55,14 @@ public:
         return std::exchange(current_, std::move(service));
     }
     void reset() override { set(nullptr); }
+    // Replaces the real implementation (a program that has more to offer
+    // than the built-in one installs its own at start); the current one
+    // gives way, and the new real one is made on next use.
+    void setReal(Factory real)
+    {
+        real_ = std::move(real);
+        reset();
+    }
 
 private:
     Factory real_;

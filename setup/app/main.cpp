@@ -1,4 +1,5 @@
 #include "platform/runtime/App.h"
+#include "platform/runtime/widgets/MessageBoxes.h"
 #include "setup/frmWizard.h"
 
 #include <QApplication>
@@ -7,6 +8,7 @@ int main(int argc, char **argv)
 {
     vb::setCommandLine(argc, argv);
     QApplication app(argc, argv);
+    vb::installMessageBoxes();
     setup::frmWizard form;
     form.Form_Load();
     if (form.Ended())

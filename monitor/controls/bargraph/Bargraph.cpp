@@ -1,11 +1,10 @@
 #include "monitor/controls/bargraph/Bargraph.h"
-#include "platform/runtime/Mouse.h"
+#include "platform/runtime/widgets/MouseRelay.h"
 
 #include "platform/gdi/SystemMetrics.h"
 #include "platform/runtime/Runtime.h"
 
 #include <QMouseEvent>
-#include <QPointer>
 
 #include <algorithm>
 #include <cmath>
@@ -531,48 +530,14 @@ void Bargraph::mouseDoubleClickEvent(QMouseEvent *event) { relayMouse(event, thi
 
 void Bargraph::relayMouse(QMouseEvent *event, QWidget *source, int barIndex)
 {
-    const QPointF position = event->position();
-    std::int16_t Shift = vb::ShiftState(event->modifiers());
-    auto X = static_cast<float>(position.x() * 15);
-    auto y = static_cast<float>(position.y() * 15);
+    // The bar's own coordinates moved into the meter's as if the bars were
+    // packed without spacing or border.
+    QPointF offset;
     if (barIndex >= 0) {
-        // The bar's own coordinates moved into the meter's as if the bars
-        // were packed without spacing or border.
         if (alignment_ != 0)
-            X += barIndex * labels_.front()->Width();
+            offset.setX(barIndex * labels_.front()->Width());
         else
-            y += barIndex * labels_.front()->Height();
+            offset.setY(barIndex * labels_.front()->Height());
     }
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        std::int16_t Button = vb::MouseButton(event->button());
-        pressedOn_ = source;
-        afterDoubleClick_ = false;
-        Q_EMIT MouseDown(Button, Shift, X, y);
-        break;
-    }
-    case QEvent::MouseMove: {
-        std::int16_t Button = vb::MouseButton(event->buttons());
-        Q_EMIT MouseMove(Button, Shift, X, y);
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        std::int16_t Button = vb::MouseButton(event->button());
-        const bool click = event->button() == Qt::LeftButton && !afterDoubleClick_ && pressedOn_ == source &&
-                           source->rect().contains(position.toPoint());
-        pressedOn_ = nullptr;
-        afterDoubleClick_ = false;
-        Q_EMIT MouseUp(Button, Shift, X, y);
-        if (click)
-            Q_EMIT Click();
-        break;
-    }
-    case QEvent::MouseButtonDblClick:
-        afterDoubleClick_ = true;
-        if (event->button() == Qt::LeftButton)
-            Q_EMIT DblClick();
-        break;
-    default:
-        break;
-    }
+    mouse_.relay(*this, event, source, offset, [this](QWidget *) { Q_EMIT Click(); });
 }

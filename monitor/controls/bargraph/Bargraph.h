@@ -3,8 +3,8 @@
 #include "monitor/controls/bargraph/BarLabel.h"
 #include "platform/gdi/Regions.h"
 #include "platform/runtime/PropertyBag.h"
+#include "platform/runtime/widgets/MouseRelay.h"
 
-#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -144,6 +144,5 @@ private:
     float width_ = 0;
     float height_ = 0;
     bool applyingGeometry_ = false;
-    bool afterDoubleClick_ = false;
-    QPointer<QWidget> pressedOn_;
+    vb::MouseRelay mouse_;
 };

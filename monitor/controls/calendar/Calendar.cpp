@@ -1,9 +1,10 @@
 #include "monitor/controls/calendar/Calendar.h"
 
 #include "platform/gdi/Drawing.h"
-#include "platform/runtime/Keyboard.h"
-#include "platform/runtime/Mouse.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/widgets/Keyboard.h"
+#include "platform/runtime/widgets/Mouse.h"
+#include "platform/runtime/widgets/MouseRelay.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -11,6 +12,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QScrollBar>
 #include <QSignalBlocker>
 
@@ -481,47 +483,8 @@ void Calendar::mouseDoubleClickEvent(QMouseEvent *event) { relayMouse(event, thi
 
 void Calendar::relayMouse(QMouseEvent *event, QWidget *source, const CalendarLabel *element)
 {
-    const QPointF position = event->position();
-    std::int16_t Shift = vb::ShiftState(event->modifiers());
-    auto X = static_cast<float>(position.x() * vb::TwipsPerPixelX);
-    auto y = static_cast<float>(position.y() * vb::TwipsPerPixelY);
-    if (element) {
-        X += element->Left();
-        y += element->Top();
-    }
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        std::int16_t Button = vb::MouseButton(event->button());
-        pressedOn_ = source;
-        afterDoubleClick_ = false;
-        Q_EMIT MouseDown(Button, Shift, X, y);
-        break;
-    }
-    case QEvent::MouseMove: {
-        std::int16_t Button = vb::MouseButton(event->buttons());
-        Q_EMIT MouseMove(Button, Shift, X, y);
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        std::int16_t Button = vb::MouseButton(event->button());
-        const bool click = event->button() == Qt::LeftButton && !afterDoubleClick_ && pressedOn_ == source &&
-                           source->rect().contains(position.toPoint());
-        pressedOn_ = nullptr;
-        afterDoubleClick_ = false;
-        const QPointer<QWidget> stillThere(source);
-        Q_EMIT MouseUp(Button, Shift, X, y);
-        if (click && stillThere)
-            elementClick(source);
-        break;
-    }
-    case QEvent::MouseButtonDblClick:
-        afterDoubleClick_ = true;
-        if (event->button() == Qt::LeftButton)
-            Q_EMIT DblClick();
-        break;
-    default:
-        break;
-    }
+    const QPointF offset = element ? QPointF(element->Left(), element->Top()) : QPointF();
+    mouse_.relay(*this, event, source, offset, [this](QWidget *clicked) { elementClick(clicked); });
 }
 
 void Calendar::elementClick(QWidget *source)

@@ -2,13 +2,13 @@
 
 #include "monitor/controls/calendar/CalendarLabel.h"
 #include "platform/runtime/PropertyBag.h"
+#include "platform/runtime/widgets/MouseRelay.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QFont>
 #include <QLineF>
 #include <QPixmap>
-#include <QPointer>
 #include <QRectF>
 #include <QString>
 #include <QTime>
@@ -161,7 +161,6 @@ private:
     float width_ = 0;
     float height_ = 0;
     bool applyingGeometry_ = false;
-    bool afterDoubleClick_ = false;
-    QPointer<QWidget> pressedOn_;
+    vb::MouseRelay mouse_;
     std::function<void(const QString &)> debugLog_;
 };

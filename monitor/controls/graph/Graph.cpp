@@ -1,7 +1,7 @@
 #include "monitor/controls/graph/Graph.h"
 
 #include "platform/runtime/Convert.h"
-#include "platform/runtime/Mouse.h"
+#include "platform/runtime/widgets/Mouse.h"
 
 #include "monitor/controls/graph/GraphMath.h"
 #include "monitor/controls/graph/GraphPicture.h"

@@ -1,9 +1,9 @@
 #include "monitor/controls/transparent/Transparent.h"
 
 #include "platform/gdi/SystemMetrics.h"
-#include "platform/runtime/Mouse.h"
-#include "platform/runtime/MousePointer.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/widgets/MouseRelay.h"
+#include "platform/runtime/widgets/MousePointer.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -304,40 +304,5 @@ void Transparent::mouseDoubleClickEvent(QMouseEvent *event) { relayMouse(event);
 
 void Transparent::relayMouse(QMouseEvent *event)
 {
-    const QPointF position = event->position();
-    std::int16_t Shift = vb::ShiftState(event->modifiers());
-    auto X = static_cast<float>(position.x() * 15);
-    auto y = static_cast<float>(position.y() * 15);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        std::int16_t Button = vb::MouseButton(event->button());
-        pressed_ = true;
-        afterDoubleClick_ = false;
-        Q_EMIT MouseDown(Button, Shift, X, y);
-        break;
-    }
-    case QEvent::MouseMove: {
-        std::int16_t Button = vb::MouseButton(event->buttons());
-        Q_EMIT MouseMove(Button, Shift, X, y);
-        break;
-    }
-    case QEvent::MouseButtonRelease: {
-        std::int16_t Button = vb::MouseButton(event->button());
-        const bool click =
-            event->button() == Qt::LeftButton && pressed_ && !afterDoubleClick_ && rect().contains(position.toPoint());
-        pressed_ = false;
-        afterDoubleClick_ = false;
-        Q_EMIT MouseUp(Button, Shift, X, y);
-        if (click)
-            Q_EMIT Click();
-        break;
-    }
-    case QEvent::MouseButtonDblClick:
-        afterDoubleClick_ = true;
-        if (event->button() == Qt::LeftButton)
-            Q_EMIT DblClick();
-        break;
-    default:
-        break;
-    }
+    mouse_.relay(*this, event, this, QPointF(), [this](QWidget *) { Q_EMIT Click(); });
 }

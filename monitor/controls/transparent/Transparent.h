@@ -3,6 +3,7 @@
 #include "platform/gdi/Drawing.h"
 #include "platform/gdi/Regions.h"
 #include "platform/runtime/PropertyBag.h"
+#include "platform/runtime/widgets/MouseRelay.h"
 
 #include <QImage>
 #include <QString>
@@ -102,6 +103,5 @@ private:
     float height_ = 0;
     bool applyingGeometry_ = false;
     QSize size_;
-    bool pressed_ = false;
-    bool afterDoubleClick_ = false;
+    vb::MouseRelay mouse_;
 };

@@ -1,5 +1,5 @@
 #include "monitor/controls/xp_progressbar/Xp_ProgressBarBase.h"
-#include "platform/runtime/Mouse.h"
+#include "platform/runtime/widgets/Mouse.h"
 
 #include "monitor/controls/xp_progressbar/PaintPicture.h"
 #include "monitor/controls/xp_progressbar/SkinTiles.h"

@@ -13,6 +13,7 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/widgets/Screen.h"
 #include "platform/shell/ShellExecute.h"
 
 #include <QCheckBox>

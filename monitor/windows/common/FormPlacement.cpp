@@ -7,6 +7,7 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/SystemInfo.h"
+#include "platform/runtime/widgets/Screen.h"
 
 #include <QWidget>
 

@@ -9,6 +9,7 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/widgets/Screen.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>

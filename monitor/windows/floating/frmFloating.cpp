@@ -10,9 +10,10 @@
 #include "platform/gdi/Regions.h"
 #include "platform/gdi/SystemMetrics.h"
 #include "platform/runtime/Convert.h"
-#include "platform/runtime/Mouse.h"
-#include "platform/runtime/MousePointer.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/widgets/Mouse.h"
+#include "platform/runtime/widgets/MousePointer.h"
+#include "platform/runtime/widgets/Screen.h"
 
 #include <QCloseEvent>
 #include <QCursor>

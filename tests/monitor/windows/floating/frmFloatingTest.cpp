@@ -8,6 +8,7 @@
 #include "platform/gdi/SystemMetrics.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/SystemInfo.h"
+#include "platform/runtime/widgets/Screen.h"
 
 #include <QApplication>
 #include <QCursor>

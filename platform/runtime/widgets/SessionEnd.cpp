@@ -1,4 +1,4 @@
-#include "platform/runtime/SessionEnd.h"
+#include "platform/runtime/widgets/SessionEnd.h"
 
 #include <QGuiApplication>
 #include <QSessionManager>

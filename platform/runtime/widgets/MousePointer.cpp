@@ -1,4 +1,4 @@
-#include "platform/runtime/MousePointer.h"
+#include "platform/runtime/widgets/MousePointer.h"
 
 #include <QCursor>
 #include <QPixmap>

@@ -1,4 +1,4 @@
-#include "platform/runtime/Mouse.h"
+#include "platform/runtime/widgets/Mouse.h"
 
 namespace vb {
 

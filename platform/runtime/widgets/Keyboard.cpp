@@ -1,4 +1,4 @@
-#include "platform/runtime/Keyboard.h"
+#include "platform/runtime/widgets/Keyboard.h"
 
 #include <QKeyEvent>
 

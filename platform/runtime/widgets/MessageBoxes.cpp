@@ -1,0 +1,88 @@
+#include "platform/runtime/widgets/MessageBoxes.h"
+
+#include "platform/runtime/MsgBox.h"
+#include "platform/runtime/widgets/SessionEnd.h"
+
+#include <QMessageBox>
+#include <QPointer>
+
+namespace vb {
+
+namespace {
+
+QMessageBox::StandardButton buttonOf(int answer)
+{
+    switch (answer) {
+    case vbOK: return QMessageBox::Ok;
+    case vbCancel: return QMessageBox::Cancel;
+    case vbAbort: return QMessageBox::Abort;
+    case vbRetry: return QMessageBox::Retry;
+    case vbIgnore: return QMessageBox::Ignore;
+    case vbYes: return QMessageBox::Yes;
+    case vbNo: return QMessageBox::No;
+    default: return QMessageBox::NoButton;
+    }
+}
+
+// The boxes on the screen, innermost last.
+QList<QPointer<QMessageBox>> &openBoxes()
+{
+    static QList<QPointer<QMessageBox>> boxes;
+    return boxes;
+}
+
+class QtMessageBoxes final : public MessageBoxService {
+public:
+    int show(const MessageBoxRequest &request) override
+    {
+        // When the session ends, a question on the screen would hold the
+        // program until someone answers it: every open box is closed as with
+        // Escape, so the code waiting on it goes on to its orderly end, and no
+        // new one is shown.
+        static const bool closedAtSessionEnd = [] {
+            onSessionEnd([] {
+                for (const QPointer<QMessageBox> &open : openBoxes())
+                    if (open)
+                        open->reject();
+            });
+            return true;
+        }();
+        (void)closedAtSessionEnd;
+        if (sessionEnding())
+            return MsgBoxDismissed(request.buttons);
+
+        QMessageBox box;
+        box.setWindowTitle(request.title);
+        box.setText(request.prompt);
+        switch (request.buttons & 0xF0) {
+        case vbCritical: box.setIcon(QMessageBox::Critical); break;
+        case vbQuestion: box.setIcon(QMessageBox::Question); break;
+        case vbExclamation: box.setIcon(QMessageBox::Warning); break;
+        case vbInformation: box.setIcon(QMessageBox::Information); break;
+        default: break;
+        }
+        const QList<int> answers = MsgBoxAnswers(request.buttons);
+        QMessageBox::StandardButtons buttons;
+        for (const int answer : answers)
+            buttons |= buttonOf(answer);
+        box.setStandardButtons(buttons);
+        box.setDefaultButton(buttonOf(answers.first()));
+        openBoxes().append(&box);
+        const int clicked = box.exec();
+        openBoxes().removeAll(&box);
+        for (const int answer : answers)
+            if (buttonOf(answer) == clicked)
+                return answer;
+        // Closed with Escape or the close box.
+        return MsgBoxDismissed(request.buttons);
+    }
+};
+
+} // namespace
+
+void installMessageBoxes()
+{
+    MessageBoxService::setReal([] { return std::make_shared<QtMessageBoxes>(); });
+}
+
+} // namespace vb

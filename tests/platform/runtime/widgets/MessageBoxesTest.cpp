@@ -1,0 +1,103 @@
+#include "platform/runtime/MsgBox.h"
+#include "platform/runtime/widgets/MessageBoxes.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+// The real boxes of a windowed program, for one test.
+class MessageBoxes : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        vb::installMessageBoxes();
+        vb::MessageBoxService::setInstance(nullptr);
+    }
+    void TearDown() override { vb::MessageBoxService::setReal(nullptr); }
+
+    // Shows the box and lets act close it once it is open; returns the answer.
+    int show(int style, const std::function<void(QMessageBox &)> &act)
+    {
+        QTimer::singleShot(0, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            seen = {};
+            for (QAbstractButton *button : box->buttons())
+                seen.buttons |= box->standardButton(button);
+            seen.defaultButton = box->standardButton(box->defaultButton());
+            seen.icon = box->icon();
+            seen.text = box->text();
+            seen.title = box->windowTitle();
+            act(*box);
+        });
+        return vb::MsgBox("Save the changes?", style, "Vantrel");
+    }
+
+    struct Seen {
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString text;
+        QString title;
+    } seen;
+};
+
+void click(QMessageBox &box, QMessageBox::StandardButton which) { box.button(which)->click(); }
+
+void pressEscape(QMessageBox &box)
+{
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&box, &key);
+}
+
+} // namespace
+
+TEST_F(MessageBoxes, ShowTheStyleButtonsAndAnswerTheOneClicked)
+{
+    const struct {
+        int style;
+        QMessageBox::StandardButtons buttons;
+        QMessageBox::StandardButton first;
+        QMessageBox::StandardButton clicked;
+        int answer;
+    } cases[] = {
+        {vb::vbOKOnly, QMessageBox::Ok, QMessageBox::Ok, QMessageBox::Ok, vb::vbOK},
+        {vb::vbOKCancel, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok, QMessageBox::Cancel, vb::vbCancel},
+        {vb::vbAbortRetryIgnore, QMessageBox::Abort | QMessageBox::Retry | QMessageBox::Ignore, QMessageBox::Abort,
+         QMessageBox::Ignore, vb::vbIgnore},
+        {vb::vbYesNoCancel, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes, QMessageBox::No,
+         vb::vbNo},
+        {vb::vbYesNo, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, QMessageBox::Yes, vb::vbYes},
+        {vb::vbRetryCancel, QMessageBox::Retry | QMessageBox::Cancel, QMessageBox::Retry, QMessageBox::Retry,
+         vb::vbRetry},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.answer, show(c.style, [&](QMessageBox &box) { click(box, c.clicked); })) << c.style;
+        EXPECT_EQ(c.buttons, seen.buttons) << c.style;
+        EXPECT_EQ(c.first, seen.defaultButton) << c.style;
+    }
+    EXPECT_EQ("Save the changes?", seen.text);
+    EXPECT_EQ("Vantrel", seen.title);
+}
+
+TEST_F(MessageBoxes, IconFollowsTheStyleAndEscapeOrRejectCancels)
+{
+    EXPECT_EQ(vb::vbCancel, show(vb::vbYesNoCancel + vb::vbExclamation, pressEscape));
+    EXPECT_EQ(QMessageBox::Warning, seen.icon);
+    EXPECT_EQ(vb::vbNo, show(vb::vbYesNo + vb::vbQuestion, pressEscape));
+    EXPECT_EQ(QMessageBox::Question, seen.icon);
+    EXPECT_EQ(vb::vbOK, show(vb::vbOKOnly + vb::vbCritical, pressEscape));
+    EXPECT_EQ(QMessageBox::Critical, seen.icon);
+    EXPECT_EQ(vb::vbCancel, show(vb::vbRetryCancel + vb::vbInformation, [](QMessageBox &box) { box.reject(); }));
+    EXPECT_EQ(QMessageBox::Information, seen.icon);
+}
