@@ -17,6 +17,10 @@ void LoadSettings(frmMain &form)
     Module1::Globals &m = form.globals();
     const Module1::SettingsRead read = Module1::ReadSettings(m, int(form.adaptors().Adaptors.size()));
     form.ApplySettings(read);
+    // The options window previews another interface, or this one by its own
+    // rule (a speed of 0 as "0 bps"); with the settings read back the labels
+    // show the watched interface as at start-up again.
+    form.showWatchedInterface();
 }
 
 void frmMain::ApplySettings(const Module1::SettingsRead &read)
