@@ -413,6 +413,8 @@ void frmMain::GetSavedData()
         Graph1->setLength(read.length);
         const QSignalBlocker quiet(HScroll1);
         HScroll1->setRange(0, read.scrollMax);
+        // A new period is shown from its start, wherever the last one was left.
+        HScroll1->setValue(0);
         HScroll1->setEnabled(read.scrollEnabled);
         setPageSteps();
         SavedRowCount = read.rows;

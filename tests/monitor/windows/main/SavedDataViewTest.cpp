@@ -115,6 +115,10 @@ TEST_P(SavedDataView, APeriodIsReadAndPagedThrough)
     EXPECT_EQ((std::vector<int>{1006, 1007, 1008, 1009, 1010}), shownDownloads());
     form->HScroll1->setValue(6);
     EXPECT_EQ((std::vector<int>{1009, 1010, 1011, 1012, 0}), shownDownloads());
+    // Go again: the period is shown from its first page.
+    form->Command1_Click();
+    EXPECT_EQ(0, form->HScroll1->value());
+    EXPECT_EQ((std::vector<int>{0, 1004, 1005, 1006, 1007}), shownDownloads());
 
     // Back to the live view: the graph is rebuilt from the buffers.
     form->SampleCount = 0;
