@@ -190,13 +190,23 @@ TEST_F(Menus, TheWatchedInterfaceIsShownAgainAfterTheOptionsWindow)
     frmOptions *options = form->optionsWindow();
     ASSERT_NE(nullptr, options);
     EXPECT_EQ("0 bps", form->lblSpeedConnection->text());
+    tickAt(100000, 1000, 1000);
     options->Combo1->setCurrentIndex(1);
     EXPECT_EQ("1000 Mbps", form->lblSpeedConnection->text());
     EXPECT_NE(type, form->lblAdaptorType->text());
+    network.setCounters(1, 50000000, 50000000);
+    tickAt(102000, 1000, 1000);
+    EXPECT_EQ("50000000", form->lblBytesReceived->text());
     options->cmdCancel_Click();
     deleteLater();
     EXPECT_EQ("56.6 Kbps", form->lblSpeedConnection->text());
     EXPECT_EQ(type, form->lblAdaptorType->text());
+    // The watched interface's rates start afresh rather than from the other one's totals.
+    EXPECT_EQ("0", form->lblBytesReceived->text());
+    tickAt(104000, 263144, 1000);
+    EXPECT_EQ("0 Kbps", form->lblCurrentDnldValue->text());
+    tickAt(106000, 525288, 1000);
+    EXPECT_EQ("1024 Kbps", form->lblCurrentDnldValue->text());
 
     QString max, min;
     ASSERT_TRUE(form->optionsLimitFields(max, min));
