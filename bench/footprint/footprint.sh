@@ -31,15 +31,18 @@ cp "$monitor" "$work/prog/Vantrel"
 # Settings before the first start: no update check, and every display on
 # (graph, meters, the three-bar icon and the three number icons). WATCHING
 # picks the interface by its place in the monitor's list (lo is usually 0).
+# A key name in the hive writes each backslash twice: four here, in an unquoted
+# here-document. (A hive that does not read is moved aside and starts empty.)
 cat >"$work/root/registry/user.reg" <<REG
 VANTREL REGISTRY 1
-[Software\\Kelmora\\Vantrel\\Settings]
+[Software\\\\Kelmora\\\\Vantrel\\\\Settings]
 "AutoUpdate"="0"
+"PingHost"="127.0.0.1"
 "WatchingIP"=" ${WATCHING:-0}"
 "ShowSystrayBars"="True"
 "ShowSystrayValues"="True"
 "ShowSystrayTypeValues"="1"
-[Software\\Kelmora\\Maker]
+[Software\\\\Kelmora\\\\Maker]
 "VersionCheck"="http://127.0.0.1:9/"
 "Download"="http://127.0.0.1:9/"
 "HomePage"="http://127.0.0.1:9/"

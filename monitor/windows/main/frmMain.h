@@ -82,6 +82,9 @@ public:
     // ---- The settings ----
     // Applies the globals that ReadSettings filled to the window (LoadSettings does both).
     void ApplySettings(const Module1::SettingsRead &read);
+    // The watched interface's type and link speed in the information frame
+    // (a speed of 0 counts as 56600 bit/s); nothing without such an interface.
+    void showWatchedInterface();
     // Creates TrayN on its picture box and adds it to the notification area,
     // unless it exists already.
     void createTray(std::unique_ptr<CTray> &tray, PictureBox *picture);
@@ -278,6 +281,9 @@ private:
     void buildControls();
     void fitLiveViewToFont();
     void buildSavedData();
+    void fitSavedViewToFont();
+    // The page scroll bar's steps follow the page length.
+    void setPageSteps();
     void writeSavedSetting(const QString &name, double value);
     void unloadWindow();
     void logStep(const QString &line) const;

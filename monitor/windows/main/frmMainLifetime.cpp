@@ -99,11 +99,7 @@ bool frmMain::Form_Load()
         WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), "WatchingIP", vb::SignedText(m.WatchingIP));
     }
     // 14-15. The watched interface's type and link speed.
-    if (m.WatchingIP >= 0 && m.WatchingIP < int(adaptors_.Adaptors.size())) {
-        const AdaptorInfo &watched = adaptors_.Adaptors[std::size_t(m.WatchingIP)];
-        lblAdaptorType->setText(watched.AdaptorType);
-        lblSpeedConnection->setText(LinkSpeedText(watched.Speed));
-    }
+    showWatchedInterface();
     logStep("Connection Speed Done");
     // 16. Old history.
     HistoryStore::PurgeView purgeView;
@@ -278,4 +274,13 @@ void frmMain::mnuExitR_Click()
 {
     g_.AppExiting = true;
     unloadWindow();
+}
+
+void frmMain::showWatchedInterface()
+{
+    if (g_.WatchingIP < 0 || g_.WatchingIP >= int(adaptors_.Adaptors.size()))
+        return;
+    const AdaptorInfo &watched = adaptors_.Adaptors[std::size_t(g_.WatchingIP)];
+    lblAdaptorType->setText(watched.AdaptorType);
+    lblSpeedConnection->setText(LinkSpeedText(watched.Speed));
 }

@@ -40,9 +40,13 @@ void frmMain::connectMenus()
 
     // The saved-data view reads the options window's limit fields.
     optionsLimitFields = [this](QString &Max, QString &Min) {
+        const bool loaded = options_ != nullptr;
         frmOptions &options = loadOptions();
         Max = options.Text2[0]->text();
         Min = options.Text2[1]->text();
+        // Loaded only to be read: its load previews nothing on this window.
+        if (!loaded)
+            showWatchedInterface();
         return true;
     };
 }

@@ -15,12 +15,16 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -30,11 +34,6 @@ namespace {
 
 constexpr int kSavedGraphHeight = 2895; // twips: room for the page scroll bar below the graph
 constexpr int kLiveGraphHeight = 3135;  // the graph's design height
-
-void place(QWidget *w, int left, int top, int width, int height)
-{
-    w->setGeometry(vb::toPixels(left), vb::toPixels(top), vb::toPixels(width), vb::toPixels(height));
-}
 
 QString indexed(const char *name, int index) { return QString("%1(%2)").arg(QLatin1String(name)).arg(index); }
 
@@ -69,19 +68,9 @@ double number(const QLineEdit *field) { return vb::Val(field->text()); }
 void frmMain::buildSavedData()
 {
     // The panel across the window below the graph: the statistic, the start
-    // and end of the period (a calendar beside the date and time fields), the
-    // limits and the page settings.
-    const int top = 3360;
-    const int height = 2400;
-    place(XPFrame1[0], 120, top, 1560, height);
-    place(XPFrame1[1], 1740, top, 2640, height);
-    place(XPFrame1[2], 4440, top, 2640, height);
-    place(XPFrame1[3], 7140, top, 1440, height);
-    place(XPFrame1[4], 8640, top, 1440, height);
-    for (int i = 0; i < 4; ++i)
-        place(Option1[std::size_t(i)], 90, 300 + i * 420, 1440, 300);
-
-    auto spin = [this](QWidget *parent, int index, int left, int topTwips) {
+    // and end of the period (the date and time fields beside a calendar), the
+    // limits and the page settings. fitSavedViewToFont places everything.
+    auto spin = [this](QWidget *parent, int index) {
         auto *s = new QScrollBar(Qt::Vertical, parent);
         s->setObjectName(indexed("VScroll1", index));
         // Minimum 1 and maximum -1: the upper arrow steps up.
@@ -89,23 +78,16 @@ void frmMain::buildSavedData()
         s->setInvertedAppearance(true);
         s->setPageStep(1);
         s->setValue(0);
-        place(s, left, topTwips, 165, 315);
         VScroll1[std::size_t(index)] = s;
         connect(s, &QScrollBar::valueChanged, this, [this, index] { VScroll1_Change(index); });
     };
     const char *parts[] = {"Hour", "Minute", "Second"};
     for (int end = 0; end < 2; ++end) {
         QGroupBox *frame = XPFrame1[std::size_t(1 + end)];
-        place(Text1[std::size_t(end)], 90, 300, 1020, 315);
         for (int part = 0; part < 3; ++part) {
-            const int index = end * 3 + part;
-            const int y = 720 + part * 390;
-            place(Text2[std::size_t(index)], 90, y, 360, 315);
-            spin(frame, index, 450, y);
-            auto *caption = new QLabel(parts[part], frame);
-            place(caption, 660, y + 45, 480, 225);
+            spin(frame, end * 3 + part);
+            new QLabel(parts[part], frame);
         }
-        place(Label8[std::size_t(end)], 90, 1920, 420, 300);
         Label8[std::size_t(end)]->setCursor(Qt::PointingHandCursor);
         Label8[std::size_t(end)]->installEventFilter(new ClickFilter(this, [this, end] { Label8_Click(end); }));
 
@@ -114,29 +96,15 @@ void frmMain::buildSavedData()
                 WriteDebugLog(text);
         });
         calendar->setObjectName(indexed("Calendar1", end));
-        calendar->UserControl_InitProperties();
-        calendar->Move(1140, 240, 1440, 2100);
+        // A calendar placed on a window starts on today, whatever its design data held.
+        calendar->UserControl_ReadProperties(vb::PropertyBag{});
         calendar->hide();
         Calendar1[std::size_t(end)] = calendar;
         connect(calendar, &Calendar::DateClick, this, [this, end] { Calendar1_DateClick(end); });
         connect(Text1[std::size_t(end)], &QLineEdit::textChanged, this, [this, end] { Text1_Change(end); });
     }
-    // Limits and page settings: a caption above each field.
-    struct Row {
-        int frame, index, y;
-    };
-    for (const Row r : {Row{3, 7, 720}, Row{3, 8, 1380}, Row{4, 6, 300}, Row{4, 9, 960}}) {
-        place(Text2[std::size_t(r.index)], 90, r.y, 1020, 315);
-        spin(XPFrame1[std::size_t(r.frame)], r.index, 1110, r.y);
-    }
-    place(Check1, 90, 300, 1260, 300);
-    for (QObject *child : XPFrame1[3]->children())
-        if (auto *l = qobject_cast<QLabel *>(child))
-            place(l, 90, l->text().startsWith("Max") ? 495 : 1155, 1260, 225);
-    for (QObject *child : XPFrame1[4]->children())
-        if (auto *l = qobject_cast<QLabel *>(child); l && l != nullptr)
-            place(l, 90, l->text().startsWith("Per") ? 75 : 735, 1260, 225);
-    place(Command1, 90, 1680, 1260, 420);
+    for (const int index : {6, 7, 8, 9})
+        spin(Text2[std::size_t(index)]->parentWidget(), index);
 
     for (int i = 0; i < 10; ++i) {
         connect(Text2[std::size_t(i)], &QLineEdit::textChanged, this, [this, i] { Text2_Change(i); });
@@ -150,6 +118,189 @@ void frmMain::buildSavedData()
     HScroll1->setRange(0, 0);
     connect(mnuSavedData, &QAction::triggered, this, [this] { mnuSavedData_Click(); });
     connect(mnuShowCurrent, &QAction::triggered, this, [this] { mnuShowCurrent_Click(); });
+    fitSavedViewToFont();
+}
+
+namespace {
+
+// The calendar's extent in twips for its fonts: every day number fits its
+// cell (and so do the weekday captions, which are words from 2355 twips on),
+// the widest month caption fits the width, and a row holds a line of text.
+// Never smaller than the 2055 x 2355 twips the view was designed with.
+QSizeF calendarExtent(const Calendar &calendar)
+{
+    const QFontMetrics cell(calendar.DayOf(0)->font());
+    const QFontMetrics caption(calendar.theMonth()->font());
+    const auto widest = [](const QFontMetrics &fm, const QStringList &texts) {
+        int w = 0;
+        for (const QString &t : texts)
+            w = std::max(w, fm.horizontalAdvance(t));
+        return w;
+    };
+    // A cell is (width - 15) / 7 less three pixels wide (the gap between cells).
+    const auto widthFor = [](int cellPixels) {
+        return double(7 * (vb::toTwips(cellPixels + 1) + 3 * vb::TwipsPerPixelX) + 15 + 7 * vb::TwipsPerPixelX);
+    };
+    QStringList days;
+    for (int d = 1; d <= 31; ++d)
+        days << QString::number(d);
+    double width = std::max(2055.0, widthFor(widest(cell, days)));
+    if (width >= 2355)
+        width = std::max(width, widthFor(widest(cell, {"Sun", "Mon", "Tue", "W", "Th", "F", "Sat"})));
+    const QLocale locale;
+    QStringList captions;
+    for (int m = 1; m <= 12; ++m)
+        captions << locale.monthName(m, QLocale::LongFormat) + " 28, 2026"
+                 << locale.standaloneMonthName(m, QLocale::LongFormat) + " 2026";
+    // The caption is centred on the control's width, from 30 twips in.
+    width = std::max(width, double(vb::toTwips(widest(caption, captions) + 6)) + 30);
+    // A row is (height - 570) / 7 less three pixels high.
+    const double height =
+        std::max(2355.0, 7.0 * (vb::toTwips(cell.height() + 1) + 3 * vb::TwipsPerPixelY) + 570 + 15);
+    return {width, height};
+}
+
+} // namespace
+
+void frmMain::fitSavedViewToFont()
+{
+    // Everything in pixels, from the desktop's font: each frame's contents
+    // below its caption, fields as wide as the longest text they take, the
+    // frames side by side below the graph as wide as their contents.
+    QWidget *client = centralWidget();
+    const QFontMetrics fm(client->font());
+    const int pad = 6;
+    const int top = fm.height() + 4;
+    const int editHeight = std::max(Text2[0]->sizeHint().height(), fm.height() + 6);
+    const int pitch = editHeight + 4;
+    const int spinWidth = vb::toPixels(165) + 1;
+    const auto textWidth = [&fm](std::initializer_list<QString> texts) {
+        int w = 0;
+        for (const QString &t : texts)
+            w = std::max(w, fm.horizontalAdvance(t));
+        return w + 4;
+    };
+    // A line edit's frame and margins around its text.
+    const auto fieldWidth = [&](std::initializer_list<QString> texts) { return textWidth(texts) + 12; };
+    const auto captionOf = [](QGroupBox *frame, const QString &text) {
+        for (QLabel *l : frame->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if (l->text() == text)
+                return l;
+        return static_cast<QLabel *>(nullptr);
+    };
+    const auto fieldWithSpin = [&](int index, int x, int y, int width) {
+        Text2[std::size_t(index)]->setGeometry(x, y, width, editHeight);
+        VScroll1[std::size_t(index)]->setGeometry(x + width, y, spinWidth, editHeight);
+    };
+    std::array<QSize, 5> extent{};
+
+    // The statistic.
+    {
+        int y = top;
+        int w = 0;
+        for (QRadioButton *option : Option1) {
+            const QSize hint = option->sizeHint();
+            option->setGeometry(pad, y, hint.width(), std::max(hint.height(), editHeight));
+            w = std::max(w, hint.width());
+            y += pitch;
+        }
+        extent[0] = QSize(std::max(pad + w + pad, textWidth({XPFrame1[0]->title()}) + pad), y + pad);
+    }
+
+    // The two ends of the period: date, hour, minute, second and half-day, then the calendar.
+    const QDate widestDays[] = {QDate(2026, 12, 28), QDate(2026, 9, 28), QDate(2026, 2, 28)};
+    const int dateWidth = fieldWidth({HistoryStore::SavedDateText(widestDays[0]),
+                                      HistoryStore::SavedDateText(widestDays[1]),
+                                      HistoryStore::SavedDateText(widestDays[2])});
+    const int clockWidth = fieldWidth({"00", "88"});
+    const int partWidth = textWidth({"Hour", "Minute", "Second"});
+    const int column = std::max(dateWidth, clockWidth + spinWidth + 4 + partWidth);
+    for (int end = 0; end < 2; ++end) {
+        QGroupBox *frame = XPFrame1[std::size_t(1 + end)];
+        Text1[std::size_t(end)]->setGeometry(pad, top, dateWidth, editHeight);
+        const char *parts[] = {"Hour", "Minute", "Second"};
+        for (int part = 0; part < 3; ++part) {
+            const int y = top + (part + 1) * pitch;
+            fieldWithSpin(end * 3 + part, pad, y, clockWidth);
+            if (QLabel *caption = captionOf(frame, parts[part]))
+                caption->setGeometry(pad + clockWidth + spinWidth + 4, y, partWidth, editHeight);
+        }
+        Label8[std::size_t(end)]->setGeometry(pad, top + 4 * pitch, textWidth({"AM", "PM"}) + 4, editHeight);
+        Calendar *calendar = Calendar1[std::size_t(end)];
+        const QSizeF size = calendarExtent(*calendar);
+        const int left = pad + column + 4;
+        calendar->Move(float(vb::toTwips(left)), float(vb::toTwips(top)), float(size.width()), float(size.height()));
+        extent[std::size_t(1 + end)] =
+            QSize(left + calendar->width() + pad,
+                  std::max(top + calendar->height(), Label8[std::size_t(end)]->geometry().bottom() + 1) + pad);
+    }
+
+    // Limits, then the page settings and Go: a caption above each field.
+    const int numberWidth = fieldWidth({"32000"});
+    const auto stack = [&](int frameIndex, QWidget *first, std::initializer_list<std::pair<QString, int>> rows) {
+        QGroupBox *frame = XPFrame1[std::size_t(frameIndex)];
+        int y = top;
+        int w = numberWidth + spinWidth;
+        if (first) {
+            const QSize hint = first->sizeHint();
+            first->setGeometry(pad, y, hint.width(), std::max(hint.height(), editHeight));
+            w = std::max(w, hint.width());
+            y += pitch;
+        }
+        for (const auto &[text, index] : rows) {
+            if (QLabel *caption = captionOf(frame, text)) {
+                caption->setGeometry(pad, y, textWidth({text}), fm.height());
+                w = std::max(w, caption->width());
+            }
+            y += fm.height() + 2;
+            fieldWithSpin(index, pad, y, numberWidth);
+            y += pitch + 2;
+        }
+        return std::pair{w, y};
+    };
+    {
+        const auto [w, y] = stack(3, Check1, {{"Maximum:", 7}, {"Minimum:", 8}});
+        extent[3] = QSize(std::max(pad + w + pad, textWidth({XPFrame1[3]->title()}) + pad), y + pad);
+    }
+    {
+        auto [w, y] = stack(4, nullptr, {{"Per page:", 6}, {"Window:", 9}});
+        // "Go" needs less than a push button's usual width: the button spans the fields.
+        const QSize hint = Command1->sizeHint();
+        w = std::max(w, fm.horizontalAdvance(Command1->text()) + 16);
+        Command1->setGeometry(pad, y + 4, w, hint.height());
+        extent[4] = QSize(std::max(pad + w + pad, textWidth({XPFrame1[4]->title()}) + pad),
+                          Command1->geometry().bottom() + 1 + pad);
+    }
+
+    // The frames side by side, as high as the live view's frames or higher;
+    // the live frames take the same height, so the window does not change
+    // size between the views.
+    int frameHeight = XPFrame1[5]->height();
+    for (const QSize &e : extent)
+        frameHeight = std::max(frameHeight, e.height());
+    const int frameTop = XPFrame1[5]->y();
+    int x = vb::toPixels(120);
+    for (int i = 0; i < 5; ++i) {
+        XPFrame1[std::size_t(i)]->setGeometry(x, frameTop, extent[std::size_t(i)].width(), frameHeight);
+        x += extent[std::size_t(i)].width() + 4;
+    }
+    const int savedRight = x - 4;
+    for (int i = 5; i < 9; ++i)
+        XPFrame1[std::size_t(i)]->resize(XPFrame1[std::size_t(i)]->width(), frameHeight);
+    // The information frame reaches as far right as the saved panel.
+    QGroupBox *info = XPFrame1[8];
+    info->resize(std::max(info->width(), savedRight - info->x()), frameHeight);
+    const int right = std::max(savedRight, info->geometry().right() + 1);
+
+    // The graph spans the frames, and the page scroll bar spans the graph.
+    Graph1->resize(std::max(Graph1->width(), right - Graph1->x()), Graph1->height());
+    HScroll1->setGeometry(Graph1->x(), HScroll1->y(), Graph1->width(), HScroll1->height());
+
+    const int clientWidth = std::max(client->minimumWidth(), right + vb::toPixels(120));
+    const int clientHeight = std::max(client->minimumHeight(), frameTop + frameHeight + vb::toPixels(120));
+    client->setMinimumSize(clientWidth, clientHeight);
+    const int menuHeight = menuBar() ? menuBar()->sizeHint().height() : 0;
+    resize(std::max(width(), clientWidth), std::max(height(), clientHeight + menuHeight));
 }
 
 void frmMain::writeSavedSetting(const QString &name, double value)
@@ -262,10 +413,21 @@ void frmMain::GetSavedData()
         Graph1->setLength(read.length);
         const QSignalBlocker quiet(HScroll1);
         HScroll1->setRange(0, read.scrollMax);
+        // A new period is shown from its start, wherever the last one was left.
+        HScroll1->setValue(0);
         HScroll1->setEnabled(read.scrollEnabled);
+        setPageSteps();
         SavedRowCount = read.rows;
     }
     HScroll1_Change();
+}
+
+void frmMain::setPageSteps()
+{
+    // A click beside the thumb turns one page, an arrow a tenth of a page.
+    const std::int32_t page = std::max<std::int32_t>(1, SaveSamplesPerPage);
+    HScroll1->setPageStep(page);
+    HScroll1->setSingleStep(std::max<std::int32_t>(1, page / 10));
 }
 
 void frmMain::HScroll1_Change()
@@ -357,6 +519,7 @@ void frmMain::Text2_LostFocus(int Index)
         SaveSamplesPerPage = vb::CLng(clamp(2, 32000));
         const QSignalBlocker quiet(HScroll1);
         HScroll1->setMaximum(std::clamp(SavedRowCount - SaveSamplesPerPage, 0, HistoryStore::MaxScroll));
+        setPageSteps();
         writeSavedSetting(QStringLiteral("SaveSamplesPerPage"), SaveSamplesPerPage);
         break;
     }

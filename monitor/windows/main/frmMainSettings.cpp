@@ -11,12 +11,25 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QLabel>
 
 void LoadSettings(frmMain &form)
 {
     Module1::Globals &m = form.globals();
+    const std::int16_t watched = m.WatchingIP;
     const Module1::SettingsRead read = Module1::ReadSettings(m, int(form.adaptors().Adaptors.size()));
     form.ApplySettings(read);
+    // The previous byte totals are another interface's when the options
+    // window previewed one that the stored settings now take back: the next
+    // tick starts afresh, as after any change of the watched interface.
+    if (m.WatchingIP != watched) {
+        form.lblBytesReceived->setText(QStringLiteral("0"));
+        form.lblBytesSends->setText(QStringLiteral("0"));
+    }
+    // The options window previews another interface, or this one by its own
+    // rule (a speed of 0 as "0 bps"); with the settings read back the labels
+    // show the watched interface as at start-up again.
+    form.showWatchedInterface();
 }
 
 void frmMain::ApplySettings(const Module1::SettingsRead &read)

@@ -1,5 +1,6 @@
 #include "tests/monitor/windows/main/FakeNetwork.h"
 #include "monitor/controls/calendar/Calendar.h"
+#include "monitor/controls/calendar/CalendarLabel.h"
 #include "monitor/controls/graph/Graph.h"
 #include "monitor/core/Module1.h"
 #include "monitor/windows/main/frmMain.h"
@@ -9,6 +10,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPushButton>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -104,12 +108,17 @@ TEST_P(SavedDataView, APeriodIsReadAndPagedThrough)
     EXPECT_EQ(4, form->Graph1->Length());
     EXPECT_TRUE(form->HScroll1->isEnabled());
     EXPECT_EQ(6, form->HScroll1->maximum());
+    EXPECT_EQ(4, form->HScroll1->pageStep()); // a click beside the thumb turns a page
     // A page is the samples from the position to position + page length; column 0 holds no statistic.
     EXPECT_EQ((std::vector<int>{0, 1004, 1005, 1006, 1007}), shownDownloads());
     form->HScroll1->setValue(3);
     EXPECT_EQ((std::vector<int>{1006, 1007, 1008, 1009, 1010}), shownDownloads());
     form->HScroll1->setValue(6);
     EXPECT_EQ((std::vector<int>{1009, 1010, 1011, 1012, 0}), shownDownloads());
+    // Go again: the period is shown from its first page.
+    form->Command1_Click();
+    EXPECT_EQ(0, form->HScroll1->value());
+    EXPECT_EQ((std::vector<int>{0, 1004, 1005, 1006, 1007}), shownDownloads());
 
     // Back to the live view: the graph is rebuilt from the buffers.
     form->SampleCount = 0;
@@ -263,6 +272,86 @@ TEST_P(SavedView, FieldsAreClampedFormattedAndStored)
     form->Option1[1]->click();
     EXPECT_EQ(1, form->SaveGraphDisplay);
     EXPECT_EQ(" 1", stored("SaveGraphDisplay"));
+}
+
+TEST_P(SavedView, TheCalendarsStartOnToday)
+{
+    form->mnuSavedData_Click();
+    const QDate today = QDate::currentDate();
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(today, form->Calendar1[i]->SelectDate().date()) << i;
+        EXPECT_EQ(HistoryStore::SavedDateText(today), form->Text1[i]->text()) << i;
+    }
+}
+
+// Every control of the saved-data view lies in its frame below the caption,
+// none covers another, texts fit, and the calendars' days and captions fit
+// their cells: with the default font and with larger ones.
+TEST_P(SavedView, ThePanelFitsTheDesktopFont)
+{
+    const QFont original = QApplication::font();
+    for (const double grow : {0.0, 1.0, 3.0}) {
+        QFont font = original;
+        font.setPointSizeF(original.pointSizeF() + grow);
+        QApplication::setFont(font);
+        frmMain view(g);
+        view.mnuSavedData_Click();
+        const QFontMetrics fm(view.centralWidget()->font());
+        const std::string size = " +" + std::to_string(grow);
+        for (int i = 0; i < 5; ++i) {
+            QGroupBox *frame = view.XPFrame1[std::size_t(i)];
+            EXPECT_GE(view.centralWidget()->minimumWidth(), frame->geometry().right() + 1) << i << size;
+            EXPECT_GE(view.centralWidget()->minimumHeight(), frame->geometry().bottom() + 1) << i << size;
+            EXPECT_GE(frame->width(), fm.horizontalAdvance(frame->title())) << i << size;
+            if (i > 0) {
+                EXPECT_FALSE(frame->geometry().intersects(view.XPFrame1[std::size_t(i - 1)]->geometry())) << i << size;
+            }
+            const QList<QWidget *> parts = frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+            for (QWidget *a : parts) {
+                const std::string name = (a->objectName().isEmpty() ? QString("frame %1").arg(i) : a->objectName()).toStdString();
+                EXPECT_TRUE(frame->rect().contains(a->geometry())) << name << size;
+                EXPECT_GE(a->y(), fm.height()) << name << size;
+                if (auto *l = qobject_cast<QLabel *>(a)) {
+                    EXPECT_GE(l->width(), fm.horizontalAdvance(l->text())) << l->text().toStdString() << size;
+                    EXPECT_GE(l->height(), fm.height()) << l->text().toStdString() << size;
+                } else if (qobject_cast<QRadioButton *>(a) || qobject_cast<QCheckBox *>(a)) {
+                    EXPECT_GE(a->width(), a->sizeHint().width()) << name << size;
+                } else if (auto *button = qobject_cast<QPushButton *>(a)) {
+                    EXPECT_GE(a->width(), fm.horizontalAdvance(button->text()) + 8) << name << size;
+                }
+                for (QWidget *b : parts) {
+                    if (a != b) {
+                        EXPECT_FALSE(a->geometry().intersects(b->geometry()))
+                            << name << " / " << b->objectName().toStdString() << size;
+                    }
+                }
+            }
+        }
+        for (const QLineEdit *date : view.Text1)
+            EXPECT_GE(date->width(), fm.horizontalAdvance(HistoryStore::SavedDateText(QDate(2026, 12, 28))) + 8);
+        for (Calendar *calendar : view.Calendar1) {
+            const QFontMetrics cell(calendar->DayOf(0)->font());
+            for (int k = 0; k < 42; ++k) {
+                const CalendarLabel *day = calendar->DayOf(k);
+                EXPECT_GE(day->width(), cell.horizontalAdvance("28")) << k << size;
+                EXPECT_GE(day->height(), cell.height()) << k << size;
+            }
+            for (int c = 0; c < 7; ++c)
+                EXPECT_GE(calendar->DayOfWeek(c)->width(), cell.horizontalAdvance(calendar->DayOfWeek(c)->Caption()))
+                    << c << size;
+            const QFontMetrics caption(calendar->theMonth()->font());
+            EXPECT_LE(caption.horizontalAdvance(calendar->theMonth()->Caption()), calendar->width() - 4) << size;
+        }
+        // At the desktop's own font size the saved panel ends short of the live
+        // view's frames, so the window keeps the live view's width.
+        if (grow == 0.0) {
+            EXPECT_LT(view.XPFrame1[4]->geometry().right(), view.XPFrame1[8]->geometry().right());
+        }
+        // The page scroll bar runs the graph's width.
+        EXPECT_EQ(view.Graph1->x(), view.HScroll1->x()) << size;
+        EXPECT_EQ(view.Graph1->width(), view.HScroll1->width()) << size;
+    }
+    QApplication::setFont(original);
 }
 
 } // namespace

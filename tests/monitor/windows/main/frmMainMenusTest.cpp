@@ -17,6 +17,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
@@ -170,6 +171,46 @@ TEST_F(Menus, OptionsOpenOnceWithTheSettingsReadAgain)
     tickAt(100000, 1000, 1000); // no read-out to write into any more
     form->mnuOptions_Click();
     EXPECT_NE(nullptr, form->optionsWindow());
+}
+
+// A link that reports no speed reads as 56.6 Kbps in the main window. The
+// options window shows it as "0 bps" and previews another interface's type
+// and speed; neither outlasts the window, nor a load only to read its limits.
+TEST_F(Menus, TheWatchedInterfaceIsShownAgainAfterTheOptionsWindow)
+{
+    network.source->interfaceRows[0].dwSpeed = 0;
+    network.source->interfaceRows[1].dwSpeed = 1000000000;
+    network.source->interfaceRows[1].dwType = 24;
+    load();
+    form->showWatchedInterface();
+    const QString type = form->lblAdaptorType->text();
+    EXPECT_EQ("56.6 Kbps", form->lblSpeedConnection->text());
+
+    form->mnuOptions_Click();
+    frmOptions *options = form->optionsWindow();
+    ASSERT_NE(nullptr, options);
+    EXPECT_EQ("0 bps", form->lblSpeedConnection->text());
+    tickAt(100000, 1000, 1000);
+    options->Combo1->setCurrentIndex(1);
+    EXPECT_EQ("1000 Mbps", form->lblSpeedConnection->text());
+    EXPECT_NE(type, form->lblAdaptorType->text());
+    network.setCounters(1, 50000000, 50000000);
+    tickAt(102000, 1000, 1000);
+    EXPECT_EQ("50000000", form->lblBytesReceived->text());
+    options->cmdCancel_Click();
+    deleteLater();
+    EXPECT_EQ("56.6 Kbps", form->lblSpeedConnection->text());
+    EXPECT_EQ(type, form->lblAdaptorType->text());
+    // The watched interface's rates start afresh rather than from the other one's totals.
+    EXPECT_EQ("0", form->lblBytesReceived->text());
+    tickAt(104000, 263144, 1000);
+    EXPECT_EQ("0 Kbps", form->lblCurrentDnldValue->text());
+    tickAt(106000, 525288, 1000);
+    EXPECT_EQ("1024 Kbps", form->lblCurrentDnldValue->text());
+
+    QString max, min;
+    ASSERT_TRUE(form->optionsLimitFields(max, min));
+    EXPECT_EQ("56.6 Kbps", form->lblSpeedConnection->text());
 }
 
 TEST_F(Menus, TheTickShowsItsReadOutsInTheOpenOptionsWindow)
