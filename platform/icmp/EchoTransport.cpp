@@ -6,18 +6,18 @@
 
 namespace icmp {
 namespace {
-vb::Service<EchoTransport> &service()
+vb::Service<EchoTransport> &echoTransports()
 {
     static vb::Service<EchoTransport> transport([] { return std::make_shared<SocketEchoTransport>(); });
     return transport;
 }
 } // namespace
 
-EchoTransport &EchoTransport::instance() { return service().get(); }
+EchoTransport &EchoTransport::instance() { return echoTransports().get(); }
 
 std::shared_ptr<EchoTransport> EchoTransport::setInstance(std::shared_ptr<EchoTransport> transport)
 {
-    return service().set(std::move(transport));
+    return echoTransports().set(std::move(transport));
 }
 
 } // namespace icmp

@@ -9,7 +9,7 @@ namespace inet {
 
 namespace {
 
-std::function<QString()> &source()
+std::function<QString()> &localAddressSource()
 {
     static std::function<QString()> current;
     return current;
@@ -37,8 +37,8 @@ QString firstInterfaceAddress()
 
 } // namespace
 
-QString Winsock::LocalIP() const { return source() ? source()() : firstInterfaceAddress(); }
+QString Winsock::LocalIP() const { return localAddressSource() ? localAddressSource()() : firstInterfaceAddress(); }
 
-void setLocalAddressSource(std::function<QString()> source_) { source() = std::move(source_); }
+void setLocalAddressSource(std::function<QString()> source_) { localAddressSource() = std::move(source_); }
 
 } // namespace inet

@@ -7,7 +7,7 @@ namespace inet {
 
 namespace {
 
-std::function<bool()> &source()
+std::function<bool()> &connectedStateSource()
 {
     static std::function<bool()> current;
     return current;
@@ -64,12 +64,12 @@ bool HasDefaultRoute(const QByteArray &ipv4Routes, const QByteArray &ipv6Routes)
 
 int InternetGetConnectedState(DWORD *lpdwFlags, DWORD)
 {
-    const bool online = source() ? source()() : HasDefaultRoute(readAll("/proc/net/route"), readAll("/proc/net/ipv6_route"));
+    const bool online = connectedStateSource() ? connectedStateSource()() : HasDefaultRoute(readAll("/proc/net/route"), readAll("/proc/net/ipv6_route"));
     if (lpdwFlags)
         *lpdwFlags = online ? INTERNET_CONNECTION_LAN : INTERNET_CONNECTION_OFFLINE;
     return online ? 1 : 0;
 }
 
-void setConnectedStateSource(std::function<bool()> source_) { source() = std::move(source_); }
+void setConnectedStateSource(std::function<bool()> source_) { connectedStateSource() = std::move(source_); }
 
 } // namespace inet

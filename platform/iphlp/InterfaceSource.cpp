@@ -6,18 +6,18 @@
 
 namespace iphlp {
 namespace {
-vb::Service<InterfaceSource> &service()
+vb::Service<InterfaceSource> &interfaceSources()
 {
     static vb::Service<InterfaceSource> source([] { return std::make_shared<NetlinkInterfaceSource>(); });
     return source;
 }
 } // namespace
 
-InterfaceSource &InterfaceSource::instance() { return service().get(); }
+InterfaceSource &InterfaceSource::instance() { return interfaceSources().get(); }
 
 std::shared_ptr<InterfaceSource> InterfaceSource::setInstance(std::shared_ptr<InterfaceSource> source)
 {
-    return service().set(std::move(source));
+    return interfaceSources().set(std::move(source));
 }
 
 } // namespace iphlp

@@ -6,15 +6,15 @@
 namespace jet {
 
 namespace {
-vb::Service<Engine> &service()
+vb::Service<Engine> &engines()
 {
     static vb::Service<Engine> engine([] { return std::make_shared<SqliteEngine>(); });
     return engine;
 }
 } // namespace
 
-Engine &Engine::instance() { return service().get(); }
+Engine &Engine::instance() { return engines().get(); }
 
-std::shared_ptr<Engine> Engine::setInstance(std::shared_ptr<Engine> engine) { return service().set(std::move(engine)); }
+std::shared_ptr<Engine> Engine::setInstance(std::shared_ptr<Engine> engine) { return engines().set(std::move(engine)); }
 
 } // namespace jet

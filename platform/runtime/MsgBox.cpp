@@ -24,7 +24,7 @@ public:
 
 std::shared_ptr<MessageBoxService> consoleBoxes() { return std::make_shared<ConsoleMessageBoxes>(); }
 
-Service<MessageBoxService> &service()
+Service<MessageBoxService> &messageBoxes()
 {
     static Service<MessageBoxService> boxes(consoleBoxes);
     return boxes;
@@ -53,16 +53,16 @@ int MsgBoxDismissed(int buttons)
     return answers.first();
 }
 
-MessageBoxService &MessageBoxService::instance() { return service().get(); }
+MessageBoxService &MessageBoxService::instance() { return messageBoxes().get(); }
 
 std::shared_ptr<MessageBoxService> MessageBoxService::setInstance(std::shared_ptr<MessageBoxService> service)
 {
-    return vb::service().set(std::move(service));
+    return vb::messageBoxes().set(std::move(service));
 }
 
 void MessageBoxService::setReal(std::function<std::shared_ptr<MessageBoxService>()> factory)
 {
-    service().setReal(factory ? std::move(factory) : consoleBoxes);
+    messageBoxes().setReal(factory ? std::move(factory) : consoleBoxes);
 }
 
 int MsgBox(const QString &prompt, int buttons, const QString &title)

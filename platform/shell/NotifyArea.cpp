@@ -5,7 +5,7 @@
 #include "platform/runtime/Service.h"
 
 namespace {
-vb::Service<NotifyArea> &service()
+vb::Service<NotifyArea> &notifyAreas()
 {
     // An area taken out of use forgets the icons shown in it.
     static vb::Service<NotifyArea> area([] { return std::make_shared<NotifyAreaSystemTray>(); },
@@ -14,9 +14,9 @@ vb::Service<NotifyArea> &service()
 }
 } // namespace
 
-NotifyArea &NotifyArea::instance() { return service().get(); }
+NotifyArea &NotifyArea::instance() { return notifyAreas().get(); }
 
-void NotifyArea::setInstance(std::shared_ptr<NotifyArea> area) { service().set(std::move(area)); }
+void NotifyArea::setInstance(std::shared_ptr<NotifyArea> area) { notifyAreas().set(std::move(area)); }
 
 bool NotifyArea::anyIconShown() { return NotifyIconTable::instance().anyShown(instance()); }
 

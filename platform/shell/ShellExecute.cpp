@@ -20,7 +20,7 @@ public:
     }
 };
 
-vb::Service<ShellLauncher> &service()
+vb::Service<ShellLauncher> &launchers()
 {
     static vb::Service<ShellLauncher> launcher([] { return std::make_shared<DesktopShellLauncher>(); });
     return launcher;
@@ -40,11 +40,11 @@ bool isAbsoluteWindowsPath(const QString &path)
 
 } // namespace
 
-ShellLauncher &ShellLauncher::instance() { return service().get(); }
+ShellLauncher &ShellLauncher::instance() { return launchers().get(); }
 
 std::shared_ptr<ShellLauncher> ShellLauncher::setInstance(std::shared_ptr<ShellLauncher> launcher)
 {
-    return service().set(std::move(launcher));
+    return launchers().set(std::move(launcher));
 }
 
 HINSTANCE ShellExecuteA(QWidget *, const QString &lpOperation, const QString &lpFile, const QString &lpParameters,

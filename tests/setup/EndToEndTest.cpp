@@ -1,4 +1,5 @@
 // The real monitor installed, run and removed by the setup, in this test's platform root.
+#include "tests/setup/SetupTests.h"
 #include "common/FullRegistry.h"
 #include "common/Maker.h"
 #include "platform/files/Paths.h"
@@ -29,13 +30,7 @@ namespace {
 
 const QString kSettings = "Software\\Kelmora\\Vantrel\\Settings";
 
-QByteArray readBytes(const QString &hostPath)
-{
-    QFile file(hostPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString host(const QString &windowsPath) { return winpath::toHost(windowsPath); }
+using setuptests::host;
 
 bool waitFor(const std::function<bool()> &condition, int milliseconds)
 {
@@ -49,14 +44,7 @@ bool waitFor(const std::function<bool()> &condition, int milliseconds)
     return true;
 }
 
-bool keyExists(HKEY root, const QString &path)
-{
-    HKEY key = 0;
-    if (RegOpenKeyA(root, path.toLocal8Bit().constData(), &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
+using setuptests::keyExists;
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -139,7 +127,7 @@ protected:
     void startEntry(QProcess &process, const QString &entryHost)
     {
         QString exec;
-        for (const QString &line : QString::fromUtf8(readBytes(entryHost)).split('\n'))
+        for (const QString &line : QString::fromUtf8(testsupport::readFile(entryHost)).split('\n'))
             if (line.startsWith("Exec="))
                 exec = line.mid(5);
         const QStringList command = QProcess::splitCommand(exec);
@@ -224,13 +212,13 @@ TEST_F(EndToEnd, InstallingOverTheRunningMonitorReplacesItAtTheNextStart)
     startEntry(monitor, host(programs() + "\\Vantrel\\Vantrel.lnk"));
 
     stagePayload("\n-- a newer build --\n");
-    const QByteArray newer = readBytes(pkg + "/Vantrel");
+    const QByteArray newer = testsupport::readFile(pkg + "/Vantrel");
     auto again = install();
     EXPECT_EQ(again->Label1[0]->text(), "You must restart your computer to complete the installation.");
     finish(*again);
     again.reset();
     const QString installed = host("C:\\Program Files\\Vantrel\\Vantrel.exe");
-    EXPECT_NE(readBytes(installed), newer);
+    EXPECT_NE(testsupport::readFile(installed), newer);
     EXPECT_EQ(monitor.state(), QProcess::Running);
 
     WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "True");
@@ -240,10 +228,10 @@ TEST_F(EndToEnd, InstallingOverTheRunningMonitorReplacesItAtTheNextStart)
 
     // The next start of either program carries the replacement out.
     const QString temp = host("C:\\Windows\\Temp");
-    testsupport::writeFile(temp + "/Setup.dat", readBytes(host("C:\\Program Files\\Vantrel\\Setup.dat")));
+    testsupport::writeFile(temp + "/Setup.dat", testsupport::readFile(host("C:\\Program Files\\Vantrel\\Setup.dat")));
     QFile::copy(host("C:\\Program Files\\Vantrel\\Setup.exe"), temp + "/Setup");
     auto next = load(temp + "/Setup", "/Rename");
-    EXPECT_EQ(readBytes(installed), newer);
+    EXPECT_EQ(testsupport::readFile(installed), newer);
     EXPECT_TRUE(QFileInfo(installed).isExecutable());
     WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "False");
     startEntry(second, host(programs() + "\\Vantrel\\Vantrel.lnk"));

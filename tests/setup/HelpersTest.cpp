@@ -1,3 +1,4 @@
+#include "tests/setup/SetupTests.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/VersionInfo.h"
 #include "platform/shell/ShellLauncherStandIn.h"
@@ -19,14 +20,10 @@ using namespace setup;
 
 namespace {
 
-QString host(const QString &windowsPath) { return winpath::toHost(windowsPath); }
+using setuptests::host;
 bool isDir(const QString &windowsPath) { return QFileInfo(host(windowsPath)).isDir(); }
 
-QString readText(const QString &hostPath)
-{
-    QFile file(hostPath);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
+using setuptests::readText;
 
 TEST(MakePath, CreatesEveryMissingFolder)
 {

@@ -1,3 +1,4 @@
+#include "tests/setup/SetupTests.h"
 #include "common/FullRegistry.h"
 #include "platform/files/Paths.h"
 #include "platform/files/PendingMoves.h"
@@ -20,13 +21,7 @@ using modMyWizard::InstallFile;
 
 namespace {
 
-QString host(const QString &windowsPath) { return winpath::toHost(windowsPath); }
-
-QByteArray readBytes(const QString &hostPath)
-{
-    QFile file(hostPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+using setuptests::host;
 
 QByteArray versioned(const char *version, const QByteArray &padding = {})
 {
@@ -74,7 +69,7 @@ TEST_F(InstallFileTest, VersionPolicy)
             testsupport::writeFile(host(dst), c.destination);
         EXPECT_EQ(InstallFile(src, dst, 0, 10, c.force), c.expected);
         const QByteArray expectedContent = c.expected == modMyWizard::FileCopied ? c.source : c.destination;
-        EXPECT_EQ(readBytes(host(dst)), expectedContent);
+        EXPECT_EQ(testsupport::readFile(host(dst)), expectedContent);
     }
 }
 
@@ -92,7 +87,7 @@ TEST_F(InstallFileTest, ChunksAroundTheBoundaryGiveAnExactCopy)
         modMyWizard::CopyBars bars;
         bars.File = [&](int) { ++fileSteps; };
         EXPECT_EQ(InstallFile(src, dst, 0, 10, true, bars), modMyWizard::FileCopied);
-        EXPECT_EQ(readBytes(host(dst)), bytes);
+        EXPECT_EQ(testsupport::readFile(host(dst)), bytes);
         EXPECT_EQ(fileSteps, 50);
     }
 }
@@ -160,10 +155,10 @@ protected:
 
 TEST_F(InUse, NtRecordsOnePendingMoveCarriedOutAtTheNextStart)
 {
-    const QByteArray old = readBytes(host(busy));
+    const QByteArray old = testsupport::readFile(host(busy));
     EXPECT_EQ(InstallFile(busySource, busy, 0, 10, true), modMyWizard::FileScheduled);
     EXPECT_TRUE(modMyWizard::g().RestartNeeded);
-    EXPECT_EQ(readBytes(host(busy)), old);
+    EXPECT_EQ(testsupport::readFile(host(busy)), old);
     const QList<winfile::PendingMove> moves = winfile::PendingMoves();
     ASSERT_EQ(moves.size(), 1);
     EXPECT_TRUE(moves[0].Replace);
@@ -172,7 +167,7 @@ TEST_F(InUse, NtRecordsOnePendingMoveCarriedOutAtTheNextStart)
     // The package folder may be gone by then: the new file waits beside its destination.
     QFile::remove(host(busySource));
     EXPECT_EQ(winfile::RunPendingMoves(), 1);
-    EXPECT_EQ(readBytes(host(busy)), "new program");
+    EXPECT_EQ(testsupport::readFile(host(busy)), "new program");
     EXPECT_TRUE(winfile::PendingMoves().isEmpty());
     EXPECT_EQ(winfile::RunPendingMoves(), 0);
 }
@@ -193,7 +188,7 @@ TEST_F(InUse, Windows98WritesWinInitTheLogOnListAndTheStartUpEntry)
     EXPECT_EQ(InstallFile(busySource, busy, 0, 10, true), modMyWizard::FileScheduled);
     EXPECT_EQ(InstallFile(busySource, busy, 0, 10, true), modMyWizard::FileScheduled);
     EXPECT_TRUE(winfile::PendingMoves().isEmpty());
-    EXPECT_EQ(readBytes(host("C:\\Windows\\WinInit.ini")),
+    EXPECT_EQ(testsupport::readFile(host("C:\\Windows\\WinInit.ini")),
               "[Rename]\r\nNUL=C:\\OLD.TMP\r\nC:\\DEST\\BUSY~1.EXE=C:\\SRC\\BUSY~1.EXE\r\n"
               "C:\\DEST\\BUSY~1.EXE=C:\\SRC\\BUSY~1.EXE\r\n");
     EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, "Software\\Kelmora", "Rename", ""),

@@ -1,3 +1,4 @@
+#include "tests/setup/SetupTests.h"
 #include "platform/registry/Registry.h"
 #include "setup/FullRegistry.h"
 #include "tests/support/TestSupport.h"
@@ -8,14 +9,7 @@ using namespace setup;
 
 namespace {
 
-bool keyExists(HKEY root, const QString &path)
-{
-    HKEY key = 0;
-    if (RegOpenKeyExA(root, path.toLocal8Bit().constData(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    RegCloseKey(key);
-    return true;
-}
+using setuptests::keyExists;
 
 void createKey(HKEY root, const QString &path)
 {

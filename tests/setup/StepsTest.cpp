@@ -1,3 +1,4 @@
+#include "tests/setup/SetupTests.h"
 #include "common/FullRegistry.h"
 #include "common/Maker.h"
 #include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
@@ -40,17 +41,11 @@ const QString kSettingsLM = "Software\\Kelmora\\Vantrel\\Settings";
 const QString kUninstallKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantrel_is1";
 const QString kSharedDLLs = "Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs";
 
-QByteArray readBytes(const QString &hostPath)
-{
-    QFile file(hostPath);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QString host(const QString &windowsPath) { return winpath::toHost(windowsPath); }
+using setuptests::host;
 
 QString desktopEntryValue(const QString &hostPath, const QString &key)
 {
-    for (const QString &line : QString::fromUtf8(readBytes(hostPath)).split('\n'))
+    for (const QString &line : QString::fromUtf8(testsupport::readFile(hostPath)).split('\n'))
         if (line.startsWith(key + "="))
             return line.mid(key.size() + 1);
     return {};
@@ -149,14 +144,14 @@ TEST_F(Package, AutoInstallationPutsEveryFileInPlaceAndRecordsIt)
     EXPECT_EQ(form->CurrentStep, 4);
     const QString dir = "C:\\Program Files\\Vantrel";
     EXPECT_EQ(form->InstallDir, dir);
-    EXPECT_EQ(readBytes(host(dir + "\\Vantrel.exe")), "#!/bin/sh\nexit 0\n");
+    EXPECT_EQ(testsupport::readFile(host(dir + "\\Vantrel.exe")), "#!/bin/sh\nexit 0\n");
     EXPECT_TRUE(QFileInfo(host(dir + "\\Vantrel.exe")).isExecutable());
-    EXPECT_EQ(readBytes(host(dir + "\\Help\\Vantrel-Help.htm")), "<p>help</p>");
-    EXPECT_EQ(readBytes(host("C:\\Windows\\System32\\Shared.dll")), "library");
-    EXPECT_EQ(readBytes(host(programs() + "\\Vantrel\\ReadMe.txt")), "read me");
-    EXPECT_EQ(readBytes(host(programs() + "\\Vantrel\\Extras\\Tips.txt")), "tips");
+    EXPECT_EQ(testsupport::readFile(host(dir + "\\Help\\Vantrel-Help.htm")), "<p>help</p>");
+    EXPECT_EQ(testsupport::readFile(host("C:\\Windows\\System32\\Shared.dll")), "library");
+    EXPECT_EQ(testsupport::readFile(host(programs() + "\\Vantrel\\ReadMe.txt")), "read me");
+    EXPECT_EQ(testsupport::readFile(host(programs() + "\\Vantrel\\Extras\\Tips.txt")), "tips");
     EXPECT_TRUE(QFileInfo::exists(host(dir + "\\Setup.exe")));
-    EXPECT_EQ(readBytes(host(dir + "\\Setup.dat")), readBytes(pkg + "/Setup.dat"));
+    EXPECT_EQ(testsupport::readFile(host(dir + "\\Setup.dat")), testsupport::readFile(pkg + "/Setup.dat"));
 
     // Installed sources leave the package; the Start menu's stay, as do the setup's own two.
     EXPECT_FALSE(QFileInfo::exists(pkg + "/Vantrel"));
@@ -274,10 +269,10 @@ TEST_F(Package, OuterPackageLogsNameTheInstalledFiles)
     testsupport::writeFile(host("C:\\Program Files\\Vantrel Package\\unins000.dat"), log);
     testsupport::writeFile(host("C:\\Program Files\\Vantrel Package\\unins000.msg"), log);
     auto form = install();
-    EXPECT_EQ(readBytes(host("C:\\Program Files\\Vantrel Package\\unins000.dat")),
+    EXPECT_EQ(testsupport::readFile(host("C:\\Program Files\\Vantrel Package\\unins000.dat")),
               QByteArray("\x01\x02") + "C:\\Program Files\\Vantrel\\Vantrel.exe\0" +
                   "C:\\Windows\\System32\\Shared.dll\0" + "C:\\a.tmp\\..\\Unknown.bin\0" + "\xff");
-    EXPECT_EQ(readBytes(host("C:\\Program Files\\Vantrel Package\\unins000.msg")), log);
+    EXPECT_EQ(testsupport::readFile(host("C:\\Program Files\\Vantrel Package\\unins000.msg")), log);
 }
 
 TEST(UninstallLogs, RewritesEachOccurrenceInTurn)
@@ -305,7 +300,7 @@ TEST_F(Package, InstallingOverARunningProgramAsksForARestart)
     QProcess running;
     running.start(installed, {"30"});
     ASSERT_TRUE(running.waitForStarted());
-    testsupport::writeFile(pkg + "/Setup.dat", readBytes(pkg + "/Setup.dat").replace("Vantrel.exe = False", "Vantrel.exe = True"));
+    testsupport::writeFile(pkg + "/Setup.dat", testsupport::readFile(pkg + "/Setup.dat").replace("Vantrel.exe = False", "Vantrel.exe = True"));
     auto form = install();
     running.kill();
     running.waitForFinished();
@@ -315,9 +310,9 @@ TEST_F(Package, InstallingOverARunningProgramAsksForARestart)
     EXPECT_FALSE(form->Check2[2]->isHidden());
     // The new program waits for the next start; its source stays too.
     EXPECT_TRUE(QFileInfo::exists(pkg + "/Vantrel"));
-    EXPECT_NE(readBytes(installed), readBytes(pkg + "/Vantrel"));
+    EXPECT_NE(testsupport::readFile(installed), testsupport::readFile(pkg + "/Vantrel"));
     auto next = load("/Rename");
-    EXPECT_EQ(readBytes(installed), readBytes(pkg + "/Vantrel"));
+    EXPECT_EQ(testsupport::readFile(installed), testsupport::readFile(pkg + "/Vantrel"));
 }
 
 // Descriptions and records that try to reach beyond their places.
@@ -360,9 +355,9 @@ TEST_F(Package, HostileRenameRecordMovesOnlyWhatItNames)
                                   "\\Old.dll"));
     auto form = load("/Rename");
     EXPECT_TRUE(form->Ended());
-    EXPECT_EQ(readBytes(host(dir + "\\Keep1.txt")), "1");
-    EXPECT_EQ(readBytes(host(dir + "\\Keep2.txt")), "2");
-    EXPECT_EQ(readBytes(host(dir + "\\Old.dll")), "new");
+    EXPECT_EQ(testsupport::readFile(host(dir + "\\Keep1.txt")), "1");
+    EXPECT_EQ(testsupport::readFile(host(dir + "\\Keep2.txt")), "2");
+    EXPECT_EQ(testsupport::readFile(host(dir + "\\Old.dll")), "new");
     EXPECT_FALSE(QFileInfo::exists(host(dir + "\\New.tmp")));
     EXPECT_FALSE(QFileInfo::exists(host(dir) + "/*.*"));
     EXPECT_FALSE(QFileInfo::exists(host(dir + "\\x.txt")));

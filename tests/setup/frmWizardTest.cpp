@@ -1,3 +1,4 @@
+#include "tests/setup/SetupTests.h"
 #include "setup/frmWizard.h"
 #include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "common/FullRegistry.h"
@@ -42,11 +43,7 @@ const QByteArray kSetupDat = "PRODUCT NAME = Vantrel\r\n"
 
 const QString kCRLF = "\r\n";
 
-QString readText(const QString &hostPath)
-{
-    QFile file(hostPath);
-    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()) : QString();
-}
+using setuptests::readText;
 
 QRect twips(int left, int top, int width, int height)
 {
@@ -503,8 +500,9 @@ TEST_F(Wizard, DescriptionTextsShowAsWrittenNotAsMarkup)
     auto form = load();
     EXPECT_TRUE(form->lblStep0_Text0->text().contains("<b>Bold</b> &amp; <a href=x>link</a>"));
     for (QLabel *label : form->findChildren<QLabel *>()) {
-        if (label->pixmap().isNull())
+        if (label->pixmap().isNull()) {
             EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->objectName().toStdString();
+        }
     }
 }
 

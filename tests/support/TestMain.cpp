@@ -85,6 +85,12 @@ QString writeFile(const QString &hostPath, const QByteArray &bytes)
     return hostPath;
 }
 
+QByteArray readFile(const QString &hostPath)
+{
+    QFile file(hostPath);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 } // namespace testsupport
 
 int main(int argc, char **argv)

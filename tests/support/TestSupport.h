@@ -16,5 +16,7 @@ QString platformRoot();
 vb::ScriptedMessageBoxes &messageBoxes();
 // Writes a file (creating folders) with the given bytes; returns its host path.
 QString writeFile(const QString &hostPath, const QByteArray &bytes);
+// The bytes of a file; empty when it cannot be read.
+QByteArray readFile(const QString &hostPath);
 
 } // namespace testsupport

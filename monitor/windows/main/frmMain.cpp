@@ -1,4 +1,5 @@
 #include "monitor/windows/main/frmMain.h"
+#include "monitor/windows/main/FormDesign.h"
 
 #include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/controls/graph/Graph.h"
@@ -50,7 +51,7 @@ QLabel *label(QWidget *parent, const QString &name, const QString &caption, int 
     return l;
 }
 
-QString indexed(const char *name, int index) { return QString("%1(%2)").arg(QLatin1String(name)).arg(index); }
+using formdesign::indexed;
 
 QAction *separator(QMenu *menu, const char *name)
 {
@@ -66,8 +67,8 @@ QAction *item(QMenu *menu, const char *name, const QString &caption)
     return a;
 }
 
-constexpr int kFormWidth = 10200;
-constexpr int kFormHeight = 6315; // the window as designed, in twips
+using formdesign::kFormHeight;
+using formdesign::kFormWidth;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "monitor/windows/main/frmMain.h"
+#include "monitor/windows/main/FormDesign.h"
 
 #include "common/FullRegistry.h"
 #include "common/Misc.h"
@@ -22,8 +23,7 @@
 
 namespace {
 
-// The height the window is designed with, in twips.
-constexpr int kFormHeight = 6315;
+using formdesign::kFormHeight;
 
 } // namespace
 

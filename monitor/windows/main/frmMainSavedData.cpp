@@ -2,6 +2,7 @@
 // the panel's fields, read back and paged through in the graph; and the way
 // back to the live view, whose graph is rebuilt from the sample buffers.
 #include "monitor/windows/main/frmMain.h"
+#include "monitor/windows/main/FormDesign.h"
 
 #include "monitor/controls/calendar/Calendar.h"
 #include "monitor/controls/graph/Graph.h"
@@ -35,7 +36,7 @@ namespace {
 constexpr int kSavedGraphHeight = 2895; // twips: room for the page scroll bar below the graph
 constexpr int kLiveGraphHeight = 3135;  // the graph's design height
 
-QString indexed(const char *name, int index) { return QString("%1(%2)").arg(QLatin1String(name)).arg(index); }
+using formdesign::indexed;
 
 // Turns a label's mouse press into a click.
 class ClickFilter final : public QObject {

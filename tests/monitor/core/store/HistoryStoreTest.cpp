@@ -615,8 +615,9 @@ TEST_F(FullDisk, TheTextFileKeepsOnlyWholeLinesAndEverySampleOnceInOrder)
             ASSERT_TRUE(fields[4] == "0\r") << l.toStdString();
             EXPECT_EQ(fields[2].toInt(), expected++) << "each sample once, in order";
         }
-        if (all)
+        if (all) {
             EXPECT_EQ(expected, next);
+        }
     };
     checkLines(false);
 

@@ -12,7 +12,7 @@
 
 namespace {
 
-const QDateTime Stamp(QDate(2026, 12, 15), QTime(14, 5, 0));
+const QDateTime FirstStamp(QDate(2026, 12, 15), QTime(14, 5, 0));
 
 // A history of known rows in either store, read back through the view's texts.
 class SavedDataTest : public ::testing::TestWithParam<int> {
@@ -31,14 +31,14 @@ protected:
         jet::Engine::setInstance(nullptr);
     }
 
-    // Stores `samples` rows 2 s apart from Stamp: Down 100 + n, Up 2 n, Ping n (n from 1).
+    // Stores `samples` rows 2 s apart from FirstStamp: Down 100 + n, Up 2 n, Ping n (n from 1).
     void history(int samples)
     {
         g.SaveArray.redim(4, samples + 1, false);
         g.SaveDateArray.assign(samples + 1, QDateTime());
         g.SavePerSecondArray.assign(samples + 1, 0.5f);
         for (int n = 1; n <= samples; ++n) {
-            g.SaveDateArray[n] = Stamp.addSecs(2 * (n - 1));
+            g.SaveDateArray[n] = FirstStamp.addSecs(2 * (n - 1));
             g.SaveArray.at(1, n) = 100 + n;
             g.SaveArray.at(2, n) = 2 * n;
             g.SaveArray.at(3, n) = n;
@@ -188,7 +188,7 @@ TEST(SavedDataCap, TheScrollRangeIsHeldAt32767)
     g.SaveDateArray.assign(samples + 1, QDateTime());
     g.SavePerSecondArray.assign(samples + 1, 1.0f);
     for (int n = 1; n <= samples; ++n) {
-        g.SaveDateArray[n] = Stamp.addSecs(n);
+        g.SaveDateArray[n] = FirstStamp.addSecs(n);
         g.SaveArray.at(1, n) = n;
     }
     std::int32_t count = samples;
