@@ -15,6 +15,10 @@
 
 #include <memory>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace testsupport {
 
 namespace {
@@ -89,6 +93,34 @@ QByteArray readFile(const QString &hostPath)
 {
     QFile file(hostPath);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+int killAfter(const std::function<void(const std::function<void()> &ready)> &work, int delayUs)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        ::close(ready[0]);
+        work([&] {
+            const char go = 1;
+            if (::write(ready[1], &go, 1) != 1)
+                ::_exit(1);
+        });
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    char go = 0;
+    [[maybe_unused]] const ssize_t n = ::read(ready[0], &go, 1);
+    ::close(ready[0]);
+    ::usleep(static_cast<useconds_t>(delayUs));
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return status;
 }
 
 } // namespace testsupport

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Every test runs in a fresh temporary folder: the platform root (registry
 // hives, drive C:), HOME and the XDG folders all point into it, and message
 // boxes are answered by a script. These helpers reach that per-test state.
@@ -18,5 +20,8 @@ vb::ScriptedMessageBoxes &messageBoxes();
 QString writeFile(const QString &hostPath, const QByteArray &bytes);
 // The bytes of a file; empty when it cannot be read.
 QByteArray readFile(const QString &hostPath);
+// Runs work in a child process and kills the child delayUs microseconds after
+// work called its ready function; returns the child's wait status.
+int killAfter(const std::function<void(const std::function<void()> &ready)> &work, int delayUs);
 
 } // namespace testsupport

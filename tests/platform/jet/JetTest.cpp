@@ -304,30 +304,16 @@ TEST(JetEngine, ACreationKilledAtAnyPointLeavesNoFileOrAWorkingOne)
     // from before the first file call to after the last.
     for (int delayUs = 0; delayUs <= 6000; delayUs += 150) {
         QFile::remove(hostPath("K.mdb"));
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        const pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ready[0]);
-            const char go = 1;
-            if (write(ready[1], &go, 1) != 1)
-                _exit(1);
-            try {
-                engine.createDatabase(winPath("K.mdb"));
-            } catch (...) {
-                _exit(2);
-            }
-            _exit(0);
-        }
-        close(ready[1]);
-        char go = 0;
-        ASSERT_EQ(read(ready[0], &go, 1), 1);
-        close(ready[0]);
-        usleep(static_cast<useconds_t>(delayUs));
-        kill(child, SIGKILL);
-        int status = 0;
-        waitpid(child, &status, 0);
+        const int status = testsupport::killAfter(
+            [&](const std::function<void()> &ready) {
+                ready();
+                try {
+                    engine.createDatabase(winPath("K.mdb"));
+                } catch (...) {
+                    _exit(2);
+                }
+            },
+            delayUs);
         ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << "the creation failed on its own";
 
         // The next start: the file works, or there is none and it can be made.

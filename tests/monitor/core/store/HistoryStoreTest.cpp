@@ -714,33 +714,6 @@ TEST_F(TextPurgeTest, AFailedPurgeLeavesTheFileAsItWas)
 
 // ---- Processes killed while they write ----
 
-// Runs the work in a child process and kills it delayMs after the work
-// called its ready function.
-void killAfter(const std::function<void(const std::function<void()> &ready)> &work, int delayMs)
-{
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(ready[0]);
-        work([&] {
-            const char go = 1;
-            if (write(ready[1], &go, 1) != 1)
-                _exit(1);
-        });
-        _exit(0);
-    }
-    close(ready[1]);
-    char go = 0;
-    EXPECT_EQ(read(ready[0], &go, 1), 1);
-    close(ready[0]);
-    QThread::msleep(delayMs);
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-}
-
 TEST_F(TextPurgeTest, APurgeKilledAtAnyMomentLeavesTheOldOrTheNewFile)
 {
     const QByteArray header = "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n";
@@ -762,12 +735,12 @@ TEST_F(TextPurgeTest, APurgeKilledAtAnyMomentLeavesTheOldOrTheNewFile)
 
     for (int tenths : {1, 3, 5, 7, 9, 30}) {
         testsupport::writeFile(csv(), original);
-        killAfter(
+        testsupport::killAfter(
             [this](const std::function<void()> &ready) {
                 ready();
                 store.CleanDatabase();
             },
-            static_cast<int>(duration * tenths / 10));
+            static_cast<int>(duration * tenths / 10) * 1000);
         const QByteArray after = readAll(csv());
         EXPECT_TRUE(after == original || after == purged) << "killed after " << tenths << "/10: " << after.size();
         store.CleanDatabase();
@@ -781,7 +754,7 @@ TEST_F(TextPurgeTest, AWriterKilledWhileAppendingLeavesAFileThatFlushAndPurgeCar
     for (int n = 1; n <= 200; ++n)
         g.SaveDateArray[n] = cutoff().addDays(-1).addSecs(n);
     for (int delay : {0, 2, 10}) {
-        killAfter(
+        testsupport::killAfter(
             [this](const std::function<void()> &ready) {
                 for (bool first = true;; first = false) {
                     std::int32_t count = 200;
@@ -790,7 +763,7 @@ TEST_F(TextPurgeTest, AWriterKilledWhileAppendingLeavesAFileThatFlushAndPurgeCar
                         ready();
                 }
             },
-            delay);
+            delay * 1000);
     }
     EXPECT_GE(csvLines().count(), 200);
 
