@@ -15,7 +15,11 @@ minimal="$build/bench/footprint/bench_minimal_tray"
 
 work=$(mktemp -d)
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=:97
@@ -33,13 +37,13 @@ cp "$monitor" "$work/prog/Vantrel"
 # picks the interface by its place in the monitor's list (lo is usually 0).
 cat >"$work/root/registry/user.reg" <<REG
 VANTREL REGISTRY 1
-[Software\\Kelmora\\Vantrel\\Settings]
+[Software\\\\Kelmora\\\\Vantrel\\\\Settings]
 "AutoUpdate"="0"
 "WatchingIP"=" ${WATCHING:-0}"
 "ShowSystrayBars"="True"
 "ShowSystrayValues"="True"
 "ShowSystrayTypeValues"="1"
-[Software\\Kelmora\\Maker]
+[Software\\\\Kelmora\\\\Maker]
 "VersionCheck"="http://127.0.0.1:9/"
 "Download"="http://127.0.0.1:9/"
 "HomePage"="http://127.0.0.1:9/"
@@ -64,6 +68,10 @@ PY
 VANTREL_ROOT="$work/root" HOME="$work/home" "$work/prog/Vantrel" >/dev/null 2>&1 & mon=$!; pids+=($mon)
 HOME="$work/home" "$minimal" >/dev/null 2>&1 & min=$!; pids+=($min)
 sleep 3
+# A settings file the monitor could not read would leave it on its defaults.
+if compgen -G "$work/root/registry/*.corrupt-*" >/dev/null; then
+  echo "the monitor could not read the settings written for it" >&2; exit 3
+fi
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 rss() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }

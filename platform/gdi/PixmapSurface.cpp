@@ -1,6 +1,8 @@
 #include "platform/gdi/PixmapSurface.h"
 
+#include <QList>
 #include <QPainter>
+#include <QPaintEvent>
 #include <QResizeEvent>
 
 PixmapSurface::PixmapSurface(QWidget *parent) : QWidget(parent)
@@ -13,7 +15,7 @@ PixmapSurface::PixmapSurface(QWidget *parent) : QWidget(parent)
     flush_.setInterval(16);
     connect(&flush_, &QTimer::timeout, this, [this] {
         update(dirty_);
-        dirty_ = QRegion();
+        dirty_ = QRect();
     });
 }
 
@@ -21,7 +23,9 @@ PixmapSurface::~PixmapSurface() { gdi::releaseImageDC(dc_); }
 
 void PixmapSurface::drawn(const QRect &rect)
 {
-    dirty_ += rect;
+    // One rectangle around a burst's lines: a region of every line's own
+    // rectangle costs more to build than repainting the few pixels between.
+    dirty_ |= rect;
     if (!flush_.isActive())
         flush_.start();
 }
@@ -43,10 +47,19 @@ void PixmapSurface::paintBeneathDrawing(QPainter &) {}
 void PixmapSurface::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.setClipRegion(event->region());
-    painter.fillRect(rect(), gdi::toQColor(backColor_));
-    paintBeneathDrawing(painter);
-    painter.drawImage(0, 0, drawing_);
+    const QColor back = gdi::toQColor(backColor_);
+    // Painted a rectangle at a time: under a plain rectangular clip the
+    // drawing is blended straight onto the window, where a clip of many
+    // rectangles would take the general (and thread-pooled) span path.
+    const QRegion &region = event->region();
+    const QList<QRect> areas = region.rectCount() <= 8 ? QList<QRect>(region.begin(), region.end())
+                                                       : QList<QRect>{region.boundingRect()};
+    for (const QRect &area : areas) {
+        painter.setClipRect(area);
+        painter.fillRect(area, back);
+        paintBeneathDrawing(painter);
+        painter.drawImage(area.topLeft(), drawing_, area);
+    }
 }
 
 void PixmapSurface::resizeEvent(QResizeEvent *event)

@@ -3,7 +3,7 @@
 #include "platform/gdi/Drawing.h"
 
 #include <QImage>
-#include <QRegion>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
@@ -43,7 +43,7 @@ private:
     QImage drawing_;
     HDC dc_{};
     // Lines drawn in a burst reach the screen together, at most once a frame.
-    QRegion dirty_;
+    QRect dirty_;
     QTimer flush_;
     std::int32_t backColor_ = 0;
 };
