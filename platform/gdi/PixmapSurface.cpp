@@ -36,6 +36,33 @@ void PixmapSurface::setBackColor(std::int32_t color)
     Cls();
 }
 
+HDC PixmapSurface::hDC() const
+{
+    if (!drawingKept_) {
+        drawingKept_ = true;
+        fitDrawing(size());
+    }
+    return dc_;
+}
+
+const QImage &PixmapSurface::drawing() const
+{
+    hDC();
+    return drawing_;
+}
+
+// A surface that nobody draws on keeps no picture of its own: only its
+// background and what a subclass paints beneath show.
+void PixmapSurface::fitDrawing(QSize size) const
+{
+    size = size.expandedTo(QSize(1, 1));
+    if (size == drawing_.size())
+        return;
+    // The device context keeps a pointer to drawing_, which is replaced in place.
+    drawing_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    drawing_.fill(Qt::transparent);
+}
+
 void PixmapSurface::Cls()
 {
     drawing_.fill(Qt::transparent);
@@ -58,17 +85,14 @@ void PixmapSurface::paintEvent(QPaintEvent *event)
         painter.setClipRect(area);
         painter.fillRect(area, back);
         paintBeneathDrawing(painter);
-        painter.drawImage(area.topLeft(), drawing_, area);
+        if (drawingKept_)
+            painter.drawImage(area.topLeft(), drawing_, area);
     }
 }
 
 void PixmapSurface::resizeEvent(QResizeEvent *event)
 {
-    const QSize size = event->size().expandedTo(QSize(1, 1));
-    if (size != drawing_.size()) {
-        // The device context keeps a pointer to drawing_, which is replaced in place.
-        drawing_ = QImage(size, QImage::Format_ARGB32_Premultiplied);
-        drawing_.fill(Qt::transparent);
-    }
+    if (drawingKept_)
+        fitDrawing(event->size());
     QWidget::resizeEvent(event);
 }
