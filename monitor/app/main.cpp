@@ -5,6 +5,7 @@
 #include "platform/runtime/SessionEnd.h"
 
 #include <QApplication>
+#include <QThreadPool>
 
 int main(int argc, char **argv)
 {
@@ -13,6 +14,10 @@ int main(int argc, char **argv)
     winfile::RunPendingMoves();
     QApplication app(argc, argv);
     app.setQuitOnLastWindowClosed(false); // the program lives on in the notification area
+    // The painting engine hands large fills to the shared thread pool. For
+    // the few small windows of this program one helper thread is plenty; a
+    // thread per core only adds stacks, wake-ups and hand-overs.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     vb::setCommandLine(argc, argv);
 
     Module1::Globals globals;

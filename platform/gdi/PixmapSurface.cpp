@@ -1,5 +1,7 @@
 #include "platform/gdi/PixmapSurface.h"
 
+#include "platform/runtime/Runtime.h"
+
 #include <QList>
 #include <QPainter>
 #include <QPaintEvent>
@@ -13,10 +15,7 @@ PixmapSurface::PixmapSurface(QWidget *parent) : QWidget(parent)
     dc_ = gdi::createImageDC(&drawing_, [this](const QRect &rect) { drawn(rect); });
     flush_.setSingleShot(true);
     flush_.setInterval(16);
-    connect(&flush_, &QTimer::timeout, this, [this] {
-        update(dirty_);
-        dirty_ = QRect();
-    });
+    connect(&flush_, &QTimer::timeout, this, [this] { flush(); });
 }
 
 PixmapSurface::~PixmapSurface() { gdi::releaseImageDC(dc_); }
@@ -26,8 +25,23 @@ void PixmapSurface::drawn(const QRect &rect)
     // One rectangle around a burst's lines: a region of every line's own
     // rectangle costs more to build than repainting the few pixels between.
     dirty_ |= rect;
-    if (!flush_.isActive())
+    if (flushQueued_ || flush_.isActive())
+        return;
+    // Lines drawn while the caller yields (a tick, a graph pass) reach the
+    // screen with the rest of its changes, in the one repaint that follows it.
+    if (vb::whenYieldsEnd(this, [this] { flush(); }))
+        flushQueued_ = true;
+    else
         flush_.start();
+}
+
+void PixmapSurface::flush()
+{
+    flushQueued_ = false;
+    flush_.stop();
+    if (!dirty_.isEmpty())
+        update(dirty_);
+    dirty_ = QRect();
 }
 
 void PixmapSurface::setBackColor(std::int32_t color)

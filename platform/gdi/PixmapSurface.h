@@ -39,6 +39,7 @@ protected:
 
 private:
     void drawn(const QRect &rect);
+    void flush();
     void fitDrawing(QSize size) const;
 
     // Kept at the surface's size from the first use of its device context on.
@@ -48,5 +49,6 @@ private:
     // Lines drawn in a burst reach the screen together, at most once a frame.
     QRect dirty_;
     QTimer flush_;
+    bool flushQueued_ = false;
     std::int32_t backColor_ = 0;
 };
