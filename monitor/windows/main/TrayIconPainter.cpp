@@ -309,12 +309,22 @@ void TrayIconPainter::MakeNumberIcon(const QString &vText, std::int32_t Color1, 
 
 void TrayIconPainter::writeAndLoad(const QByteArray &file, PictureBox &target)
 {
-    const QString hostPath = winpath::toHost(TempIconPath());
+    // The program folder does not move while the program runs: the file's
+    // place on this system is looked up again only when it cannot be opened.
+    const QString windowsPath = TempIconPath();
+    if (m_tempIconFor != windowsPath) {
+        m_tempIconFor = windowsPath;
+        m_tempIconHost = winpath::toHost(windowsPath);
+    }
     {
         // Written over from the start and not shortened first.
-        QFile out(hostPath);
-        if (hostPath.isEmpty() || !out.open(QIODevice::ReadWrite))
-            throw std::runtime_error("Path/File access error");
+        QFile out(m_tempIconHost);
+        if (m_tempIconHost.isEmpty() || !out.open(QIODevice::ReadWrite)) {
+            m_tempIconHost = winpath::toHost(windowsPath);
+            out.setFileName(m_tempIconHost);
+            if (m_tempIconHost.isEmpty() || !out.open(QIODevice::ReadWrite))
+                throw std::runtime_error("Path/File access error");
+        }
         if (out.write(file) != file.size() || !out.flush())
             throw std::runtime_error("Path/File access error");
     }

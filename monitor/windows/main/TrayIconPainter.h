@@ -69,4 +69,7 @@ private:
     std::int32_t m_backColor = 0;
     std::vector<Shown> m_shown;
     std::map<QString, Glyph> m_glyphs;
+    // Where Temp.ico was last found on this system, and for which path.
+    QString m_tempIconFor;
+    QString m_tempIconHost;
 };
