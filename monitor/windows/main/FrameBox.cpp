@@ -39,7 +39,27 @@ void FrameBox::learnInside()
             if (line[x] != colour)
                 return; // not one colour: the style paints all of it
     }
-    inside_ = candidate;
+    // Out to the last rows and columns that are still that colour: the
+    // labels along the top of a frame sit close to its border.
+    const auto plain = [&](int left, int top, int right, int bottom) {
+        if (left < 0 || top < 0 || right >= drawn.width() || bottom >= drawn.height())
+            return false;
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x)
+                if (drawn.pixel(x, y) != colour)
+                    return false;
+        return true;
+    };
+    QRect grown = candidate;
+    while (plain(grown.left(), grown.top() - 1, grown.right(), grown.top() - 1))
+        grown.setTop(grown.top() - 1);
+    while (plain(grown.left(), grown.bottom() + 1, grown.right(), grown.bottom() + 1))
+        grown.setBottom(grown.bottom() + 1);
+    while (plain(grown.left() - 1, grown.top(), grown.left() - 1, grown.bottom()))
+        grown.setLeft(grown.left() - 1);
+    while (plain(grown.right() + 1, grown.top(), grown.right() + 1, grown.bottom()))
+        grown.setRight(grown.right() + 1);
+    inside_ = grown;
     insideColor_ = colour;
 }
 
