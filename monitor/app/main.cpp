@@ -7,8 +7,16 @@
 #include <QApplication>
 #include <QThreadPool>
 
+#include <malloc.h>
+
 int main(int argc, char **argv)
 {
+    // Pictures the size of a window or a graph page are replaced now and then
+    // (a resize, a new scale). Left to itself the allocator raises its
+    // threshold for mapping blocks after the first such block is freed and
+    // keeps the later ones in its heap, where their memory stays with the
+    // process; a fixed threshold hands every one of them back when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // A replaced program file that was in use during an update takes its
     // place now, before this program's files are opened by anyone.
     winfile::RunPendingMoves();
