@@ -15,7 +15,11 @@ minimal="$build/bench/footprint/bench_minimal_tray"
 
 work=$(mktemp -d)
 pids=()
-cleanup() { for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done; rm -rf "$work"; }
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+  rm -rf "$work"
+}
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
   export DISPLAY=:97
@@ -67,18 +71,29 @@ PY
 VANTREL_ROOT="$work/root" HOME="$work/home" "$work/prog/Vantrel" >/dev/null 2>&1 & mon=$!; pids+=($mon)
 HOME="$work/home" "$minimal" >/dev/null 2>&1 & min=$!; pids+=($min)
 sleep 3
+# A settings file the monitor could not read would leave it on its defaults.
+if compgen -G "$work/root/registry/*.corrupt-*" >/dev/null; then
+  echo "the monitor could not read the settings written for it" >&2; exit 3
+fi
 
 ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# CPU time in nanoseconds, summed over the process's threads: far finer than
+# the clock ticks above (a tool this small uses only a handful of them a
+# minute). A thread that ends during the run takes its time with it, so the
+# tick count is reported beside it as a check.
+cpuns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
 rss() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 hwm() { awk '/^VmHWM/ {print $2}' "/proc/$1/status"; }
 hz=$(getconf CLK_TCK)
-m0=$(ticks $mon); n0=$(ticks $min); mr0=$(rss $mon); nr0=$(rss $min); t0=$(date +%s.%N)
+m0=$(ticks $mon); n0=$(ticks $min); mc0=$(cpuns $mon); nc0=$(cpuns $min); mr0=$(rss $mon); nr0=$(rss $min)
+t0=$(date +%s.%N)
 sleep "$secs"
-m1=$(ticks $mon); n1=$(ticks $min); t1=$(date +%s.%N)
-report() { # name cpu-ticks rss0 pid
-  awk -v n="$1" -v t="$2" -v hz="$hz" -v s="$(echo "$t1 - $t0" | bc)" -v r0="$3" -v r1="$(rss $4)" -v h="$(hwm $4)" \
-    'BEGIN { printf "%-10s cpu %6.3f %%  peak rss %7.1f MiB  rss %7.1f MiB  growth %+7.1f KiB\n", n, 100*t/hz/s, h/1024, r1/1024, r1-r0 }'
+m1=$(ticks $mon); n1=$(ticks $min); mc1=$(cpuns $mon); nc1=$(cpuns $min); t1=$(date +%s.%N)
+report() { # name cpu-ns cpu-ticks rss0 pid
+  awk -v n="$1" -v c="$2" -v t="$3" -v hz="$hz" -v s="$(echo "$t1 - $t0" | bc)" -v r0="$4" -v r1="$(rss $5)" -v h="$(hwm $5)" \
+    'BEGIN { printf "%-10s cpu %6.3f %% (ticks %6.3f %%)  peak rss %7.1f MiB  rss %7.1f MiB  growth %+7.1f KiB\n", n, 100*c/1e9/s, 100*t/hz/s, h/1024, r1/1024, r1-r0 }'
 }
-report monitor $((m1 - m0)) "$mr0" $mon
-report minimal $((n1 - n0)) "$nr0" $min
-awk -v a=$((m1 - m0)) -v b=$((n1 - n0)) 'BEGIN { if (b > 0) printf "cpu ratio monitor/minimal %.2f\n", a/b; else print "cpu ratio: minimal used no measurable cpu" }'
+report monitor $((mc1 - mc0)) $((m1 - m0)) "$mr0" $mon
+report minimal $((nc1 - nc0)) $((n1 - n0)) "$nr0" $min
+awk -v a=$((mc1 - mc0)) -v b=$((nc1 - nc0)) 'BEGIN { if (b > 0) printf "cpu ratio monitor/minimal %.2f\n", a/b; else print "cpu ratio: minimal used no measurable cpu" }'
+awk -v a="$(hwm $mon)" -v b="$(hwm $min)" 'BEGIN { printf "peak rss monitor - minimal %+.1f MiB\n", (a-b)/1024 }'

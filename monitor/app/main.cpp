@@ -6,15 +6,28 @@
 #include "platform/runtime/widgets/SessionEnd.h"
 
 #include <QApplication>
+#include <QThreadPool>
+
+#include <malloc.h>
 
 int main(int argc, char **argv)
 {
+    // Pictures the size of a window or a graph page are replaced now and then
+    // (a resize, a new scale). Left to itself the allocator raises its
+    // threshold for mapping blocks after the first such block is freed and
+    // keeps the later ones in its heap, where their memory stays with the
+    // process; a fixed threshold hands every one of them back when it is freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // A replaced program file that was in use during an update takes its
     // place now, before this program's files are opened by anyone.
     winfile::RunPendingMoves();
     QApplication app(argc, argv);
     vb::installMessageBoxes();
     app.setQuitOnLastWindowClosed(false); // the program lives on in the notification area
+    // The painting engine hands large fills to the shared thread pool. For
+    // the few small windows of this program one helper thread is plenty; a
+    // thread per core only adds stacks, wake-ups and hand-overs.
+    QThreadPool::globalInstance()->setMaxThreadCount(1);
     vb::setCommandLine(argc, argv);
 
     Module1::Globals globals;

@@ -3,7 +3,7 @@
 #include "platform/gdi/Drawing.h"
 
 #include <QImage>
-#include <QRegion>
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 
@@ -21,7 +21,7 @@ public:
     ~PixmapSurface() override;
 
     // The surface's device context, valid as long as the surface lives.
-    HDC hDC() const { return dc_; }
+    HDC hDC() const;
 
     std::int32_t BackColor() const { return backColor_; }
     void setBackColor(std::int32_t color);
@@ -30,7 +30,7 @@ public:
     void Cls();
 
     // What has been drawn so far: transparent where nothing was drawn.
-    const QImage &drawing() const { return drawing_; }
+    const QImage &drawing() const;
 
 protected:
     virtual void paintBeneathDrawing(QPainter &painter);
@@ -39,11 +39,16 @@ protected:
 
 private:
     void drawn(const QRect &rect);
+    void flush();
+    void fitDrawing(QSize size) const;
 
-    QImage drawing_;
+    // Kept at the surface's size from the first use of its device context on.
+    mutable QImage drawing_;
+    mutable bool drawingKept_ = false;
     HDC dc_{};
     // Lines drawn in a burst reach the screen together, at most once a frame.
-    QRegion dirty_;
+    QRect dirty_;
     QTimer flush_;
+    bool flushQueued_ = false;
     std::int32_t backColor_ = 0;
 };

@@ -185,6 +185,8 @@ int SetWindowRgn(QWidget *hWnd, HRGN hRgn, bool bRedraw)
     }
     lock.unlock();
 
+    const auto shown = [hWnd] { return hWnd->mask().isEmpty() ? QRegion(hWnd->rect()) : hWnd->mask(); };
+    const QRegion before = shown();
     if (hRgn == 0)
         hWnd->clearMask();
     else if (shape.isEmpty())
@@ -193,8 +195,14 @@ int SetWindowRgn(QWidget *hWnd, HRGN hRgn, bool bRedraw)
         hWnd->setMask(QRegion(-1, -1, 1, 1));
     else
         hWnd->setMask(shape);
-    if (bRedraw)
-        hWnd->update();
+    // Only what the new shape shows or hides needs drawing: the rest of the
+    // window looks as it did, and a window reshaped at every change of a
+    // meter would otherwise repaint in full each time.
+    if (bRedraw) {
+        const QRegion changed = before.xored(shown());
+        if (!changed.isEmpty())
+            hWnd->update(changed);
+    }
     return 1;
 }
 

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -63,9 +64,12 @@ public:
         if (::sendto(fd_, message, message->nlmsg_len, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) < 0)
             return -1;
         const bool dump = message->nlmsg_flags & NLM_F_DUMP;
-        alignas(nlmsghdr) static thread_local char buffer[65536];
+        // Taken per request: a thread-local buffer this size would be set
+        // aside (and cleared) in every thread of the process.
+        const std::unique_ptr<nlmsghdr[]> storage(new nlmsghdr[BufferBytes / sizeof(nlmsghdr)]);
+        char *const buffer = reinterpret_cast<char *>(storage.get());
         for (;;) {
-            const ssize_t got = ::recv(fd_, buffer, sizeof buffer, 0);
+            const ssize_t got = ::recv(fd_, buffer, BufferBytes, 0);
             if (got <= 0)
                 return -1;
             auto length = static_cast<unsigned>(got);
@@ -86,6 +90,7 @@ public:
     }
 
 private:
+    static constexpr std::size_t BufferBytes = 65536;
     int fd_ = -1;
 };
 

@@ -2,9 +2,12 @@
 
 #include <linux/if.h>
 #include <linux/if_arp.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstdlib>
 #include <limits>
 
 namespace iphlp {
@@ -76,21 +79,33 @@ DWORD speedFromMbits(long long mbits)
     return mbits > most / 1000000 ? static_cast<DWORD>(most) : static_cast<DWORD>(mbits * 1000000);
 }
 
+// Read with plain system calls: the stream library's first use builds its
+// locale tables, a cost out of all proportion to reading one number.
 DWORD sysfsSpeed(const std::string &ifName)
 {
-    std::ifstream in("/sys/class/net/" + ifName + "/speed");
-    long long mbits = 0;
+    const std::string path = "/sys/class/net/" + ifName + "/speed";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char text[32] = {};
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
     // Reading fails (EINVAL) for links without a speed, such as the loopback.
-    if (!(in >> mbits))
+    if (got <= 0)
+        return 0;
+    char *end = nullptr;
+    errno = 0;
+    const long long mbits = std::strtoll(text, &end, 10);
+    if (end == text || errno != 0)
         return 0;
     return speedFromMbits(mbits);
 }
 
 bool sysfsIsWireless(const std::string &ifName)
 {
-    std::error_code ec;
-    const std::filesystem::path link = "/sys/class/net/" + ifName;
-    return std::filesystem::exists(link / "wireless", ec) || std::filesystem::exists(link / "phy80211", ec);
+    const std::string link = "/sys/class/net/" + ifName;
+    struct stat info {};
+    return ::stat((link + "/wireless").c_str(), &info) == 0 || ::stat((link + "/phy80211").c_str(), &info) == 0;
 }
 
 } // namespace iphlp

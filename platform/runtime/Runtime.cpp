@@ -13,6 +13,7 @@
 
 #include <ctime>
 #include <utility>
+#include <vector>
 
 namespace vb {
 
@@ -34,6 +35,7 @@ public:
     bool inYield = false;
     QElapsedTimer sincePoll;
     QList<QPointer<QObject>> held;
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> atEnd;
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -109,8 +111,23 @@ CheapYields::CheapYields()
 CheapYields::~CheapYields()
 {
     RepaintHold *hold = repaintHold();
-    if (hold && hold->depth > 0 && --hold->depth == 0)
-        hold->release();
+    if (!hold || hold->depth == 0 || --hold->depth > 0)
+        return;
+    const QPointer<RepaintHold> alive = hold;
+    for (auto &[context, work] : std::exchange(hold->atEnd, {}))
+        if (context && work)
+            work();
+    if (alive)
+        alive->release();
+}
+
+bool whenYieldsEnd(QObject *context, std::function<void()> work)
+{
+    RepaintHold *hold = repaintHold();
+    if (!hold || hold->depth == 0)
+        return false;
+    hold->atEnd.emplace_back(context, std::move(work));
+    return true;
 }
 
 std::uint32_t GetTickCount()

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 
+class QObject;
+
 namespace vb {
 
 // Lets pending window messages run (the runtime's DoEvents).
@@ -21,6 +23,12 @@ public:
     CheapYields(const CheapYields &) = delete;
     CheapYields &operator=(const CheapYields &) = delete;
 };
+
+// Runs work when the outermost CheapYields scope ends, just before the held
+// repaints are handed back, so that what it marks for repainting is painted
+// in that same pass. Returns false (and runs nothing) when no scope is open.
+// Work whose context object is gone by then is dropped.
+bool whenYieldsEnd(QObject *context, std::function<void()> work);
 
 // Milliseconds since the system started (GetTickCount). Tests may replace the
 // source with a fake clock; nullptr restores the real one.

@@ -209,8 +209,58 @@ void TrayIconPainter::MakeIcon(std::int32_t Color1, std::int32_t Color2, std::in
 
 void TrayIconPainter::clearPicture2() { m_picture2.fill(toQColor(m_backColor)); }
 
+// The pixels a character covers when drawn with its top-left corner at the
+// origin. Drawn once per character: laying out and rasterising the text at
+// every icon is most of the cost of a number icon.
+const TrayIconPainter::Glyph &TrayIconPainter::glyph(const QString &character)
+{
+    auto found = m_glyphs.find(character);
+    if (found != m_glyphs.end())
+        return found->second;
+    // Room on every side, so that nothing of the character is cut off here
+    // that the picture itself would have kept.
+    constexpr int Pad = 16;
+    QImage mask(m_picture2.width() + 2 * Pad, m_picture2.height() + 2 * Pad, QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter painter(&mask);
+        painter.setFont(m_font);
+        painter.setPen(Qt::white);
+        painter.setBackgroundMode(Qt::TransparentMode);
+        painter.drawText(QRect(Pad, Pad, m_picture2.width(), m_picture2.height()),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, character);
+    }
+    Glyph glyph;
+    for (int y = 0; y < mask.height() && glyph.exact; ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(mask.constScanLine(y));
+        for (int x = 0; x < mask.width(); ++x) {
+            const int alpha = qAlpha(line[x]);
+            if (alpha == 255) {
+                glyph.pixels.emplace_back(x - Pad, y - Pad);
+            } else if (alpha != 0) {
+                // A smoothed edge cannot be replayed exactly: such a font is drawn each time.
+                glyph.exact = false;
+                glyph.pixels.clear();
+                break;
+            }
+        }
+    }
+    return m_glyphs.emplace(character, std::move(glyph)).first->second;
+}
+
 void TrayIconPainter::drawCharacter(const QString &character, std::int32_t color, int x, int y)
 {
+    const Glyph &shape = glyph(character);
+    if (shape.exact) {
+        const QRgb rgb = toQColor(color).rgb();
+        for (const QPoint &at : shape.pixels) {
+            const int px = x + at.x();
+            const int py = y + at.y();
+            if (px >= 0 && py >= 0 && px < m_picture2.width() && py < m_picture2.height())
+                reinterpret_cast<QRgb *>(m_picture2.scanLine(py))[px] = rgb;
+        }
+        return;
+    }
     QPainter painter(&m_picture2);
     painter.setFont(m_font);
     painter.setPen(toQColor(color));
@@ -259,12 +309,22 @@ void TrayIconPainter::MakeNumberIcon(const QString &vText, std::int32_t Color1, 
 
 void TrayIconPainter::writeAndLoad(const QByteArray &file, PictureBox &target)
 {
-    const QString hostPath = winpath::toHost(TempIconPath());
+    // The program folder does not move while the program runs: the file's
+    // place on this system is looked up again only when it cannot be opened.
+    const QString windowsPath = TempIconPath();
+    if (m_tempIconFor != windowsPath) {
+        m_tempIconFor = windowsPath;
+        m_tempIconHost = winpath::toHost(windowsPath);
+    }
     {
         // Written over from the start and not shortened first.
-        QFile out(hostPath);
-        if (hostPath.isEmpty() || !out.open(QIODevice::ReadWrite))
-            throw std::runtime_error("Path/File access error");
+        QFile out(m_tempIconHost);
+        if (m_tempIconHost.isEmpty() || !out.open(QIODevice::ReadWrite)) {
+            m_tempIconHost = winpath::toHost(windowsPath);
+            out.setFileName(m_tempIconHost);
+            if (m_tempIconHost.isEmpty() || !out.open(QIODevice::ReadWrite))
+                throw std::runtime_error("Path/File access error");
+        }
         if (out.write(file) != file.size() || !out.flush())
             throw std::runtime_error("Path/File access error");
     }

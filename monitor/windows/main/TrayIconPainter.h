@@ -3,11 +3,13 @@
 #include <QByteArray>
 #include <QFont>
 #include <QImage>
+#include <QPoint>
 #include <QPointer>
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <vector>
 
 class PictureBox;
@@ -46,6 +48,12 @@ public:
 
 private:
     void clearPicture2();
+    // The pixels of one character, drawn at the origin.
+    struct Glyph {
+        bool exact = true;
+        std::vector<QPoint> pixels;
+    };
+    const Glyph &glyph(const QString &character);
     void drawCharacter(const QString &character, std::int32_t color, int x, int y);
     void writeAndLoad(const QByteArray &file, PictureBox &target);
 
@@ -60,4 +68,8 @@ private:
     QFont m_font;
     std::int32_t m_backColor = 0;
     std::vector<Shown> m_shown;
+    std::map<QString, Glyph> m_glyphs;
+    // Where Temp.ico was last found on this system, and for which path.
+    QString m_tempIconFor;
+    QString m_tempIconHost;
 };

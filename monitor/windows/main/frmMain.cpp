@@ -6,6 +6,7 @@
 #include "monitor/windows/about/frmAbout.h"
 #include "monitor/windows/floating/frmFloating.h"
 #include "monitor/windows/main/FloatingWindowMeters.h"
+#include "monitor/windows/main/FrameBox.h"
 #include "monitor/windows/main/MainOptionsHost.h"
 #include "monitor/windows/options/frmOptions.h"
 #include "common/Misc.h"
@@ -194,7 +195,7 @@ void frmMain::buildControls()
     const char *liveCaptions[] = {"Download", "Upload", "Ping", "Info"};
     const char *savedCaptions[] = {"Save graph display", "Start saved data", "End saved data", "Limits", "Samples"};
     for (int i = 0; i < 9; ++i) {
-        XPFrame1[i] = new QGroupBox(i < 5 ? savedCaptions[i] : liveCaptions[i - 5], client);
+        XPFrame1[i] = new FrameBox(i < 5 ? savedCaptions[i] : liveCaptions[i - 5], client);
         XPFrame1[i]->setObjectName(indexed("XPFrame1", i));
     }
 

@@ -271,6 +271,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Restarts the close-request poll in step with the sampling timer when their periods match.
+    void alignCloseTimer();
     void buildMenus();
     void connectMenus();
     // Loads the options window when it is not loaded.

@@ -154,6 +154,7 @@ bool frmMain::Form_Load()
         return true; // an exit ran while the first tick let messages through
     Timer1->setEnabled(true);
     Timer1->setInterval(m.SamplesPerSecond);
+    alignCloseTimer();
     Timer1_Timer();
     logStep("Finished Initialization and Setup");
     return true;
@@ -237,6 +238,14 @@ void frmMain::closeEvent(QCloseEvent *event)
     closing_ = true;
     event->accept();
     QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+}
+
+// The close request is polled in step with the sampling timer when both run
+// every 2000 ms: the program then wakes once per period instead of twice.
+void frmMain::alignCloseTimer()
+{
+    if (Timer1->Interval() == CloseTimer->Interval())
+        CloseTimer->setInterval(CloseTimer->Interval());
 }
 
 void frmMain::CloseTimer_Timer()

@@ -132,6 +132,7 @@ void frmMain::ApplySettings(const Module1::SettingsRead &read)
 
     // The period.
     Timer1->setInterval(m.SamplesPerSecond);
+    alignCloseTimer();
 
     // The ping series as the stored number asks for it.
     if (m.PingDisplayGraph == 0 && Graph1->Cursors() != 2)

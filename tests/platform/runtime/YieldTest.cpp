@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 class CountingWidget final : public QWidget {
@@ -47,4 +50,41 @@ TEST(Yields, CheapYieldsRunPostedWorkAndRepaintOnceAfterwards)
     window.update();
     vb::DoEvents();
     EXPECT_EQ(2, window.paints);
+}
+
+// Work handed to the end of the outermost scope runs there, once, before the
+// held repaints go out, so that what it marks is painted in that same repaint;
+// work whose object is gone is dropped, and without a scope nothing is taken.
+TEST(Yields, WorkForTheEndOfTheScopeRunsBeforeTheRepaint)
+{
+    CountingWidget window;
+    window.resize(50, 50);
+    window.show();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    window.paints = 0;
+
+    EXPECT_FALSE(vb::whenYieldsEnd(&window, [] {}));
+
+    std::vector<std::string> order;
+    auto *gone = new QObject;
+    {
+        vb::CheapYields outer;
+        {
+            vb::CheapYields inner;
+            EXPECT_TRUE(vb::whenYieldsEnd(&window, [&] {
+                order.push_back("work");
+                window.update();
+            }));
+            EXPECT_TRUE(vb::whenYieldsEnd(gone, [&] { order.push_back("gone"); }));
+        }
+        EXPECT_TRUE(order.empty()) << "an inner scope's end is not the end";
+        delete gone;
+        vb::DoEvents();
+        EXPECT_EQ(0, window.paints);
+    }
+    EXPECT_EQ(std::vector<std::string>{"work"}, order);
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(1, window.paints);
 }

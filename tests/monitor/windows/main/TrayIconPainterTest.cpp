@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QPixmap>
 
 #include <gtest/gtest.h>
@@ -240,6 +241,45 @@ TEST_F(TrayIconPainterTest, BlackCharactersMoveTheBackgroundToARandomColourThatS
     numberIcon("1", Red, Red, Red);
     EXPECT_EQ(painter.BackColor(), 4194304);
     EXPECT_EQ(randoms.size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The number icon's picture as text drawing makes it: the shadow in grey one
+// pixel down and right, then the character in its colour.
+QImage drawnDirectly(const QString &text, const std::array<std::int32_t, 3> &colors, QSize size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QFont font(QStringLiteral("MS Serif"));
+    font.setStyleHint(QFont::Serif, QFont::NoAntialias);
+    font.setPixelSize(8);
+    QPainter painter(&image);
+    painter.setFont(font);
+    const auto draw = [&](const QString &character, QColor color, int x, int y) {
+        painter.setPen(color);
+        painter.drawText(QRect(x, y, size.width(), size.height()),
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, character);
+    };
+    const auto qcolor = [](std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+    for (int i = 0; i < 3 && i < text.size(); ++i) {
+        draw(text.mid(i, 1), QColor(128, 128, 128), 5 * i + 1, 4);
+        draw(text.mid(i, 1), qcolor(colors[std::size_t(i)]), 5 * i, 3);
+    }
+    return image;
+}
+
+TEST_F(TrayIconPainterTest, NumberIconPicturesMatchTheTextAsDrawn)
+{
+    const std::array<std::int32_t, 3> colors = {Red, Green, Blue};
+    // Every character twice, at different places and after others, so that
+    // a character drawn again looks as it did the first time.
+    for (const QString text : {"012", "345", "678", "9 0", "999", " 7", "120", "0"}) {
+        painter.MakeNumberIcon(text, colors[0], colors[1], colors[2], picNotify2);
+        EXPECT_EQ(painter.Picture2(), drawnDirectly(text, colors, painter.Picture2().size())) << text.toStdString();
+    }
 }
 
 } // namespace
