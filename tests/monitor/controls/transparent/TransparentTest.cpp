@@ -2,6 +2,8 @@
 
 #include "platform/gdi/SystemMetrics.h"
 
+#include "tests/support/SameRegion.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,21 +15,7 @@
 
 namespace {
 
-// Regions compared by area, with the differing part named on failure.
-::testing::AssertionResult SameRegion(const QRegion &actual, const QRegion &expected)
-{
-    const QRegion extra = actual.subtracted(expected);
-    const QRegion missing = expected.subtracted(actual);
-    if (extra.isEmpty() && missing.isEmpty())
-        return ::testing::AssertionSuccess();
-    auto rects = [](const QRegion &region) {
-        QString text;
-        for (const QRect &r : region)
-            text += QString(" (%1,%2 %3x%4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-        return text.toStdString();
-    };
-    return ::testing::AssertionFailure() << "extra:" << rects(extra) << " missing:" << rects(missing);
-}
+using testsupport::SameRegion;
 
 constexpr std::int32_t White = 0xFFFFFF;
 constexpr std::int32_t Orange = 0x008CFF; // &HBBGGRR

@@ -1,4 +1,4 @@
-#include "tests/monitor/windows/main/FakeNetwork.h"
+#include "tests/monitor/windows/main/MainWindowFixture.h"
 
 #include "common/FullRegistry.h"
 #include "monitor/controls/bargraph/Bargraph.h"
@@ -30,44 +30,19 @@ namespace {
 
 // The main window with its settings loaded over a fake network and clock,
 // offline so that no update check leaves the machine.
-class Menus : public ::testing::Test {
+class Menus : public MainWindowFixture {
 protected:
     void SetUp() override
     {
         inet::setConnectedStateSource([] { return false; });
-        tray = std::make_shared<NotifyAreaStandIn>(true);
-        NotifyArea::setInstance(tray);
-        vb::setTickSource([this] {
-            const std::uint32_t value = now;
-            now += processing;
-            return value;
-        });
-        store("WatchingIP", " 0");
+        MainWindowFixture::SetUp();
     }
     void TearDown() override
     {
-        form.reset();
-        NotifyArea::setInstance(nullptr);
+        MainWindowFixture::TearDown();
         inet::setConnectedStateSource(nullptr);
     }
-    void store(const QString &name, const QString &value) { WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value); }
     QString stored(const QString &name) { return ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), name, "<none>"); }
-    void load()
-    {
-        form = std::make_unique<frmMain>(m);
-        m.SaveArray.redim(4, 2, false);
-        m.SaveDateArray.assign(2, {});
-        m.SavePerSecondArray.assign(2, 0);
-        form->adaptors().UpdateAdaptors(true);
-        form->createTray(form->Tray1, form->picNotify1);
-        LoadSettings(*form);
-    }
-    void tickAt(std::uint32_t at, DWORD in, DWORD out)
-    {
-        network.setCounters(0, in, out);
-        now = at;
-        form->Timer1_Timer();
-    }
     static void deleteLater() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     bool floatingShown() const
     {
@@ -79,13 +54,6 @@ protected:
         EXPECT_EQ(caption, form->mnuFloating->text());
         EXPECT_EQ(caption, form->mnuShowFloatingBarsR->text());
     }
-
-    FakeNetwork network{2, 0};
-    std::shared_ptr<NotifyAreaStandIn> tray;
-    std::uint32_t now = 100000;
-    std::uint32_t processing = 5;
-    Module1::Globals m;
-    std::unique_ptr<frmMain> form;
 };
 
 } // namespace
