@@ -87,6 +87,11 @@ bool clipSegment(double x0, double y0, double dx, double dy, double xmin, double
 
 // A one-pixel line from (x0, y0) up to (x1, y1) exclusive. The line is clipped
 // to the image first, so far-away end points cost no more than near ones.
+// Point k steps k pixels along the major axis and
+// floor((2k * minor + major) / (2 * major)) along the minor one (halves round
+// away from the start). That quotient is divided out once, for the first point
+// kept by the clip, and then followed with its remainder: the products of a
+// far-away end point need 128 bits, the per-pixel steps stay small.
 QRect thinLine(QImage &image, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, QRgb color)
 {
     const std::int64_t dx = x1 - x0;
@@ -103,27 +108,49 @@ QRect thinLine(QImage &image, std::int64_t x0, std::int64_t y0, std::int64_t x1,
         return {};
     const std::int64_t first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(t0 * double(n))) - 2);
     const std::int64_t last = std::min<std::int64_t>(n - 1, static_cast<std::int64_t>(std::ceil(t1 * double(n))) + 2);
-    const int sx = dx < 0 ? -1 : 1;
-    const int sy = dy < 0 ? -1 : 1;
-    const int w = image.width();
-    const int h = image.height();
-    QRect touched;
+    if (first > last)
+        return {};
+    const bool xMajor = adx >= ady;
+    const std::int64_t minor = xMajor ? ady : adx;
+    const std::int64_t stepMajor = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const std::int64_t stepMinor = (xMajor ? dy : dx) < 0 ? -1 : 1;
+    // n and minor are below 2^33, so the remainder and its steps fit 64 bits.
+    const std::int64_t twoN = 2 * n;
+    const std::int64_t twoMinor = 2 * minor;
+    const __int128 numerator = __int128(2) * first * minor + n;
+    std::int64_t along = static_cast<std::int64_t>(numerator / twoN);
+    std::int64_t remainder = static_cast<std::int64_t>(numerator % twoN);
+    std::int64_t major = (xMajor ? x0 : y0) + first * stepMajor;
+    std::int64_t across = (xMajor ? y0 : x0) + along * stepMinor;
+
+    const std::int64_t w = image.width();
+    const std::int64_t h = image.height();
+    uchar *const bits = image.bits();
+    const qsizetype bytesPerLine = image.bytesPerLine();
+    std::int64_t left = w;
+    std::int64_t top = h;
+    std::int64_t right = -1;
+    std::int64_t bottom = -1;
     for (std::int64_t k = first; k <= last; ++k) {
-        std::int64_t x;
-        std::int64_t y;
-        if (adx >= ady) {
-            x = x0 + k * sx;
-            y = y0 + sy * static_cast<std::int64_t>((__int128(2) * k * ady + adx) / (__int128(2) * adx));
-        } else {
-            y = y0 + k * sy;
-            x = x0 + sx * static_cast<std::int64_t>((__int128(2) * k * adx + ady) / (__int128(2) * ady));
+        const std::int64_t x = xMajor ? major : across;
+        const std::int64_t y = xMajor ? across : major;
+        if (x >= 0 && y >= 0 && x < w && y < h) {
+            reinterpret_cast<QRgb *>(bits + y * bytesPerLine)[x] = color;
+            left = std::min(left, x);
+            right = std::max(right, x);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y);
         }
-        if (x < 0 || y < 0 || x >= w || y >= h)
-            continue;
-        reinterpret_cast<QRgb *>(image.scanLine(int(y)))[x] = color;
-        touched |= QRect(int(x), int(y), 1, 1);
+        major += stepMajor;
+        remainder += twoMinor;
+        if (remainder >= twoN) {
+            remainder -= twoN;
+            across += stepMinor;
+        }
     }
-    return touched;
+    if (right < 0)
+        return {};
+    return QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom)));
 }
 
 QRect styledLine(QImage &image, const PenObject &pen, double x0, double y0, double x1, double y1)
