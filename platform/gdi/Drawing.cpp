@@ -106,51 +106,63 @@ QRect thinLine(QImage &image, std::int64_t x0, std::int64_t y0, std::int64_t x1,
     if (!clipSegment(double(x0), double(y0), double(dx), double(dy), -1.0, -1.0, double(image.width()),
                      double(image.height()), t0, t1))
         return {};
-    const std::int64_t first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(t0 * double(n))) - 2);
-    const std::int64_t last = std::min<std::int64_t>(n - 1, static_cast<std::int64_t>(std::ceil(t1 * double(n))) + 2);
-    if (first > last)
-        return {};
     const bool xMajor = adx >= ady;
     const std::int64_t minor = xMajor ? ady : adx;
     const std::int64_t stepMajor = (xMajor ? dx : dy) < 0 ? -1 : 1;
     const std::int64_t stepMinor = (xMajor ? dy : dx) < 0 ? -1 : 1;
+    const std::int64_t majorStart = xMajor ? x0 : y0;
+    const std::int64_t majorSize = xMajor ? image.width() : image.height();
+    const std::int64_t minorSize = xMajor ? image.height() : image.width();
+    // The points the clip keeps, narrowed to those whose major coordinate lies
+    // in the image; along them the minor coordinate only moves one way, so the
+    // points drawn are a run and their first and last bound what is touched.
+    std::int64_t first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(t0 * double(n))) - 2);
+    std::int64_t last = std::min<std::int64_t>(n - 1, static_cast<std::int64_t>(std::ceil(t1 * double(n))) + 2);
+    first = std::max(first, stepMajor > 0 ? -majorStart : majorStart - (majorSize - 1));
+    last = std::min(last, stepMajor > 0 ? majorSize - 1 - majorStart : majorStart);
+    if (first > last)
+        return {};
     // n and minor are below 2^33, so the remainder and its steps fit 64 bits.
     const std::int64_t twoN = 2 * n;
     const std::int64_t twoMinor = 2 * minor;
     const __int128 numerator = __int128(2) * first * minor + n;
-    std::int64_t along = static_cast<std::int64_t>(numerator / twoN);
     std::int64_t remainder = static_cast<std::int64_t>(numerator % twoN);
-    std::int64_t major = (xMajor ? x0 : y0) + first * stepMajor;
-    std::int64_t across = (xMajor ? y0 : x0) + along * stepMinor;
+    std::int64_t major = majorStart + first * stepMajor;
+    std::int64_t across = (xMajor ? y0 : x0) + static_cast<std::int64_t>(numerator / twoN) * stepMinor;
 
-    const std::int64_t w = image.width();
-    const std::int64_t h = image.height();
-    uchar *const bits = image.bits();
-    const qsizetype bytesPerLine = image.bytesPerLine();
-    std::int64_t left = w;
-    std::int64_t top = h;
-    std::int64_t right = -1;
-    std::int64_t bottom = -1;
+    QRgb *const pixels = reinterpret_cast<QRgb *>(image.bits());
+    const std::int64_t stride = image.bytesPerLine() / std::int64_t(sizeof(QRgb));
+    const std::int64_t majorOffset = stepMajor * (xMajor ? 1 : stride);
+    const std::int64_t minorOffset = stepMinor * (xMajor ? stride : 1);
+    std::int64_t offset = xMajor ? across * stride + major : major * stride + across;
+    // The first and last points drawn, as (major, minor); major < 0: none yet.
+    std::int64_t fromMajor = -1;
+    std::int64_t fromMinor = 0;
+    std::int64_t toMajor = -1;
+    std::int64_t toMinor = 0;
     for (std::int64_t k = first; k <= last; ++k) {
-        const std::int64_t x = xMajor ? major : across;
-        const std::int64_t y = xMajor ? across : major;
-        if (x >= 0 && y >= 0 && x < w && y < h) {
-            reinterpret_cast<QRgb *>(bits + y * bytesPerLine)[x] = color;
-            left = std::min(left, x);
-            right = std::max(right, x);
-            top = std::min(top, y);
-            bottom = std::max(bottom, y);
+        if (static_cast<std::uint64_t>(across) < static_cast<std::uint64_t>(minorSize)) {
+            pixels[offset] = color;
+            if (fromMajor < 0)
+                fromMajor = major, fromMinor = across;
+            toMajor = major;
+            toMinor = across;
         }
         major += stepMajor;
+        offset += majorOffset;
         remainder += twoMinor;
         if (remainder >= twoN) {
             remainder -= twoN;
             across += stepMinor;
+            offset += minorOffset;
         }
     }
-    if (right < 0)
+    if (fromMajor < 0)
         return {};
-    return QRect(QPoint(int(left), int(top)), QPoint(int(right), int(bottom)));
+    const QPoint from = xMajor ? QPoint(int(fromMajor), int(fromMinor)) : QPoint(int(fromMinor), int(fromMajor));
+    const QPoint to = xMajor ? QPoint(int(toMajor), int(toMinor)) : QPoint(int(toMinor), int(toMajor));
+    return QRect(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                 QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y())));
 }
 
 QRect styledLine(QImage &image, const PenObject &pen, double x0, double y0, double x1, double y1)

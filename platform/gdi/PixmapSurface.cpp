@@ -102,22 +102,19 @@ void PixmapSurface::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QColor back = gdi::toQColor(backColor_);
-    // Only a surface drawn on keeps a picture of what lies beneath: the others
-    // are seldom repainted and paint it directly.
-    bool keepBeneath = false;
-    if (drawingKept_) {
-        const bool changed = beneathChanged(back);
-        keepBeneath = nextKey_.size() > 1;
-        if (keepBeneath && changed) {
-            const qreal ratio = devicePixelRatio();
-            if (beneath_.size() != size() * ratio)
-                beneath_ = QImage(size() * ratio, QImage::Format_RGB32);
-            beneath_.setDevicePixelRatio(ratio);
-            beneath_.fill(back);
-            QPainter beneath(&beneath_);
-            paintBeneathDrawing(beneath);
-            beneathKey_.swap(nextKey_);
-        }
+    // Only a surface with something beneath its drawing keeps a picture of
+    // it: for the others the background is a plain fill.
+    const bool changed = beneathChanged(back);
+    const bool keepBeneath = nextKey_.size() > 1;
+    if (keepBeneath && changed) {
+        const qreal ratio = devicePixelRatio();
+        if (beneath_.size() != size() * ratio)
+            beneath_ = QImage(size() * ratio, QImage::Format_RGB32);
+        beneath_.setDevicePixelRatio(ratio);
+        beneath_.fill(back);
+        QPainter beneath(&beneath_);
+        paintBeneathDrawing(beneath);
+        beneathKey_.swap(nextKey_);
     }
     if (!keepBeneath && !beneath_.isNull()) {
         beneath_ = QImage();

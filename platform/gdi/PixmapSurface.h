@@ -16,9 +16,9 @@
 // lightweight controls), then the drawing. A change of size or background
 // colour erases the drawing, as it would erase an invalidated window.
 //
-// A surface that is drawn on is repainted at every line that reaches the
-// screen, so it keeps the background and what lies beneath the drawing in an
-// opaque picture of its own, painted again only when the subclass's
+// A surface with something beneath its drawing is repainted at every line
+// that reaches the screen, so it keeps its background and what lies beneath
+// in an opaque picture of its own, painted again only when the subclass's
 // description of it (describeBeneath), the background colour or the size
 // changes.
 class PixmapSurface : public QWidget {
@@ -64,8 +64,8 @@ private:
     QTimer flush_;
     bool flushQueued_ = false;
     std::int32_t backColor_ = 0;
-    // Background and what lies beneath the drawing, for surfaces drawn on;
-    // beneathKey_ describes it, nextKey_ is the description being compared.
+    // Background and what lies beneath the drawing, when there is something
+    // beneath; beneathKey_ describes it, nextKey_ is the description compared.
     QImage beneath_;
     std::vector<std::int32_t> beneathKey_;
     std::vector<std::int32_t> nextKey_;
