@@ -101,18 +101,19 @@ QRect thinLine(QImage &image, std::int64_t x0, std::int64_t y0, std::int64_t x1,
     const std::int64_t n = std::max(adx, ady);
     if (n == 0)
         return {};
+    const std::int64_t w = image.width();
+    const std::int64_t h = image.height();
     double t0 = 0;
     double t1 = 1;
-    if (!clipSegment(double(x0), double(y0), double(dx), double(dy), -1.0, -1.0, double(image.width()),
-                     double(image.height()), t0, t1))
+    if (!clipSegment(double(x0), double(y0), double(dx), double(dy), -1.0, -1.0, double(w), double(h), t0, t1))
         return {};
     const bool xMajor = adx >= ady;
     const std::int64_t minor = xMajor ? ady : adx;
     const std::int64_t stepMajor = (xMajor ? dx : dy) < 0 ? -1 : 1;
     const std::int64_t stepMinor = (xMajor ? dy : dx) < 0 ? -1 : 1;
     const std::int64_t majorStart = xMajor ? x0 : y0;
-    const std::int64_t majorSize = xMajor ? image.width() : image.height();
-    const std::int64_t minorSize = xMajor ? image.height() : image.width();
+    const std::int64_t majorSize = xMajor ? w : h;
+    const std::int64_t minorSize = xMajor ? h : w;
     // The points the clip keeps, narrowed to those whose major coordinate lies
     // in the image; along them the minor coordinate only moves one way, so the
     // points drawn are a run and their first and last bound what is touched.
@@ -122,13 +123,24 @@ QRect thinLine(QImage &image, std::int64_t x0, std::int64_t y0, std::int64_t x1,
     last = std::min(last, stepMajor > 0 ? majorSize - 1 - majorStart : majorStart);
     if (first > last)
         return {};
-    // n and minor are below 2^33, so the remainder and its steps fit 64 bits.
+    // n and minor are below 2^33, so the remainder and its steps fit 64 bits;
+    // the first numerator does too while first stays below 2^28, and needs
+    // 128 bits only past a long stretch clipped before the image.
     const std::int64_t twoN = 2 * n;
     const std::int64_t twoMinor = 2 * minor;
-    const __int128 numerator = __int128(2) * first * minor + n;
-    std::int64_t remainder = static_cast<std::int64_t>(numerator % twoN);
+    std::int64_t along;
+    std::int64_t remainder;
+    if (first < (std::int64_t(1) << 28)) {
+        const std::int64_t numerator = 2 * first * minor + n;
+        along = numerator / twoN;
+        remainder = numerator % twoN;
+    } else {
+        const __int128 numerator = __int128(2) * first * minor + n;
+        along = static_cast<std::int64_t>(numerator / twoN);
+        remainder = static_cast<std::int64_t>(numerator % twoN);
+    }
     std::int64_t major = majorStart + first * stepMajor;
-    std::int64_t across = (xMajor ? y0 : x0) + static_cast<std::int64_t>(numerator / twoN) * stepMinor;
+    std::int64_t across = (xMajor ? y0 : x0) + along * stepMinor;
 
     QRgb *const pixels = reinterpret_cast<QRgb *>(image.bits());
     const std::int64_t stride = image.bytesPerLine() / std::int64_t(sizeof(QRgb));
@@ -242,8 +254,9 @@ bool LineTo(HDC hdc, int X, int Y)
         return false;
     const POINT from = dc->position;
     dc->position = POINT{X, Y};
-    const auto pen = tables().pens.find(dc->pen);
-    if (pen == tables().pens.end() || pen->second.style == PS_NULL || !dc->target || dc->target->isNull())
+    const auto &pens = tables().pens;
+    const auto pen = pens.find(dc->pen);
+    if (pen == pens.end() || pen->second.style == PS_NULL || !dc->target || dc->target->isNull())
         return true;
     QRect touched;
     if (pen->second.style == PS_SOLID && pen->second.width == 1)
