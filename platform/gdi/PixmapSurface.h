@@ -16,11 +16,11 @@
 // lightweight controls), then the drawing. A change of size or background
 // colour erases the drawing, as it would erase an invalidated window.
 //
-// A surface with something beneath its drawing is repainted at every line
-// that reaches the screen, so it keeps its background and what lies beneath
-// in an opaque picture of its own, painted again only when the subclass's
-// description of it (describeBeneath), the background colour or the size
-// changes.
+// Surfaces are repainted often (at each burst of lines, whole when a graph
+// scrolls), so one with something beneath its drawing keeps its background
+// and what lies beneath in an opaque picture of its own, painted again only
+// when the subclass's description of it (describeBeneath), the background
+// colour or the size changes.
 class PixmapSurface : public QWidget {
     Q_OBJECT
 public:
