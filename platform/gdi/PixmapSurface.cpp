@@ -85,41 +85,10 @@ void PixmapSurface::Cls()
 
 void PixmapSurface::paintBeneathDrawing(QPainter &) {}
 
-void PixmapSurface::describeBeneath(std::vector<std::int32_t> &) const {}
-
-// Whether the picture beneath the drawing must be painted again; nextKey_
-// then holds its new description.
-bool PixmapSurface::beneathChanged(const QColor &back)
-{
-    nextKey_.clear();
-    nextKey_.push_back(std::int32_t(back.rgba()));
-    describeBeneath(nextKey_);
-    const qreal ratio = devicePixelRatio();
-    return beneath_.size() != size() * ratio || beneath_.devicePixelRatio() != ratio || nextKey_ != beneathKey_;
-}
-
 void PixmapSurface::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QColor back = gdi::toQColor(backColor_);
-    // Only a surface with something beneath its drawing keeps a picture of
-    // it: for the others the background is a plain fill.
-    const bool changed = beneathChanged(back);
-    const bool keepBeneath = nextKey_.size() > 1;
-    if (keepBeneath && changed) {
-        const qreal ratio = devicePixelRatio();
-        if (beneath_.size() != size() * ratio)
-            beneath_ = QImage(size() * ratio, QImage::Format_RGB32);
-        beneath_.setDevicePixelRatio(ratio);
-        beneath_.fill(back);
-        QPainter beneath(&beneath_);
-        paintBeneathDrawing(beneath);
-        beneathKey_.swap(nextKey_);
-    }
-    if (!keepBeneath && !beneath_.isNull()) {
-        beneath_ = QImage();
-        beneathKey_.clear();
-    }
     // Painted a rectangle at a time: under a plain rectangular clip the
     // drawing is blended straight onto the window, where a clip of many
     // rectangles would take the general (and thread-pooled) span path.
@@ -128,14 +97,8 @@ void PixmapSurface::paintEvent(QPaintEvent *event)
                                                        : QList<QRect>{region.boundingRect()};
     for (const QRect &area : areas) {
         painter.setClipRect(area);
-        if (keepBeneath) {
-            const qreal ratio = beneath_.devicePixelRatio();
-            painter.drawImage(QRectF(area), beneath_,
-                              QRectF(area.x() * ratio, area.y() * ratio, area.width() * ratio, area.height() * ratio));
-        } else {
-            painter.fillRect(area, back);
-            paintBeneathDrawing(painter);
-        }
+        painter.fillRect(area, back);
+        paintBeneathDrawing(painter);
         if (drawingKept_)
             painter.drawImage(area.topLeft(), drawing_, area);
     }

@@ -41,10 +41,3 @@ void GraphPicture::paintBeneathDrawing(QPainter &painter)
         painter.drawLine(toPixels(line->X1), toPixels(line->Y1), toPixels(line->X2), toPixels(line->Y2));
     }
 }
-
-void GraphPicture::describeBeneath(std::vector<std::int32_t> &key) const
-{
-    for (const GraphLine *line : lines_)
-        key.insert(key.end(), {toPixels(line->X1), toPixels(line->Y1), toPixels(line->X2), toPixels(line->Y2),
-                               std::int32_t(gdi::toQColor(line->BorderColor).rgba())});
-}

@@ -32,9 +32,6 @@ public:
 
 protected:
     void paintBeneathDrawing(QPainter &painter) override;
-    // The lines' pixel end points and colours: the graph moves and recolours
-    // its lines by writing their fields, so they are read again at each paint.
-    void describeBeneath(std::vector<std::int32_t> &key) const override;
 
 private:
     std::vector<const GraphLine *> lines_;
