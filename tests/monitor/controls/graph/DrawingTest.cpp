@@ -221,9 +221,8 @@ TEST(PixmapSurfaceTest, KeepsItsDrawingWhenExposedAndErasesOnCls)
     DeleteObject(pen);
 }
 
-// The background and the line controls beneath a drawing are kept in a
-// picture once the surface is drawn on; the graph moves and recolours its
-// lines by writing their fields, and the picture must follow.
+// The graph moves and recolours its line controls by writing their fields:
+// what the surface shows beneath its drawing must follow them.
 TEST(GraphPictureTest, WhatLiesBeneathTheDrawingFollowsItsLinesAndBackground)
 {
     GraphPicture picture;
