@@ -335,13 +335,14 @@ void Bargraph::setValue(std::int32_t New_Value)
     HRGN region = 0;
     int W = 0;
     int H = 0;
+    // The lit bars' area is built whole and then given a handle.
+    QRegion litArea;
     if (bordered()) {
         region = CreateRectRgn(0, 0, pixels(frame_->Width()), pixels(frame_->Height()));
         offsetIntoHost(region);
     } else {
         W = pixels(labels_.front()->Width());
         H = pixels(labels_.front()->Height());
-        region = CreateRectRgn(0, 0, 0, 0);
     }
     for (int i = 0; i < B; ++i) {
         const int k = rightToLeft_ ? B - 1 - i : i;
@@ -358,14 +359,14 @@ void Bargraph::setValue(std::int32_t New_Value)
             if (!bordered()) {
                 const int left = pixels(bar->Left());
                 const int top = pixels(bar->Top());
-                const HRGN piece = CreateRectRgn(left, top, left + W, top + H);
-                CombineRgn(region, region, piece, RGN_XOR);
-                DeleteObject(piece);
+                litArea = litArea.xored(gdi::rectArea(left, top, left + W, top + H));
             }
         }
     }
-    if (!bordered())
+    if (!bordered()) {
+        region = gdi::createRegion(litArea);
         offsetIntoHost(region);
+    }
     region_ = region;
     gatherChanges_ = false;
     if (!changedArea_.isEmpty())
