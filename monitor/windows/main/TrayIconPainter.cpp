@@ -89,8 +89,10 @@ QImage imageOf(const QByteArray &file)
 {
     const auto *bytes = reinterpret_cast<const std::uint8_t *>(file.constData());
     QImage image(16, 16, QImage::Format_ARGB32);
+    uchar *lines = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int r = 0; r < 16; ++r) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(15 - r));
+        auto *line = reinterpret_cast<QRgb *>(lines + (15 - r) * stride);
         const std::uint8_t *pixels = bytes + ImageOffset + r * RowBytes;
         const unsigned mask = (bytes[MaskOffset + r * MaskRowBytes] << 8) | bytes[MaskOffset + r * MaskRowBytes + 1];
         for (int x = 0; x < 16; ++x) {
