@@ -22,7 +22,13 @@ BarLabel::BarLabel(QWidget *parent) : QWidget(parent)
 
 void BarLabel::repaintArea(const QRect &area)
 {
-    if (area.isEmpty() || isHidden())
+    if (!isHidden())
+        containerRepaint(area);
+}
+
+void BarLabel::containerRepaint(const QRect &area)
+{
+    if (area.isEmpty())
         return;
     if (changed)
         changed(area);
@@ -101,9 +107,6 @@ void BarLabel::showEvent(QShowEvent *event)
 void BarLabel::hideEvent(QHideEvent *event)
 {
     // Hidden by now: the area it leaves is the container's to repaint.
-    if (changed)
-        changed(geometry());
-    else if (QWidget *container = parentWidget())
-        container->update(geometry());
+    containerRepaint(geometry());
     QWidget::hideEvent(event);
 }

@@ -52,7 +52,10 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Has the container repaint the area: while the label shows (repaintArea),
+    // or always (containerRepaint).
     void repaintArea(const QRect &area);
+    void containerRepaint(const QRect &area);
 
     float left_ = 0;
     float top_ = 0;
