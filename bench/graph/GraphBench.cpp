@@ -1,5 +1,7 @@
 // The cost of one graph Add once the ring is full: 3 series, 2 x 100 points,
-// every series redrawn with one yield per line.
+// every series redrawn with one yield per line. Argument 0: hidden; 1: shown;
+// 2: shown and repainted after each Add, as the running program is (the
+// scrolling pages are repainted whole, grid lines beneath the drawing).
 #include "monitor/controls/graph/Graph.h"
 
 #include <QApplication>
@@ -33,10 +35,12 @@ void BM_GraphAddFullRing(benchmark::State &state)
     for (auto _ : state) {
         values = {k % 90, (k * 7) % 60, 20 + k % 5};
         benchmark::DoNotOptimize(graph.Add(values));
+        if (state.range(0) == 2)
+            QApplication::processEvents();
         ++k;
     }
-    state.SetLabel(state.range(0) ? "shown" : "hidden");
+    state.SetLabel(state.range(0) == 2 ? "shown, repainted" : state.range(0) ? "shown" : "hidden");
 }
-BENCHMARK(BM_GraphAddFullRing)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GraphAddFullRing)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -87,6 +87,11 @@ bool clipSegment(double x0, double y0, double dx, double dy, double xmin, double
 
 // A one-pixel line from (x0, y0) up to (x1, y1) exclusive. The line is clipped
 // to the image first, so far-away end points cost no more than near ones.
+// Point k steps k pixels along the major axis and
+// floor((2k * minor + major) / (2 * major)) along the minor one (halves round
+// away from the start). That quotient is divided out once, for the first point
+// kept by the clip, and then followed with its remainder: the products of a
+// far-away end point need 128 bits, the per-pixel steps stay small.
 QRect thinLine(QImage &image, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, QRgb color)
 {
     const std::int64_t dx = x1 - x0;
@@ -96,34 +101,80 @@ QRect thinLine(QImage &image, std::int64_t x0, std::int64_t y0, std::int64_t x1,
     const std::int64_t n = std::max(adx, ady);
     if (n == 0)
         return {};
+    const std::int64_t w = image.width();
+    const std::int64_t h = image.height();
     double t0 = 0;
     double t1 = 1;
-    if (!clipSegment(double(x0), double(y0), double(dx), double(dy), -1.0, -1.0, double(image.width()),
-                     double(image.height()), t0, t1))
+    if (!clipSegment(double(x0), double(y0), double(dx), double(dy), -1.0, -1.0, double(w), double(h), t0, t1))
         return {};
-    const std::int64_t first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(t0 * double(n))) - 2);
-    const std::int64_t last = std::min<std::int64_t>(n - 1, static_cast<std::int64_t>(std::ceil(t1 * double(n))) + 2);
-    const int sx = dx < 0 ? -1 : 1;
-    const int sy = dy < 0 ? -1 : 1;
-    const int w = image.width();
-    const int h = image.height();
-    QRect touched;
-    for (std::int64_t k = first; k <= last; ++k) {
-        std::int64_t x;
-        std::int64_t y;
-        if (adx >= ady) {
-            x = x0 + k * sx;
-            y = y0 + sy * static_cast<std::int64_t>((__int128(2) * k * ady + adx) / (__int128(2) * adx));
-        } else {
-            y = y0 + k * sy;
-            x = x0 + sx * static_cast<std::int64_t>((__int128(2) * k * adx + ady) / (__int128(2) * ady));
-        }
-        if (x < 0 || y < 0 || x >= w || y >= h)
-            continue;
-        reinterpret_cast<QRgb *>(image.scanLine(int(y)))[x] = color;
-        touched |= QRect(int(x), int(y), 1, 1);
+    const bool xMajor = adx >= ady;
+    const std::int64_t minor = xMajor ? ady : adx;
+    const std::int64_t stepMajor = (xMajor ? dx : dy) < 0 ? -1 : 1;
+    const std::int64_t stepMinor = (xMajor ? dy : dx) < 0 ? -1 : 1;
+    const std::int64_t majorStart = xMajor ? x0 : y0;
+    const std::int64_t majorSize = xMajor ? w : h;
+    const std::int64_t minorSize = xMajor ? h : w;
+    // The points the clip keeps, narrowed to those whose major coordinate lies
+    // in the image; along them the minor coordinate only moves one way, so the
+    // points drawn are a run and their first and last bound what is touched.
+    std::int64_t first = std::max<std::int64_t>(0, static_cast<std::int64_t>(std::floor(t0 * double(n))) - 2);
+    std::int64_t last = std::min<std::int64_t>(n - 1, static_cast<std::int64_t>(std::ceil(t1 * double(n))) + 2);
+    first = std::max(first, stepMajor > 0 ? -majorStart : majorStart - (majorSize - 1));
+    last = std::min(last, stepMajor > 0 ? majorSize - 1 - majorStart : majorStart);
+    if (first > last)
+        return {};
+    // n and minor are below 2^33, so the remainder and its steps fit 64 bits;
+    // the first numerator does too while first stays below 2^28, and needs
+    // 128 bits only past a long stretch clipped before the image.
+    const std::int64_t twoN = 2 * n;
+    const std::int64_t twoMinor = 2 * minor;
+    std::int64_t along;
+    std::int64_t remainder;
+    if (first < (std::int64_t(1) << 28)) {
+        const std::int64_t numerator = 2 * first * minor + n;
+        along = numerator / twoN;
+        remainder = numerator % twoN;
+    } else {
+        const __int128 numerator = __int128(2) * first * minor + n;
+        along = static_cast<std::int64_t>(numerator / twoN);
+        remainder = static_cast<std::int64_t>(numerator % twoN);
     }
-    return touched;
+    std::int64_t major = majorStart + first * stepMajor;
+    std::int64_t across = (xMajor ? y0 : x0) + along * stepMinor;
+
+    QRgb *const pixels = reinterpret_cast<QRgb *>(image.bits());
+    const std::int64_t stride = image.bytesPerLine() / std::int64_t(sizeof(QRgb));
+    const std::int64_t majorOffset = stepMajor * (xMajor ? 1 : stride);
+    const std::int64_t minorOffset = stepMinor * (xMajor ? stride : 1);
+    std::int64_t offset = xMajor ? across * stride + major : major * stride + across;
+    // The first and last points drawn, as (major, minor); major < 0: none yet.
+    std::int64_t fromMajor = -1;
+    std::int64_t fromMinor = 0;
+    std::int64_t toMajor = -1;
+    std::int64_t toMinor = 0;
+    for (std::int64_t k = first; k <= last; ++k) {
+        if (static_cast<std::uint64_t>(across) < static_cast<std::uint64_t>(minorSize)) {
+            pixels[offset] = color;
+            if (fromMajor < 0)
+                fromMajor = major, fromMinor = across;
+            toMajor = major;
+            toMinor = across;
+        }
+        major += stepMajor;
+        offset += majorOffset;
+        remainder += twoMinor;
+        if (remainder >= twoN) {
+            remainder -= twoN;
+            across += stepMinor;
+            offset += minorOffset;
+        }
+    }
+    if (fromMajor < 0)
+        return {};
+    const QPoint from = xMajor ? QPoint(int(fromMajor), int(fromMinor)) : QPoint(int(fromMinor), int(fromMajor));
+    const QPoint to = xMajor ? QPoint(int(toMajor), int(toMinor)) : QPoint(int(toMinor), int(toMajor));
+    return QRect(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                 QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y())));
 }
 
 QRect styledLine(QImage &image, const PenObject &pen, double x0, double y0, double x1, double y1)
@@ -203,8 +254,9 @@ bool LineTo(HDC hdc, int X, int Y)
         return false;
     const POINT from = dc->position;
     dc->position = POINT{X, Y};
-    const auto pen = tables().pens.find(dc->pen);
-    if (pen == tables().pens.end() || pen->second.style == PS_NULL || !dc->target || dc->target->isNull())
+    const auto &pens = tables().pens;
+    const auto pen = pens.find(dc->pen);
+    if (pen == pens.end() || pen->second.style == PS_NULL || !dc->target || dc->target->isNull())
         return true;
     QRect touched;
     if (pen->second.style == PS_SOLID && pen->second.width == 1)

@@ -85,14 +85,7 @@ void releaseWindowRegion(Table &t, QWidget *window)
 
 } // namespace
 
-HRGN CreateRectRgn(int x1, int y1, int x2, int y2)
-{
-    const QRect rect = QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)))
-                           .adjusted(0, 0, -1, -1);
-    Table &t = table();
-    std::lock_guard lock(t.mutex);
-    return allocate(t, rect.isEmpty() ? QRegion() : QRegion(rect));
-}
+HRGN CreateRectRgn(int x1, int y1, int x2, int y2) { return gdi::createRegion(gdi::rectArea(x1, y1, x2, y2)); }
 
 int CombineRgn(HRGN hrgnDest, HRGN hrgnSrc1, HRGN hrgnSrc2, int fnCombineMode)
 {
@@ -233,6 +226,20 @@ std::size_t liveRegionCount()
     Table &t = table();
     std::lock_guard lock(t.mutex);
     return t.regions.size();
+}
+
+QRegion rectArea(int x1, int y1, int x2, int y2)
+{
+    const QRect rect = QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)))
+                           .adjusted(0, 0, -1, -1);
+    return rect.isEmpty() ? QRegion() : QRegion(rect);
+}
+
+HRGN createRegion(const QRegion &area)
+{
+    Table &t = table();
+    std::lock_guard lock(t.mutex);
+    return allocate(t, area);
 }
 
 std::optional<QRegion> regionData(HRGN hrgn)

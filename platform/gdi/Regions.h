@@ -50,6 +50,12 @@ int DeleteObject(HGDIOBJ hObject);
 
 namespace gdi {
 
+// The area CreateRectRgn gives for these corners (given in either order).
+QRegion rectArea(int x1, int y1, int x2, int y2);
+// A new region handle holding the area, for code that builds an area of many
+// pieces without a handle per piece; 0 on failure.
+HRGN createRegion(const QRegion &area);
+
 // Region handles not yet freed, window-owned ones included.
 std::size_t liveRegionCount();
 // The area of a live region; nothing for a dead handle.

@@ -5,10 +5,12 @@
 #include <QPointer>
 #include <QString>
 
-#include <functional>
+#include <memory>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+namespace inet::module {
+class Transfer;
+struct TransferRequest;
+} // namespace inet::module
 
 namespace inet {
 
@@ -92,26 +94,22 @@ public:
     QString OpenURL(const QString &url = {});
 
     // The error of the last icError (0 and "" before any).
-    int ResponseCode() const { return responseCode_; }
-    QString ResponseInfo() const { return responseInfo_; }
+    int ResponseCode() const;
+    QString ResponseInfo() const;
 
 Q_SIGNALS:
     void StateChanged(int State);
 
 private:
-    void start(const QString &url, const QString &operation, const QByteArray &data, const QString &headers);
-    void setState(int state);
-    void onMetaData();
-    void onFinished();
-    void waitFor(const std::function<bool()> &done);
+    module::TransferRequest request(const QString &url, const QString &operation, const QByteArray &data,
+                                    const QString &headers);
+    // The transfer of the network module, made at the first request; nullptr
+    // (with the failure reported as icError) when the module cannot be loaded.
+    module::Transfer *transfer();
 
-    QNetworkAccessManager *manager_ = nullptr;
-    QPointer<QNetworkReply> reply_;
-    bool headersKnown_ = false;
-    bool finished_ = true;
+    std::unique_ptr<module::Transfer> transfer_;
     int responseCode_ = 0;
     QString responseInfo_;
-    QString headerText_;
 };
 
 } // namespace inet

@@ -288,13 +288,6 @@ LONG withHive(HKEY root, Op op)
         return ERROR_INVALID_HANDLE;
     const QString platformRoot = vb::platformRoot();
     const QByteArray folder = QFile::encodeName(platformRoot + "/registry");
-    bool made = ::mkdir(folder.constData(), kFolderMode) == 0;
-    if (!made && errno == ENOENT) {
-        QDir().mkpath(platformRoot);
-        made = ::mkdir(folder.constData(), kFolderMode) == 0;
-    }
-    if (made) // the umask may have narrowed it
-        ::chmod(folder.constData(), kFolderMode);
     const QByteArray fileName = QByteArray(name) + ".reg";
     const QByteArray path = folder + '/' + fileName;
 
@@ -312,9 +305,21 @@ LONG withHive(HKEY root, Op op)
         return error;
     };
     const QByteArray lockPath = path + ".lock";
-    HiveLock lock(lockPath);
-    if (!lock.ok())
-        return unusable(ERROR_ACCESS_DENIED, lockPath, QByteArray("cannot be locked: ") + std::strerror(lock.error()));
+    std::optional<HiveLock> lock(std::in_place, lockPath);
+    // The folder is made when the lock cannot be had for want of it, not
+    // tried at every call: some programs read the registry every few seconds.
+    if (!lock->ok() && lock->error() == ENOENT) {
+        bool made = ::mkdir(folder.constData(), kFolderMode) == 0;
+        if (!made && errno == ENOENT) {
+            QDir().mkpath(platformRoot);
+            made = ::mkdir(folder.constData(), kFolderMode) == 0;
+        }
+        if (made) // the umask may have narrowed it
+            ::chmod(folder.constData(), kFolderMode);
+        lock.emplace(lockPath);
+    }
+    if (!lock->ok())
+        return unusable(ERROR_ACCESS_DENIED, lockPath, QByteArray("cannot be locked: ") + std::strerror(lock->error()));
     struct stat now {};
     if (::stat(path.constData(), &now) != 0) {
         if (errno != ENOENT)

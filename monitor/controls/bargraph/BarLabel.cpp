@@ -3,6 +3,7 @@
 #include "platform/gdi/Drawing.h"
 #include "platform/runtime/Runtime.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <qdrawutil.h>
 
@@ -12,7 +13,28 @@ namespace {
 int pixels(float twips) { return vb::toPixels(twips); }
 } // namespace
 
-BarLabel::BarLabel(QWidget *parent) : QWidget(parent) { setMouseTracking(true); }
+BarLabel::BarLabel(QWidget *parent) : QWidget(parent)
+{
+    setMouseTracking(true);
+    // Never painted as a widget of its own: the container paints it.
+    setUpdatesEnabled(false);
+}
+
+void BarLabel::repaintArea(const QRect &area)
+{
+    if (!isHidden())
+        containerRepaint(area);
+}
+
+void BarLabel::containerRepaint(const QRect &area)
+{
+    if (area.isEmpty())
+        return;
+    if (changed)
+        changed(area);
+    else if (QWidget *container = parentWidget())
+        container->update(area);
+}
 
 void BarLabel::Move(float Left, float Top, float Width, float Height)
 {
@@ -20,7 +42,10 @@ void BarLabel::Move(float Left, float Top, float Width, float Height)
     top_ = Top;
     width_ = Width;
     height_ = Height;
+    const QRect before = geometry();
     setGeometry(pixels(Left), pixels(Top), std::max(0, pixels(Width)), std::max(0, pixels(Height)));
+    if (geometry() != before)
+        repaintArea(before | geometry());
 }
 
 void BarLabel::setBackColor(std::int32_t New_BackColor)
@@ -28,7 +53,7 @@ void BarLabel::setBackColor(std::int32_t New_BackColor)
     if (backColor_ == New_BackColor)
         return;
     backColor_ = New_BackColor;
-    update();
+    repaintArea(geometry());
 }
 
 void BarLabel::setBackStyle(std::int16_t New_BackStyle)
@@ -36,7 +61,7 @@ void BarLabel::setBackStyle(std::int16_t New_BackStyle)
     if (backStyle_ == New_BackStyle)
         return;
     backStyle_ = New_BackStyle;
-    update();
+    repaintArea(geometry());
 }
 
 void BarLabel::setBorderStyle(std::int16_t New_BorderStyle)
@@ -44,7 +69,7 @@ void BarLabel::setBorderStyle(std::int16_t New_BorderStyle)
     if (borderStyle_ == New_BorderStyle)
         return;
     borderStyle_ = New_BorderStyle;
-    update();
+    repaintArea(geometry());
 }
 
 void BarLabel::copyFrom(const BarLabel &other)
@@ -56,11 +81,32 @@ void BarLabel::copyFrom(const BarLabel &other)
     Move(other.left_, other.top_, other.width_, other.height_);
 }
 
-void BarLabel::paintEvent(QPaintEvent *)
+void BarLabel::paintOn(QPainter &painter) const
 {
-    QPainter painter(this);
+    const QRect area = geometry();
     if (backStyle_ == 1)
-        painter.fillRect(rect(), gdi::toQColor(backColor_, palette()));
+        painter.fillRect(area, gdi::toQColor(backColor_, palette()));
     if (borderStyle_ == 1)
-        qDrawWinPanel(&painter, rect(), palette(), true);
+        qDrawWinPanel(&painter, area, palette(), true);
+}
+
+void BarLabel::changeEvent(QEvent *event)
+{
+    // The enabled state and the palette decide the border's colours.
+    if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange)
+        repaintArea(geometry());
+    QWidget::changeEvent(event);
+}
+
+void BarLabel::showEvent(QShowEvent *event)
+{
+    repaintArea(geometry());
+    QWidget::showEvent(event);
+}
+
+void BarLabel::hideEvent(QHideEvent *event)
+{
+    // Hidden by now: the area it leaves is the container's to repaint.
+    containerRepaint(geometry());
+    QWidget::hideEvent(event);
 }

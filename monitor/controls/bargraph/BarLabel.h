@@ -3,11 +3,19 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+
+class QPainter;
 
 // One label element of the bar meter (the frame or a bar): a rectangle with
 // a position and size in twips, a background colour in the system's colour
 // numbers, a fill style (0 transparent, 1 opaque) and a border style
 // (0 none, 1 fixed single, two pixels wide).
+//
+// Labels are windowless: a label takes mouse events and tooltips as a widget,
+// but its container paints it (paintOn) in the container's own paint, so a
+// value that lights or darkens many bars repaints the meter once instead of
+// once per bar.
 class BarLabel final : public QWidget {
     Q_OBJECT
 
@@ -31,13 +39,24 @@ public:
     // a new element of a control array starts out as a copy of element 0.
     void copyFrom(const BarLabel &other);
 
-    // A colour number as the system gives it: a BGR value, or a system colour
-    // index with the high bit set (&H8000000F is the button face).
+    // Paints the label onto its container's painter, at its place there.
+    void paintOn(QPainter &painter) const;
+
+    // Told the container's area (in the container's coordinates) that must be
+    // repainted after a change of the label; the container's update by default.
+    std::function<void(const QRect &)> changed;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    // Has the container repaint the area: while the label shows (repaintArea),
+    // or always (containerRepaint).
+    void repaintArea(const QRect &area);
+    void containerRepaint(const QRect &area);
+
     float left_ = 0;
     float top_ = 0;
     float width_ = 0;

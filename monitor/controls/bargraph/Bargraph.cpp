@@ -5,6 +5,7 @@
 #include "platform/runtime/Runtime.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 
 #include <algorithm>
 #include <cmath>
@@ -52,7 +53,7 @@ Bargraph::Bargraph(QWidget *parent) : QWidget(parent)
     frame_->setBackStyle(1);
     frame_->setBorderStyle(1);
     frame_->Move(0, 0, DesignWidth, DesignHeight);
-    frame_->installEventFilter(this);
+    adopt(frame_);
 
     auto *bar = new BarLabel(this);
     bar->setObjectName("Label1");
@@ -60,7 +61,7 @@ Bargraph::Bargraph(QWidget *parent) : QWidget(parent)
     bar->setBackStyle(1);
     bar->setBorderStyle(1);
     bar->Move(30, 30, DesignWidth - 60, 180);
-    bar->installEventFilter(this);
+    adopt(bar);
     labels_.push_back(bar);
     frame_->lower();
 }
@@ -194,13 +195,38 @@ void Bargraph::setBars(std::int16_t New_Bars)
 
 // ---- bars and regions ----
 
+void Bargraph::adopt(BarLabel *label)
+{
+    label->installEventFilter(this);
+    label->changed = [this](const QRect &area) { labelChanged(area); };
+}
+
+void Bargraph::labelChanged(const QRect &area)
+{
+    if (gatherChanges_)
+        changedArea_ |= area;
+    else
+        update(area);
+}
+
+void Bargraph::paintEvent(QPaintEvent *)
+{
+    // The frame lies beneath the bars; the bars do not overlap.
+    QPainter painter(this);
+    if (!frame_->isHidden())
+        frame_->paintOn(painter);
+    for (const BarLabel *bar : labels_)
+        if (!bar->isHidden())
+            bar->paintOn(painter);
+}
+
 BarLabel *Bargraph::createBar()
 {
     auto *bar = new BarLabel(this);
     bar->setObjectName("Label1");
     bar->copyFrom(*labels_.front());
     bar->hide();
-    bar->installEventFilter(this);
+    adopt(bar);
     labels_.push_back(bar);
     return bar;
 }
@@ -303,18 +329,20 @@ void Bargraph::setValue(std::int32_t New_Value)
             n = B - std::fabs(n);
     }
     const double lit = std::nearbyint(n);
+    gatherChanges_ = true;
 
     replaceRegion(0);
     HRGN region = 0;
     int W = 0;
     int H = 0;
+    // The lit bars' area is built whole and then given a handle.
+    QRegion litArea;
     if (bordered()) {
         region = CreateRectRgn(0, 0, pixels(frame_->Width()), pixels(frame_->Height()));
         offsetIntoHost(region);
     } else {
         W = pixels(labels_.front()->Width());
         H = pixels(labels_.front()->Height());
-        region = CreateRectRgn(0, 0, 0, 0);
     }
     for (int i = 0; i < B; ++i) {
         const int k = rightToLeft_ ? B - 1 - i : i;
@@ -331,15 +359,18 @@ void Bargraph::setValue(std::int32_t New_Value)
             if (!bordered()) {
                 const int left = pixels(bar->Left());
                 const int top = pixels(bar->Top());
-                const HRGN piece = CreateRectRgn(left, top, left + W, top + H);
-                CombineRgn(region, region, piece, RGN_XOR);
-                DeleteObject(piece);
+                litArea = litArea.xored(gdi::rectArea(left, top, left + W, top + H));
             }
         }
     }
-    if (!bordered())
+    if (!bordered()) {
+        region = gdi::createRegion(litArea);
         offsetIntoHost(region);
+    }
     region_ = region;
+    gatherChanges_ = false;
+    if (!changedArea_.isEmpty())
+        update(std::exchange(changedArea_, QRect()));
     Q_EMIT Change();
 }
 

@@ -106,12 +106,16 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
 
 private:
     bool bordered() const;
     BarLabel *createBar();
+    // Lets the meter repaint what a label's change touched (see BarLabel).
+    void adopt(BarLabel *label);
+    void labelChanged(const QRect &area);
     void destroyBars();
     void replaceRegion(HRGN region);
     void offsetIntoHost(HRGN region) const;
@@ -144,5 +148,8 @@ private:
     float width_ = 0;
     float height_ = 0;
     bool applyingGeometry_ = false;
+    // While a value is set, the bars' changes gather into one repaint.
+    bool gatherChanges_ = false;
+    QRect changedArea_;
     vb::MouseRelay mouse_;
 };

@@ -309,8 +309,16 @@ QString frmFloating::MeterToolTip(int Index, std::int32_t Value, std::int16_t Pi
 
 void frmFloating::Bargraph1_Change(std::int16_t Index)
 {
-    if (!makeClear())
-        return;
+    if (!reshapeQueued_) {
+        if (vb::whenYieldsEnd(this, [this] {
+                reshapeQueued_ = false;
+                if (loaded_)
+                    makeClear();
+            }))
+            reshapeQueued_ = true;
+        else if (!makeClear())
+            return;
+    }
     if (Index < 0 || Index > 2)
         return;
     Bargraph *meter = meters_[std::size_t(Index)];

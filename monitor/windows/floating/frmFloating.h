@@ -128,6 +128,9 @@ private:
     bool loaded_ = false;
     bool loading_ = false;
     bool hasRegion_ = false;
+    // A reshape waits for the end of the caller's yields (a tick), so that a
+    // tick that moves all three meters reshapes the window once.
+    bool reshapeQueued_ = false;
     std::int16_t mousePointer_ = 0;
     float meterHeight_ = -1;
     bool relightQueued_ = false;

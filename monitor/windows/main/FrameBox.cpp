@@ -82,6 +82,11 @@ void FrameBox::paintEvent(QPaintEvent *event)
     painter.setClipRegion(rest);
     QStyleOptionGroupBox option;
     initStyleOption(&option);
+    // A repaint of the labels along the border leaves the caption as it is:
+    // laying its text out again only to clip it away is most of the cost.
+    const QRect caption = style()->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, this);
+    if (!rest.intersects(caption))
+        option.subControls &= ~QStyle::SC_GroupBoxLabel;
     painter.drawComplexControl(QStyle::CC_GroupBox, option);
 }
 

@@ -13,20 +13,35 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-constexpr int HeaderSize = 62;
 constexpr int ImageOffset = 62;
 constexpr int MaskOffset = 830;
 constexpr int RowBytes = 48;
+constexpr int MaskRowBytes = 4;
 
-constexpr std::array<std::uint8_t, HeaderSize> Header = {
-    0,  0, 1, 0, 1,  0, 16, 16, 0,  0, 1, 0, 24, 0, 104, 3, 0, 0, 22, 0, 0, 0, // directory and its one entry
-    40, 0, 0, 0, 16, 0, 0,  0,  32, 0, 0, 0, 1,  0, 24,  0,                    // image header
-    0,  0, 0, 0, 0,  3, 0,  0,                                                 // compression, image size 768
-};
+// The file every paint starts from: the header, a zero image and mask, and the trailer.
+constexpr std::array<char, TrayIconPainter::IconFileSize> BlankFile = [] {
+    constexpr std::uint8_t header[] = {
+        0,  0, 1, 0, 1,  0, 16, 16, 0,  0, 1, 0, 24, 0, 104, 3, 0, 0, 22, 0, 0, 0, // directory and its one entry
+        40, 0, 0, 0, 16, 0, 0,  0,  32, 0, 0, 0, 1,  0, 24,  0,                    // image header
+        0,  0, 0, 0, 0,  3, 0,  0,                                                 // compression, image size 768
+    };
+    std::array<char, TrayIconPainter::IconFileSize> file{};
+    for (std::size_t i = 0; i < sizeof header; ++i)
+        file[i] = static_cast<char>(header[i]);
+    file[894] = 13;
+    file[895] = 10;
+    return file;
+}();
 
 struct Pixel {
     std::uint8_t blue = 0;
@@ -35,7 +50,6 @@ struct Pixel {
 };
 
 constexpr Pixel Grey{128, 128, 128};
-constexpr Pixel Black{0, 0, 0};
 
 // The colour's bytes; a colour whose bytes do not fit is an overflow.
 Pixel split(std::int32_t color)
@@ -48,51 +62,60 @@ Pixel split(std::int32_t color)
     return Pixel{static_cast<std::uint8_t>(blue), static_cast<std::uint8_t>(green), static_cast<std::uint8_t>(red)};
 }
 
-QByteArray emptyIconFile()
+// The colour as the drawing surface holds it.
+QRgb toRgb(std::int32_t color)
 {
-    QByteArray file(TrayIconPainter::IconFileSize, '\0');
-    std::copy(Header.begin(), Header.end(), file.begin());
-    file[894] = 13;
-    file[895] = 10;
+    const Pixel pixel = split(color);
+    return qRgb(pixel.red, pixel.green, pixel.blue);
+}
+
+QByteArray blankIconFile()
+{
+    QByteArray file(TrayIconPainter::IconFileSize, Qt::Uninitialized);
+    std::memcpy(file.data(), BlankFile.data(), BlankFile.size());
     return file;
 }
 
-// Row r counts from the bottom, as the file stores them.
-void setPixel(QByteArray &file, int r, int x, Pixel pixel)
+// Pixel x of a row of the colour image.
+void put(char *row, int x, Pixel pixel)
 {
-    const int at = ImageOffset + r * RowBytes + x * 3;
-    file[at] = static_cast<char>(pixel.blue);
-    file[at + 1] = static_cast<char>(pixel.green);
-    file[at + 2] = static_cast<char>(pixel.red);
-}
-
-void setMask(QByteArray &file, int r, std::uint8_t first, std::uint8_t second)
-{
-    file[MaskOffset + r * 4] = static_cast<char>(first);
-    file[MaskOffset + r * 4 + 1] = static_cast<char>(second);
-}
-
-QColor toQColor(std::int32_t color)
-{
-    const Pixel pixel = split(color);
-    return QColor(pixel.red, pixel.green, pixel.blue);
+    row[3 * x] = static_cast<char>(pixel.blue);
+    row[3 * x + 1] = static_cast<char>(pixel.green);
+    row[3 * x + 2] = static_cast<char>(pixel.red);
 }
 
 // The icon file's picture: its colours, and its mask's set bits as transparent pixels.
 QImage imageOf(const QByteArray &file)
 {
+    const auto *bytes = reinterpret_cast<const std::uint8_t *>(file.constData());
     QImage image(16, 16, QImage::Format_ARGB32);
+    uchar *lines = image.bits();
+    const qsizetype stride = image.bytesPerLine();
     for (int r = 0; r < 16; ++r) {
-        const int y = 15 - r;
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        auto *line = reinterpret_cast<QRgb *>(lines + (15 - r) * stride);
+        const std::uint8_t *pixels = bytes + ImageOffset + r * RowBytes;
+        const unsigned mask = (bytes[MaskOffset + r * MaskRowBytes] << 8) | bytes[MaskOffset + r * MaskRowBytes + 1];
         for (int x = 0; x < 16; ++x) {
-            const int at = ImageOffset + r * RowBytes + x * 3;
-            const auto byte = [&](int i) { return static_cast<std::uint8_t>(file[at + i]); };
-            const bool transparent = (static_cast<std::uint8_t>(file[MaskOffset + r * 4 + x / 8]) >> (7 - x % 8)) & 1;
-            line[x] = qRgba(byte(2), byte(1), byte(0), transparent ? 0 : 255);
+            const bool transparent = (mask >> (15 - x)) & 1;
+            line[x] = qRgba(pixels[3 * x + 2], pixels[3 * x + 1], pixels[3 * x], transparent ? 0 : 255);
         }
     }
     return image;
+}
+
+// All of the bytes at the start of the file; false when they cannot be written.
+bool writeAtStart(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    return true;
 }
 
 // An icon drawn from one picture held in memory. Unlike an icon made from a
@@ -118,8 +141,6 @@ private:
     QImage m_image;
 };
 
-std::int32_t fromQRgb(QRgb rgb) { return qRed(rgb) + 256 * qGreen(rgb) + 65536 * qBlue(rgb); }
-
 } // namespace
 
 TrayIconPainter::TrayIconPainter(RandomSource random)
@@ -135,35 +156,36 @@ TrayIconPainter::TrayIconPainter(RandomSource random)
     clearPicture2();
 }
 
+TrayIconPainter::~TrayIconPainter() { closeTempIcon(); }
+
 QString TrayIconPainter::TempIconPath() { return vb::App::Path() + QStringLiteral("\\Temp.ico"); }
 
 void TrayIconPainter::MakeIcon(std::int32_t Color1, std::int32_t Color2, std::int32_t Color3, std::int16_t hVal1,
                                std::int16_t hVal2, std::int16_t hVal3, PictureBox &picNotify1)
 {
-    const Pixel c1 = split(Color1);
-    const Pixel c2 = split(Color2);
-    const Pixel c3 = split(Color3);
-    QByteArray file = emptyIconFile();
+    const std::array<Pixel, 3> bars = {split(Color1), split(Color2), split(Color3)};
+    QByteArray file = blankIconFile();
+    char *bytes = file.data();
 
-    for (int r = 0; r < 16; ++r) {
-        const bool foot = r == 0;
-        const bool top = r == 15;
-        const std::array<Pixel, 3> bars = {c1, c2, c3};
-        for (int bar = 0; bar < 3; ++bar) {
-            const int left = bar * 6;
-            for (int x = left; x < left + 3; ++x) {
-                Pixel pixel = foot ? Grey : bars[bar];
-                if (foot && x == left)
-                    pixel = Black;
-                setPixel(file, r, x, pixel);
-            }
-            setPixel(file, r, left + 3, top ? Black : Grey);
-            if (bar < 2) {
-                setPixel(file, r, left + 4, Black);
-                setPixel(file, r, left + 5, Black);
-            }
+    // Three kinds of row: the feet (row 0), the bars with their shadows (rows
+    // 1 to 14) and the top, whose shadow pixels are black. Black is 0, as the
+    // rows start.
+    std::array<char, RowBytes> feet{}, middle{}, top{};
+    for (int bar = 0; bar < 3; ++bar) {
+        const int left = bar * 6;
+        for (int x = left; x < left + 3; ++x) {
+            put(middle.data(), x, bars[static_cast<std::size_t>(bar)]);
+            put(top.data(), x, bars[static_cast<std::size_t>(bar)]);
         }
+        put(middle.data(), left + 3, Grey);
+        for (int x = left + 1; x <= left + 3; ++x)
+            put(feet.data(), x, Grey);
     }
+    char *image = bytes + ImageOffset;
+    std::memcpy(image, feet.data(), RowBytes);
+    for (int r = 1; r < 15; ++r)
+        std::memcpy(image + r * RowBytes, middle.data(), RowBytes);
+    std::memcpy(image + 15 * RowBytes, top.data(), RowBytes);
 
     // A negative height is drawn as 0: the bar and its foot are hidden, as for 0 itself.
     const int h1 = std::max<int>(hVal1, 0);
@@ -201,20 +223,22 @@ void TrayIconPainter::MakeIcon(std::int32_t Color1, std::int32_t Color2, std::in
             first = 0x1C;
             second = 0x71;
         }
-        setMask(file, r, static_cast<std::uint8_t>(first | m1 | m2a), static_cast<std::uint8_t>(second | m3 | m2b));
+        char *mask = bytes + MaskOffset + r * MaskRowBytes;
+        mask[0] = static_cast<char>(first | m1 | m2a);
+        mask[1] = static_cast<char>(second | m3 | m2b);
     }
 
     writeAndLoad(file, picNotify1);
 }
 
-void TrayIconPainter::clearPicture2() { m_picture2.fill(toQColor(m_backColor)); }
+void TrayIconPainter::clearPicture2() { m_picture2.fill(toRgb(m_backColor)); }
 
 // The pixels a character covers when drawn with its top-left corner at the
 // origin. Drawn once per character: laying out and rasterising the text at
 // every icon is most of the cost of a number icon.
-const TrayIconPainter::Glyph &TrayIconPainter::glyph(const QString &character)
+const TrayIconPainter::Glyph &TrayIconPainter::glyph(QChar character)
 {
-    auto found = m_glyphs.find(character);
+    auto found = m_glyphs.find(character.unicode());
     if (found != m_glyphs.end())
         return found->second;
     // Room on every side, so that nothing of the character is cut off here
@@ -228,7 +252,7 @@ const TrayIconPainter::Glyph &TrayIconPainter::glyph(const QString &character)
         painter.setPen(Qt::white);
         painter.setBackgroundMode(Qt::TransparentMode);
         painter.drawText(QRect(Pad, Pad, m_picture2.width(), m_picture2.height()),
-                         Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, character);
+                         Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, QString(character));
     }
     Glyph glyph;
     for (int y = 0; y < mask.height() && glyph.exact; ++y) {
@@ -245,28 +269,32 @@ const TrayIconPainter::Glyph &TrayIconPainter::glyph(const QString &character)
             }
         }
     }
-    return m_glyphs.emplace(character, std::move(glyph)).first->second;
+    return m_glyphs.emplace(character.unicode(), std::move(glyph)).first->second;
 }
 
-void TrayIconPainter::drawCharacter(const QString &character, std::int32_t color, int x, int y)
+void TrayIconPainter::drawCharacter(QChar character, std::int32_t color, int x, int y)
 {
     const Glyph &shape = glyph(character);
+    const QRgb rgb = toRgb(color);
     if (shape.exact) {
-        const QRgb rgb = toQColor(color).rgb();
+        uchar *bits = m_picture2.bits();
+        const qsizetype stride = m_picture2.bytesPerLine();
+        const int width = m_picture2.width();
+        const int height = m_picture2.height();
         for (const QPoint &at : shape.pixels) {
             const int px = x + at.x();
             const int py = y + at.y();
-            if (px >= 0 && py >= 0 && px < m_picture2.width() && py < m_picture2.height())
-                reinterpret_cast<QRgb *>(m_picture2.scanLine(py))[px] = rgb;
+            if (px >= 0 && py >= 0 && px < width && py < height)
+                reinterpret_cast<QRgb *>(bits + py * stride)[px] = rgb;
         }
         return;
     }
     QPainter painter(&m_picture2);
     painter.setFont(m_font);
-    painter.setPen(toQColor(color));
+    painter.setPen(QColor(rgb));
     painter.setBackgroundMode(Qt::TransparentMode);
     painter.drawText(QRect(x, y, m_picture2.width(), m_picture2.height()),
-                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, character);
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextDontClip | Qt::TextSingleLine, QString(character));
 }
 
 void TrayIconPainter::MakeNumberIcon(const QString &vText, std::int32_t Color1, std::int32_t Color2,
@@ -283,25 +311,30 @@ void TrayIconPainter::MakeNumberIcon(const QString &vText, std::int32_t Color1, 
     }
 
     const int greyColor = 128 + 256 * 128 + 65536 * 128;
-    for (int i = 0; i < 3; ++i) {
-        const QString character = vText.mid(i, 1);
-        if (character.isEmpty())
-            continue;
+    for (int i = 0; i < 3 && i < vText.size(); ++i) {
+        const QChar character = vText.at(i);
         drawCharacter(character, greyColor, 5 * i + 1, 4);
         drawCharacter(character, colors[static_cast<std::size_t>(i)], 5 * i, 3);
     }
 
-    QByteArray file = emptyIconFile();
-    for (int y = 15; y >= 0; --y) {
-        const int r = 15 - y;
-        std::uint8_t mask[2] = {0, 0};
+    // The image rows go bottom first; a pixel of the background colour is transparent.
+    QByteArray file = blankIconFile();
+    char *bytes = file.data();
+    const QRgb background = toRgb(m_backColor) & RGB_MASK;
+    for (int r = 0; r < 16; ++r) {
+        const auto *line = reinterpret_cast<const QRgb *>(m_picture2.constScanLine(15 - r));
+        char *pixels = bytes + ImageOffset + r * RowBytes;
+        unsigned mask = 0;
         for (int x = 0; x < 16; ++x) {
-            const std::int32_t color = fromQRgb(m_picture2.pixel(x, y));
-            setPixel(file, r, x, split(color));
-            if (color == m_backColor)
-                mask[x / 8] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            const QRgb rgb = line[x];
+            pixels[3 * x] = static_cast<char>(qBlue(rgb));
+            pixels[3 * x + 1] = static_cast<char>(qGreen(rgb));
+            pixels[3 * x + 2] = static_cast<char>(qRed(rgb));
+            if ((rgb & RGB_MASK) == background)
+                mask |= 0x8000u >> x;
         }
-        setMask(file, r, mask[0], mask[1]);
+        bytes[MaskOffset + r * MaskRowBytes] = static_cast<char>(mask >> 8);
+        bytes[MaskOffset + r * MaskRowBytes + 1] = static_cast<char>(mask & 0xFF);
     }
 
     writeAndLoad(file, NewPicBox);
@@ -309,25 +342,7 @@ void TrayIconPainter::MakeNumberIcon(const QString &vText, std::int32_t Color1, 
 
 void TrayIconPainter::writeAndLoad(const QByteArray &file, PictureBox &target)
 {
-    // The program folder does not move while the program runs: the file's
-    // place on this system is looked up again only when it cannot be opened.
-    const QString windowsPath = TempIconPath();
-    if (m_tempIconFor != windowsPath) {
-        m_tempIconFor = windowsPath;
-        m_tempIconHost = winpath::toHost(windowsPath);
-    }
-    {
-        // Written over from the start and not shortened first.
-        QFile out(m_tempIconHost);
-        if (m_tempIconHost.isEmpty() || !out.open(QIODevice::ReadWrite)) {
-            m_tempIconHost = winpath::toHost(windowsPath);
-            out.setFileName(m_tempIconHost);
-            if (m_tempIconHost.isEmpty() || !out.open(QIODevice::ReadWrite))
-                throw std::runtime_error("Path/File access error");
-        }
-        if (out.write(file) != file.size() || !out.flush())
-            throw std::runtime_error("Path/File access error");
-    }
+    writeTempIcon(file);
     // The picture is the file just written, built from the bytes in memory.
     // A box that already shows this very picture keeps it, so the icon it
     // feeds is set only when its picture changes.
@@ -342,4 +357,53 @@ void TrayIconPainter::writeAndLoad(const QByteArray &file, PictureBox &target)
             shown->file = file;
     }
     vb::DoEvents();
+}
+
+// Temp.ico stays open from paint to paint, so that each paint is one write
+// over the start of the file instead of an open, a write and a close. Its name
+// is looked at every time all the same: when the file was removed, replaced
+// or moved away, it is opened (and made) again in its place, as a paint that
+// opened it afresh would have done.
+void TrayIconPainter::writeTempIcon(const QByteArray &file)
+{
+    if (m_tempIconFd >= 0 && tempIconStillThere() && writeAtStart(m_tempIconFd, file))
+        return;
+    closeTempIcon();
+    // The program folder does not move while the program runs: the file's
+    // place on this system is looked up only when the file is opened.
+    const QString host = winpath::toHost(TempIconPath());
+    if (host.isEmpty())
+        throw std::runtime_error("Path/File access error");
+    m_tempIconHost = QFile::encodeName(host);
+    // Written over from the start and not shortened first. Anything but a
+    // plain file in its place (a pipe, a device) is refused rather than
+    // written to, which could wait for ever.
+    const int fd = ::open(m_tempIconHost.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        throw std::runtime_error("Path/File access error");
+    }
+    m_tempIconFd = fd;
+    m_tempIconDevice = st.st_dev;
+    m_tempIconInode = st.st_ino;
+    if (!writeAtStart(m_tempIconFd, file)) {
+        closeTempIcon();
+        throw std::runtime_error("Path/File access error");
+    }
+}
+
+bool TrayIconPainter::tempIconStillThere() const
+{
+    struct stat st {};
+    return ::stat(m_tempIconHost.constData(), &st) == 0 && st.st_dev == m_tempIconDevice &&
+           st.st_ino == m_tempIconInode;
+}
+
+void TrayIconPainter::closeTempIcon()
+{
+    if (m_tempIconFd >= 0)
+        ::close(m_tempIconFd);
+    m_tempIconFd = -1;
 }

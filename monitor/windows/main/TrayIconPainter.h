@@ -15,8 +15,8 @@
 class PictureBox;
 
 // Paints the notification-area icons as 16 x 16, 24-bit icon files, writes
-// each to Temp.ico in the program folder and gives the same picture, built in
-// memory, to a picture box. It owns the main window's drawing surface Picture2 (whose
+// each to Temp.ico in the program folder (the file stays open from paint to
+// paint) and gives the same picture, built in memory, to a picture box. It owns the main window's drawing surface Picture2 (whose
 // background colour lasts from call to call).
 //
 // Failures are thrown to the caller: std::overflow_error for a colour outside
@@ -30,6 +30,9 @@ public:
     static constexpr int IconFileSize = 898;
 
     explicit TrayIconPainter(RandomSource random = {});
+    ~TrayIconPainter();
+    TrayIconPainter(const TrayIconPainter &) = delete;
+    TrayIconPainter &operator=(const TrayIconPainter &) = delete;
 
     // Three bars (download, upload, ping) of heights 0 to 16.
     void MakeIcon(std::int32_t Color1, std::int32_t Color2, std::int32_t Color3, std::int16_t hVal1, std::int16_t hVal2,
@@ -53,9 +56,12 @@ private:
         bool exact = true;
         std::vector<QPoint> pixels;
     };
-    const Glyph &glyph(const QString &character);
-    void drawCharacter(const QString &character, std::int32_t color, int x, int y);
+    const Glyph &glyph(QChar character);
+    void drawCharacter(QChar character, std::int32_t color, int x, int y);
     void writeAndLoad(const QByteArray &file, PictureBox &target);
+    void writeTempIcon(const QByteArray &file);
+    bool tempIconStillThere() const;
+    void closeTempIcon();
 
     // The file each picture box was last given.
     struct Shown {
@@ -68,8 +74,11 @@ private:
     QFont m_font;
     std::int32_t m_backColor = 0;
     std::vector<Shown> m_shown;
-    std::map<QString, Glyph> m_glyphs;
-    // Where Temp.ico was last found on this system, and for which path.
-    QString m_tempIconFor;
-    QString m_tempIconHost;
+    std::map<char16_t, Glyph> m_glyphs;
+    // Temp.ico, open between paints: its place on this system, and the
+    // device and inode of the file the descriptor was opened on.
+    QByteArray m_tempIconHost;
+    int m_tempIconFd = -1;
+    std::uint64_t m_tempIconDevice = 0;
+    std::uint64_t m_tempIconInode = 0;
 };

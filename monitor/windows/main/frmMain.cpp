@@ -7,6 +7,7 @@
 #include "monitor/windows/floating/frmFloating.h"
 #include "monitor/windows/main/FloatingWindowMeters.h"
 #include "monitor/windows/main/FrameBox.h"
+#include "monitor/windows/main/TextLabel.h"
 #include "monitor/windows/main/MainOptionsHost.h"
 #include "monitor/windows/options/frmOptions.h"
 #include "common/Misc.h"
@@ -44,7 +45,7 @@ void place(QWidget *w, int left, int top, int width, int height)
 QLabel *label(QWidget *parent, const QString &name, const QString &caption, int left, int top, int width,
               int height = 225, Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter)
 {
-    auto *l = new QLabel(caption, parent);
+    auto *l = new TextLabel(caption, parent);
     if (!name.isEmpty())
         l->setObjectName(name);
     l->setAlignment(align);

@@ -1,14 +1,16 @@
 #pragma once
 
-#include <QHostAddress>
-#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
-class QTcpSocket;
+namespace inet::module {
+class Socket;
+}
 
 // The TCP client socket of the ping host check: it connects to RemoteHost on
 // RemotePort and, once connected, tells the address it reached. A name is
@@ -31,9 +33,9 @@ public:
     // The dotted address of the connected peer; empty before a connection.
     QString RemoteHostIP() const { return remoteHostIP_; }
 
-    // Looks a name up and calls done with its addresses (none when it is unknown).
-    using NameLookup = std::function<void(const QString &name, QObject *context,
-                                          std::function<void(const QList<QHostAddress> &)> done)>;
+    // Looks a name up and calls done with its addresses as text (none when it is unknown).
+    using NameLookup =
+        std::function<void(const QString &name, QObject *context, std::function<void(const QStringList &)> done)>;
     // Replaces the lookup (an empty one restores the system's); returns the previous.
     static NameLookup setNameLookup(NameLookup lookup);
 
@@ -41,9 +43,9 @@ Q_SIGNALS:
     void Connected();
 
 private:
-    void connectTo(const QList<QHostAddress> &addresses, std::uint64_t attempt);
+    void connectTo(const QStringList &addresses, std::uint64_t attempt);
 
-    QTcpSocket *socket_ = nullptr;
+    std::unique_ptr<inet::module::Socket> socket_; // made at the first connection
     bool closed_ = true;
     std::uint64_t attempt_ = 0; // answers of an earlier attempt are dropped
     QString remoteHostIP_;

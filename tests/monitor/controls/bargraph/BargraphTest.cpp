@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -564,3 +565,26 @@ TEST(BargraphProperties, DebugLogLines)
 }
 
 } // namespace
+
+// The meter paints its bars itself: a new value must reach the window's
+// picture (what the screen shows), for the bars it lights and those it darkens.
+TEST_F(BargraphTest, ANewValueReachesTheScreen)
+{
+    host->resize(200, 260);
+    host->show();
+    const auto shownAt = [&](int y) {
+        QCoreApplication::processEvents();
+        const QImage screen = host->screen()->grabWindow(host->winId()).toImage();
+        return screen.pixelColor(110, 20 + y);
+    };
+    const QColor red(255, 0, 0), navy(0, 0, 128);
+    meter->setValue(50); // bars 10..19: pixels 100..199 of the column
+    EXPECT_EQ(shownAt(120), red);
+    EXPECT_EQ(shownAt(170), red);
+    EXPECT_EQ(shownAt(50), navy);
+    meter->setValue(25); // bars 15..19
+    EXPECT_EQ(shownAt(120), navy);
+    EXPECT_EQ(shownAt(170), red);
+    meter->setValue(100);
+    EXPECT_EQ(shownAt(50), red);
+}

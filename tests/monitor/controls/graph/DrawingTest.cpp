@@ -77,6 +77,79 @@ TEST_F(ImageDCTest, FarAwayEndPointsAreClippedAndDrawnQuickly)
     DeleteObject(pen);
 }
 
+// Point k of a line lies k pixels along its major axis and
+// floor((2k * minor + major) / (2 * major)) along the other, halves rounding
+// away from the start; only the points inside the image are visited here, so
+// far-away end points cost nothing.
+std::vector<QPoint> referenceLine(QRect box, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1)
+{
+    const std::int64_t adx = std::abs(x1 - x0);
+    const std::int64_t ady = std::abs(y1 - y0);
+    const std::int64_t n = std::max(adx, ady);
+    const bool xMajor = adx >= ady;
+    const std::int64_t sMajor = (xMajor ? x1 - x0 : y1 - y0) < 0 ? -1 : 1;
+    const std::int64_t sMinor = (xMajor ? y1 - y0 : x1 - x0) < 0 ? -1 : 1;
+    const std::int64_t start = xMajor ? x0 : y0;
+    const std::int64_t low = xMajor ? box.left() : box.top();
+    const std::int64_t high = xMajor ? box.right() : box.bottom();
+    // The k whose major coordinate lies in [low, high].
+    std::int64_t kFrom = sMajor > 0 ? low - start : start - high;
+    std::int64_t kTo = sMajor > 0 ? high - start : start - low;
+    kFrom = std::max<std::int64_t>(kFrom, 0);
+    kTo = std::min<std::int64_t>(kTo, n - 1);
+    std::vector<QPoint> points;
+    for (std::int64_t k = kFrom; k <= kTo; ++k) {
+        const auto q = std::int64_t((__int128(2) * k * (xMajor ? ady : adx) + n) / (__int128(2) * n));
+        const std::int64_t major = start + k * sMajor;
+        const std::int64_t minor = (xMajor ? y0 : x0) + q * sMinor;
+        const QPoint p = xMajor ? QPoint(int(major), int(std::clamp<std::int64_t>(minor, -1, 1 << 20)))
+                                : QPoint(int(std::clamp<std::int64_t>(minor, -1, 1 << 20)), int(major));
+        if (box.contains(p))
+            points.push_back(p);
+    }
+    std::sort(points.begin(), points.end(),
+              [](QPoint a, QPoint b) { return std::pair(a.y(), a.x()) < std::pair(b.y(), b.x()); });
+    return points;
+}
+
+TEST_F(ImageDCTest, ThinLinesRoundAsTheReferenceFormulaAndReportWhatTheyTouch)
+{
+    struct Segment {
+        std::int64_t x0, y0, x1, y1;
+    };
+    const Segment segments[] = {
+        {1, 1, 18, 1},     {18, 8, 1, 8},    {3, 0, 3, 10},    {0, 0, 10, 10},   {19, 0, 9, 10}, // straight, diagonal
+        {0, 2, 17, 7},     {17, 7, 0, 2},    {0, 7, 17, 2},    {2, 0, 5, 9},     {6, 9, 2, 0},   // shallow, steep, reversed
+        {0, 3, 2, 4},      {2, 4, 0, 3},     {0, 3, 4, 5},     {4, 5, 0, 3},     {5, 1, 6, 9},   // exact halves
+        {3, 2, 4, 4},      {4, 4, 3, 2},     {-5, -3, 25, 12}, {25, 12, -5, -3}, {-7, 4, 30, 6}, // halves, clipped
+        {4, -2000000000, 15, 2000000000},             // far away, steep
+        {-2000000000, -1999999995, 2000000000, 2000000003}, // far away both ways: products beyond 64 bits
+        {2000000000, 1999999990, -2000000000, -1999999998},
+        {-2000000000, 7, 2000000000, 2},              // far away, nearly flat
+        {-2000000000, 40, 2000000000, 30},            // far away, passing below
+    };
+    const HPEN pen = CreatePen(PS_SOLID, 1, 0xFFFFFF);
+    QRect touched;
+    gdi::releaseImageDC(dc);
+    dc = gdi::createImageDC(&image, [&](const QRect &rect) { touched = rect; });
+    SelectObject(dc, pen);
+    for (const Segment &s : segments) {
+        image.fill(Qt::transparent);
+        touched = QRect();
+        MoveToEx(dc, int(s.x0), int(s.y0), nullptr);
+        LineTo(dc, int(s.x1), int(s.y1));
+        const auto expected = referenceLine(image.rect(), s.x0, s.y0, s.x1, s.y1);
+        std::vector<QPoint> got = drawn();
+        EXPECT_EQ(got, expected) << "(" << s.x0 << ", " << s.y0 << ") to (" << s.x1 << ", " << s.y1 << ")";
+        QRect bounds;
+        for (const QPoint &p : expected)
+            bounds |= QRect(p, QSize(1, 1));
+        EXPECT_EQ(touched, bounds) << "(" << s.x0 << ", " << s.y0 << ") to (" << s.x1 << ", " << s.y1 << ")";
+    }
+    SelectObject(dc, gdi::stockBlackPen());
+    DeleteObject(pen);
+}
+
 TEST_F(ImageDCTest, PenHandlesFollowSelectionRules)
 {
     const int before = gdi::livePenCount();
@@ -145,6 +218,48 @@ TEST(PixmapSurfaceTest, KeepsItsDrawingWhenExposedAndErasesOnCls)
     shot = surface.grab().toImage();
     EXPECT_EQ(shot.pixel(20, 10), qRgb(0, 0, 0));
     SelectObject(surface.hDC(), gdi::stockBlackPen());
+    DeleteObject(pen);
+}
+
+// The graph moves and recolours its line controls by writing their fields:
+// what the surface shows beneath its drawing must follow them.
+TEST(GraphPictureTest, WhatLiesBeneathTheDrawingFollowsItsLinesAndBackground)
+{
+    GraphPicture picture;
+    picture.setBackColor(0x000000);
+    picture.resize(40, 30);
+    GraphLine line{0, 150, 600, 150, 0x00FF00}; // row 10, in twips
+    picture.addLine(&line);
+    picture.show();
+    QApplication::processEvents();
+    const HPEN pen = CreatePen(PS_SOLID, 1, 0x0000FF);
+    SelectObject(picture.hDC(), pen);
+    MoveToEx(picture.hDC(), 5, 0, nullptr);
+    LineTo(picture.hDC(), 5, 30);
+
+    const auto shot = [&] { return picture.grab().toImage(); };
+    QImage image = shot();
+    EXPECT_EQ(image.pixel(20, 10), qRgb(0, 255, 0));
+    EXPECT_EQ(image.pixel(5, 10), qRgb(255, 0, 0)) << "the drawing lies over the lines";
+    EXPECT_EQ(image.pixel(20, 20), qRgb(0, 0, 0));
+
+    line.Y1 = line.Y2 = 300; // row 20
+    line.BorderColor = 0xFF0000;
+    image = shot();
+    EXPECT_EQ(image.pixel(20, 10), qRgb(0, 0, 0)) << "the line's old place";
+    EXPECT_EQ(image.pixel(20, 20), qRgb(0, 0, 255));
+
+    picture.setBackColor(0x808080); // also erases the drawing
+    image = shot();
+    EXPECT_EQ(image.pixel(20, 10), qRgb(128, 128, 128));
+    EXPECT_EQ(image.pixel(5, 10), qRgb(128, 128, 128));
+    EXPECT_EQ(image.pixel(20, 20), qRgb(0, 0, 255));
+
+    picture.resize(50, 30);
+    image = shot();
+    EXPECT_EQ(image.pixel(45, 20), qRgb(128, 128, 128)) << "the line ends at 40 pixels";
+    EXPECT_EQ(image.pixel(39, 20), qRgb(0, 0, 255));
+    SelectObject(picture.hDC(), gdi::stockBlackPen());
     DeleteObject(pen);
 }
 

@@ -13,7 +13,11 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <stdexcept>
+#include <string>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -180,10 +184,68 @@ TEST_F(TrayIconPainterTest, FailuresReachTheCallerAndKeepThePicture)
     EXPECT_THROW(painter.MakeIcon(16777216, Green, Blue, 1, 1, 1, picNotify1), std::overflow_error);
     EXPECT_THROW(painter.MakeIcon(Red, -1, Blue, 1, 1, 1, picNotify1), std::overflow_error);
     EXPECT_THROW(painter.MakeNumberIcon("1", Red, Green, -5, picNotify1), std::overflow_error);
-
-    vb::App::setHostExecutable(testsupport::tempDir() + "/missing/Vantrel");
-    EXPECT_THROW(painter.MakeIcon(Red, Green, Blue, 1, 1, 1, picNotify1), std::runtime_error);
     EXPECT_EQ(picNotify1.Picture().cacheKey(), before);
+
+    // Something that is not a file in the place of Temp.ico: a folder cannot be
+    // written, and a pipe nobody reads would hold the program once it is full.
+    const QString icon = winpath::toHost(TrayIconPainter::TempIconPath());
+    for (const char *kind : {"folder", "pipe"}) {
+        SCOPED_TRACE(kind);
+        const qint64 shown = picNotify1.Picture().cacheKey();
+        ASSERT_TRUE(QFile::remove(icon));
+        ASSERT_TRUE(kind == std::string("folder") ? QDir().mkdir(icon) : ::mkfifo(QFile::encodeName(icon), 0600) == 0);
+        EXPECT_THROW(painter.MakeIcon(Red, Green, Blue, 1, 1, 1, picNotify1), std::runtime_error);
+        EXPECT_THROW(painter.MakeNumberIcon("1", Red, Green, Blue, picNotify1), std::runtime_error);
+        EXPECT_EQ(picNotify1.Picture().cacheKey(), shown);
+        // Once it is gone, the next paint makes the file again.
+        ASSERT_TRUE(QDir().rmdir(icon) || QFile::remove(icon));
+        EXPECT_EQ(barIcon(16, 8, 0).size(), 898);
+    }
+
+    // A program folder that does not exist.
+    const qint64 shown = picNotify1.Picture().cacheKey();
+    TrayIconPainter elsewhere;
+    vb::App::setHostExecutable(testsupport::tempDir() + "/missing/Vantrel");
+    EXPECT_THROW(elsewhere.MakeIcon(Red, Green, Blue, 1, 1, 1, picNotify1), std::runtime_error);
+    EXPECT_EQ(picNotify1.Picture().cacheKey(), shown);
+}
+
+// Temp.ico is written at every paint, whatever happened to it in between:
+// removed, moved away, or replaced by another file (which is written over
+// from its start and not shortened).
+TEST_F(TrayIconPainterTest, TempIconIsWrittenAgainAfterItWasRemovedMovedOrReplaced)
+{
+    const QByteArray bars = barIcon(16, 8, 0);
+    const QByteArray other = barIcon(3, 4, 5);
+    ASSERT_NE(bars, other);
+    const QString icon = winpath::toHost(TrayIconPainter::TempIconPath());
+    const QString moved = testsupport::tempDir() + "/moved.ico";
+    const QByteArray longer(2000, 'x');
+
+    struct Case {
+        const char *name;
+        std::function<void()> change;
+        QByteArray expected;
+    };
+    const Case cases[] = {
+        {"removed", [&] { ASSERT_TRUE(QFile::remove(icon)); }, bars},
+        {"moved away", [&] { ASSERT_TRUE(QFile::rename(icon, moved)); }, bars},
+        {"replaced", [&] {
+             testsupport::writeFile(icon + ".new", longer);
+             ASSERT_EQ(::rename(QFile::encodeName(icon + ".new"), QFile::encodeName(icon)), 0);
+         }, bars + longer.mid(898)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        barIcon(3, 4, 5);
+        c.change();
+        EXPECT_EQ(barIcon(16, 8, 0), c.expected);
+        QFile::remove(icon);
+        barIcon(3, 4, 5);
+        EXPECT_EQ(iconFile(), other) << "the paint after it";
+    }
+    // The file that was moved away keeps what it held then.
+    EXPECT_EQ(testsupport::readFile(moved), other);
 }
 
 TEST_F(TrayIconPainterTest, NumberIconMaskMarksTheBackground)

@@ -15,10 +15,10 @@ const QColor kRed(255, 0, 0);
 QColor hostColour(const frmOptions &w) { return w.Text5->palette().color(QPalette::Base); }
 
 // Every name the tests use is answered here, never by a name server.
-void lookUpLocally(const QMap<QString, QList<QHostAddress>> &names)
+void lookUpLocally(const QMap<QString, QStringList> &names)
 {
     ResolveSocket::setNameLookup([names](const QString &name, QObject *context,
-                                         std::function<void(const QList<QHostAddress> &)> done) {
+                                         std::function<void(const QStringList &)> done) {
         QMetaObject::invokeMethod(context, [done, list = names.value(name)] { done(list); }, Qt::QueuedConnection);
     });
 }
@@ -64,7 +64,7 @@ TEST_F(OptionsWindow, AResolvedNameIsReplacedByItsAddress)
 {
     QTcpServer listener;
     ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
-    lookUpLocally({{"pinghost.test", {QHostAddress::LocalHost}}});
+    lookUpLocally({{"pinghost.test", {"127.0.0.1"}}});
     m.EnablePing = true;
     frmOptions &w = open();
     w.wskResolve->RemotePort = listener.serverPort();
@@ -101,7 +101,7 @@ TEST_F(OptionsWindow, AHostThatDoesNotConnectEndsInTheTimeOut)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 closedPort = closed.serverPort();
     closed.close();
-    lookUpLocally({{"closed.test", {QHostAddress::LocalHost}}, {"unknown.test", {}}});
+    lookUpLocally({{"closed.test", {"127.0.0.1"}}, {"unknown.test", {}}});
 
     for (const char *name : {"closed.test", "unknown.test"}) {
         frmOptions &w = open();
@@ -133,7 +133,7 @@ TEST_F(OptionsWindow, AHostThatDoesNotConnectEndsInTheTimeOut)
 TEST_F(OptionsWindow, ANewCheckStopsTheOneStillRunning)
 {
     // A lookup that never answers keeps the first check open.
-    ResolveSocket::setNameLookup([](const QString &, QObject *, std::function<void(const QList<QHostAddress> &)>) {});
+    ResolveSocket::setNameLookup([](const QString &, QObject *, std::function<void(const QStringList &)>) {});
     frmOptions &w = open();
     w.Text5->setText("slow.test");
     w.cmdResolve_Click();
