@@ -50,10 +50,20 @@ bool isConnectionError(QNetworkReply::NetworkError error)
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
+// One access manager for the whole program, as Qt advises: it keeps its
+// transfer thread and connections from one request to the next. It lives
+// until the program ends, so that thread is never torn down while the
+// program still runs.
+QNetworkAccessManager *sharedManager()
+{
+    static QNetworkAccessManager *const manager = new QNetworkAccessManager;
+    return manager;
+}
+
 class NetTransfer final : public QObject, public inet::module::Transfer {
     Q_OBJECT
 public:
-    NetTransfer() : manager_(new QNetworkAccessManager(this)) {}
+    NetTransfer() : manager_(sharedManager()) {}
     ~NetTransfer() override { cancel(); }
 
     void start(const TransferRequest &r) override;
