@@ -1,4 +1,5 @@
 #include "common/VersionLargerThan.h"
+#include "platform/files/WriteAll.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Runtime.h"
@@ -34,18 +35,7 @@ int openDestination(const QString &host, bool &busy)
 
 bool writeAll(int fd, const QByteArray &bytes)
 {
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        data += written;
-        left -= written;
-    }
-    return true;
+    return hostio::writeAll(fd, bytes.constData(), std::size_t(bytes.size()));
 }
 
 } // namespace

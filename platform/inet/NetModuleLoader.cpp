@@ -1,4 +1,5 @@
 #include "platform/inet/NetModule.h"
+#include "platform/files/WriteAll.h"
 
 #include <dlfcn.h>
 #include <sys/mman.h>
@@ -32,17 +33,10 @@ Loaded load()
         loaded.why = systemError("memfd_create");
         return loaded;
     }
-    const char *at = vantrel_net_module;
-    while (at < vantrel_net_module_end) {
-        const ssize_t n = ::write(fd, at, std::size_t(vantrel_net_module_end - at));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            loaded.why = systemError("write");
-            ::close(fd);
-            return loaded;
-        }
-        at += n;
+    if (!hostio::writeAll(fd, vantrel_net_module, std::size_t(vantrel_net_module_end - vantrel_net_module))) {
+        loaded.why = systemError("write");
+        ::close(fd);
+        return loaded;
     }
     const QByteArray path = "/proc/self/fd/" + QByteArray::number(fd);
     void *handle = ::dlopen(path.constData(), RTLD_NOW | RTLD_LOCAL);

@@ -1,4 +1,5 @@
 #include "platform/registry/Registry.h"
+#include "platform/files/WriteAll.h"
 
 #include "platform/files/Root.h"
 #include "platform/registry/Hive.h"
@@ -254,18 +255,7 @@ bool writeAtomically(const QByteArray &path, const QByteArray &bytes)
     const int fd = createPrivate(temp, O_WRONLY);
     if (fd < 0)
         return false;
-    qint64 done = 0;
-    bool ok = true;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            ok = false;
-            break;
-        }
-        done += n;
-    }
+    bool ok = hostio::writeAll(fd, bytes.constData(), std::size_t(bytes.size()));
     if (ok && ::fsync(fd) != 0)
         ok = false;
     if (::close(fd) != 0)

@@ -1,4 +1,5 @@
 #include "monitor/windows/main/TrayIconPainter.h"
+#include "platform/files/WriteAll.h"
 
 #include "monitor/windows/main/PictureBox.h"
 #include "platform/files/Paths.h"
@@ -106,16 +107,7 @@ QImage imageOf(const QByteArray &file)
 // All of the bytes at the start of the file; false when they cannot be written.
 bool writeAtStart(int fd, const QByteArray &bytes)
 {
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done), done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += n;
-    }
-    return true;
+    return hostio::writeAllAt(fd, bytes.constData(), std::size_t(bytes.size()), 0);
 }
 
 // An icon drawn from one picture held in memory. Unlike an icon made from a

@@ -18,6 +18,16 @@ protected:
     void paintEvent(QPaintEvent *) override { ++paints; }
 };
 
+// Shows the window and lets its first paints pass, then counts from zero.
+void showSettled(CountingWidget &window)
+{
+    window.resize(50, 50);
+    window.show();
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    window.paints = 0;
+}
+
 } // namespace
 
 // Inside a CheapYields scope a yield delivers posted work but no repaint; the
@@ -25,11 +35,7 @@ protected:
 TEST(Yields, CheapYieldsRunPostedWorkAndRepaintOnceAfterwards)
 {
     CountingWidget window;
-    window.resize(50, 50);
-    window.show();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    window.paints = 0;
+    showSettled(window);
 
     int delivered = 0;
     {
@@ -58,11 +64,7 @@ TEST(Yields, CheapYieldsRunPostedWorkAndRepaintOnceAfterwards)
 TEST(Yields, WorkForTheEndOfTheScopeRunsBeforeTheRepaint)
 {
     CountingWidget window;
-    window.resize(50, 50);
-    window.show();
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    window.paints = 0;
+    showSettled(window);
 
     EXPECT_FALSE(vb::whenYieldsEnd(&window, [] {}));
 
