@@ -336,7 +336,7 @@ void Bargraph::setValue(std::int32_t New_Value)
     int W = 0;
     int H = 0;
     // The lit bars' area is built whole and then given a handle.
-    QRegion litArea;
+    std::vector<QRect> litBars;
     if (bordered()) {
         region = CreateRectRgn(0, 0, pixels(frame_->Width()), pixels(frame_->Height()));
         offsetIntoHost(region);
@@ -357,14 +357,31 @@ void Bargraph::setValue(std::int32_t New_Value)
             bar->setBackStyle(1);
             bar->setBackColor(litColor_);
             if (!bordered()) {
-                const int left = pixels(bar->Left());
-                const int top = pixels(bar->Top());
-                litArea = litArea.xored(gdi::rectArea(left, top, left + W, top + H));
+                litBars.emplace_back(pixels(bar->Left()), pixels(bar->Top()), W, H);
             }
         }
     }
     if (!bordered()) {
-        region = gdi::createRegion(litArea);
+        if (litBars != litBars_) {
+            // Bars that do not overlap (the usual layout) combine into the
+            // same area whether they are joined or exclusive-ored, and
+            // joining rectangles in order is far cheaper.
+            const QRect size(0, 0, W, H);
+            const bool apart = size.isValid() && std::all_of(litBars.begin(), litBars.end(), [&](const QRect &bar) {
+                return std::none_of(litBars.begin(), litBars.end(),
+                                    [&](const QRect &other) { return &other != &bar && other.intersects(bar); });
+            });
+            QRegion litArea;
+            for (const QRect &bar : litBars) {
+                if (apart)
+                    litArea += bar;
+                else
+                    litArea = litArea.xored(gdi::rectArea(bar.left(), bar.top(), bar.left() + W, bar.top() + H));
+            }
+            litArea_ = litArea;
+            litBars_ = std::move(litBars);
+        }
+        region = gdi::createRegion(litArea_);
         offsetIntoHost(region);
     }
     region_ = region;
