@@ -366,11 +366,13 @@ void Bargraph::setValue(std::int32_t New_Value)
             // Bars that do not overlap (the usual layout) combine into the
             // same area whether they are joined or exclusive-ored, and
             // joining rectangles in order is far cheaper.
-            const QRect size(0, 0, W, H);
-            const bool apart = size.isValid() && std::all_of(litBars.begin(), litBars.end(), [&](const QRect &bar) {
-                return std::none_of(litBars.begin(), litBars.end(),
-                                    [&](const QRect &other) { return &other != &bar && other.intersects(bar); });
-            });
+            // All bars have one size, so two overlap when their corners are
+            // nearer than that size in both directions.
+            bool apart = W > 0 && H > 0;
+            for (std::size_t i = 0; apart && i < litBars.size(); ++i)
+                for (std::size_t j = i + 1; apart && j < litBars.size(); ++j)
+                    apart = std::abs(litBars[i].left() - litBars[j].left()) >= W ||
+                            std::abs(litBars[i].top() - litBars[j].top()) >= H;
             QRegion litArea;
             for (const QRect &bar : litBars) {
                 if (apart)
