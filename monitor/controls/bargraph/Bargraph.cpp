@@ -363,11 +363,11 @@ void Bargraph::setValue(std::int32_t New_Value)
     }
     if (!bordered()) {
         if (litBars != litBars_) {
-            // Bars that do not overlap (the usual layout) combine into the
-            // same area whether they are joined or exclusive-ored, and
-            // joining rectangles in order is far cheaper.
-            // All bars have one size, so two overlap when their corners are
-            // nearer than that size in both directions.
+            // Bars that do not overlap (the usual layout) make the same area
+            // whether they are joined or exclusive-ored, and joining
+            // rectangles in order is far cheaper. All bars have one size, so
+            // two overlap when their corners are nearer than that size in
+            // both directions.
             bool apart = W > 0 && H > 0;
             for (std::size_t i = 0; apart && i < litBars.size(); ++i)
                 for (std::size_t j = i + 1; apart && j < litBars.size(); ++j)
