@@ -5,6 +5,7 @@
 #include "platform/runtime/Runtime.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -209,14 +210,16 @@ void Bargraph::labelChanged(const QRect &area)
         update(area);
 }
 
-void Bargraph::paintEvent(QPaintEvent *)
+void Bargraph::paintEvent(QPaintEvent *event)
 {
-    // The frame lies beneath the bars; the bars do not overlap.
+    // The frame lies beneath the bars; the bars do not overlap. A new value
+    // repaints only the bars it changed: the others are passed over.
+    const QRect dirty = event->rect();
     QPainter painter(this);
-    if (!frame_->isHidden())
+    if (!frame_->isHidden() && frame_->geometry().intersects(dirty))
         frame_->paintOn(painter);
     for (const BarLabel *bar : labels_)
-        if (!bar->isHidden())
+        if (!bar->isHidden() && bar->geometry().intersects(dirty))
             bar->paintOn(painter);
 }
 
