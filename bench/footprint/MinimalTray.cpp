@@ -1,6 +1,9 @@
 // The yardstick for the monitor's footprint: the smallest useful Qt tray
 // tool doing the same reads. Every 2 s it reads /proc/net/dev, shows the
 // received and sent totals' rates in a label and repaints a tray icon.
+// Usage: bench_minimal_tray [INTERFACE]: counts only that interface (the one
+// the monitor watches, so that both show the same traffic); without it,
+// every interface but the loopback.
 #include <QApplication>
 #include <QFile>
 #include <QLabel>
@@ -16,7 +19,7 @@ struct Totals {
     std::uint64_t in = 0, out = 0;
 };
 
-Totals readTotals()
+Totals readTotals(const QByteArray &only)
 {
     Totals t;
     QFile f(QStringLiteral("/proc/net/dev"));
@@ -28,7 +31,8 @@ Totals readTotals()
         if (colon < 0)
             continue;
         const QList<QByteArray> fields = lines[i].mid(colon + 1).simplified().split(' ');
-        if (fields.size() > 8 && lines[i].left(colon).trimmed() != "lo") {
+        const QByteArray name = lines[i].left(colon).trimmed();
+        if (fields.size() > 8 && (only.isEmpty() ? name != "lo" : name == only)) {
             t.in += fields[0].toULongLong();
             t.out += fields[8].toULongLong();
         }
@@ -40,13 +44,14 @@ Totals readTotals()
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
     QLabel label;
     label.setMinimumWidth(240);
     label.show();
     QSystemTrayIcon tray;
-    Totals last = readTotals();
+    Totals last = readTotals(only);
     auto update = [&] {
-        const Totals now = readTotals();
+        const Totals now = readTotals(only);
         const double down = (now.in - last.in) / 1024.0 / 2.0;
         const double up = (now.out - last.out) / 1024.0 / 2.0;
         last = now;

@@ -34,7 +34,9 @@ mkdir -p "$work/prog" "$work/root/registry" "$work/home"
 cp "$monitor" "$work/prog/Vantrel"
 # Settings before the first start: no update check, and every display on
 # (graph, meters, the three-bar icon and the three number icons). WATCHING
-# picks the interface by its place in the monitor's list (lo is usually 0).
+# picks the interface by its place in the monitor's list (lo is usually 0);
+# IFACE names that same interface for the minimal tool, so that both count
+# the same traffic (the loopback bursts below by default).
 # A key name in the hive writes each backslash twice: four here, in an unquoted
 # here-document. (A hive that does not read is moved aside and starts empty.)
 cat >"$work/root/registry/user.reg" <<REG
@@ -69,7 +71,7 @@ while time.time() < end:
     time.sleep(0.5)
 PY
 VANTREL_ROOT="$work/root" HOME="$work/home" "$work/prog/Vantrel" >/dev/null 2>&1 & mon=$!; pids+=($mon)
-HOME="$work/home" "$minimal" >/dev/null 2>&1 & min=$!; pids+=($min)
+HOME="$work/home" "$minimal" "${IFACE:-lo}" >/dev/null 2>&1 & min=$!; pids+=($min)
 sleep 3
 # A settings file the monitor could not read would leave it on its defaults.
 if compgen -G "$work/root/registry/*.corrupt-*" >/dev/null; then

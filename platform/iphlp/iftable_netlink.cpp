@@ -24,7 +24,7 @@
 namespace iphlp {
 namespace {
 
-// One rtnetlink conversation on its own socket.
+// An rtnetlink socket and the buffer its answers are read into.
 class Netlink final {
 public:
     Netlink()
@@ -64,10 +64,7 @@ public:
         if (::sendto(fd_, message, message->nlmsg_len, 0, reinterpret_cast<sockaddr *>(&kernel), sizeof kernel) < 0)
             return -1;
         const bool dump = message->nlmsg_flags & NLM_F_DUMP;
-        // Taken per request: a thread-local buffer this size would be set
-        // aside (and cleared) in every thread of the process.
-        const std::unique_ptr<nlmsghdr[]> storage(new nlmsghdr[BufferBytes / sizeof(nlmsghdr)]);
-        char *const buffer = reinterpret_cast<char *>(storage.get());
+        char *const buffer = reinterpret_cast<char *>(storage_.get());
         for (;;) {
             const ssize_t got = ::recv(fd_, buffer, BufferBytes, 0);
             if (got <= 0)
@@ -92,7 +89,33 @@ public:
 private:
     static constexpr std::size_t BufferBytes = 65536;
     int fd_ = -1;
+    // Kept with the socket, which the process shares (see exchange below).
+    std::unique_ptr<nlmsghdr[]> storage_{new nlmsghdr[BufferBytes / sizeof(nlmsghdr)]};
 };
+
+// Runs one exchange on the process's netlink socket. The interface table is
+// read at every sampling tick, so the socket is opened once and kept; an
+// exchange that broke (a timeout, an overrun) closes it, and the next one
+// starts on a fresh socket. Answers left over from an earlier exchange carry
+// another sequence number and are passed over. Returns as Netlink::request,
+// and -1 when no socket can be had.
+int exchange(nlmsghdr *message, const std::function<void(const nlmsghdr *)> &onMessage)
+{
+    static std::mutex mutex;
+    static std::unique_ptr<Netlink> link;
+    std::lock_guard guard(mutex);
+    if (!link) {
+        link = std::make_unique<Netlink>();
+        if (!link->open()) {
+            link.reset();
+            return -1;
+        }
+    }
+    const int rc = link->request(message, onMessage);
+    if (rc < 0)
+        link.reset();
+    return rc;
+}
 
 template <typename T> T attrValue(const rtattr *a)
 {
@@ -228,9 +251,6 @@ IPAddr maskOf(unsigned prefixLength)
 
 DWORD NetlinkInterfaceSource::interfaces(std::vector<MIB_IFROW> &rows)
 {
-    Netlink link;
-    if (!link.open())
-        return ERROR_NOT_SUPPORTED;
     struct {
         nlmsghdr header;
         ifinfomsg info;
@@ -240,7 +260,7 @@ DWORD NetlinkInterfaceSource::interfaces(std::vector<MIB_IFROW> &rows)
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     request.info.ifi_family = AF_UNSPEC;
     std::vector<MIB_IFROW> found;
-    const int rc = link.request(&request.header, [&found](const nlmsghdr *h) {
+    const int rc = exchange(&request.header, [&found](const nlmsghdr *h) {
         if (h->nlmsg_type != RTM_NEWLINK || h->nlmsg_len < NLMSG_LENGTH(sizeof(ifinfomsg)))
             return;
         const auto *info = static_cast<const ifinfomsg *>(NLMSG_DATA(h));
@@ -254,9 +274,6 @@ DWORD NetlinkInterfaceSource::interfaces(std::vector<MIB_IFROW> &rows)
 
 DWORD NetlinkInterfaceSource::addresses(std::vector<MIB_IPADDRROW> &rows)
 {
-    Netlink link;
-    if (!link.open())
-        return ERROR_NOT_SUPPORTED;
     struct {
         nlmsghdr header;
         ifaddrmsg info;
@@ -266,7 +283,7 @@ DWORD NetlinkInterfaceSource::addresses(std::vector<MIB_IPADDRROW> &rows)
     request.header.nlmsg_flags = NLM_F_REQUEST | NLM_F_DUMP;
     request.info.ifa_family = AF_INET;
     std::vector<MIB_IPADDRROW> found;
-    const int rc = link.request(&request.header, [&found](const nlmsghdr *h) {
+    const int rc = exchange(&request.header, [&found](const nlmsghdr *h) {
         if (h->nlmsg_type != RTM_NEWADDR || h->nlmsg_len < NLMSG_LENGTH(sizeof(ifaddrmsg)))
             return;
         const auto *info = static_cast<const ifaddrmsg *>(NLMSG_DATA(h));
@@ -311,9 +328,6 @@ DWORD NetlinkInterfaceSource::addresses(std::vector<MIB_IPADDRROW> &rows)
 
 DWORD NetlinkInterfaceSource::bestInterface(IPAddr destination, DWORD &index)
 {
-    Netlink link;
-    if (!link.open())
-        return ERROR_NOT_SUPPORTED;
     struct {
         nlmsghdr header;
         rtmsg route;
@@ -332,7 +346,7 @@ DWORD NetlinkInterfaceSource::bestInterface(IPAddr destination, DWORD &index)
 
     bool found = false;
     DWORD out = 0;
-    const int rc = link.request(&request.header, [&](const nlmsghdr *h) {
+    const int rc = exchange(&request.header, [&](const nlmsghdr *h) {
         if (h->nlmsg_type != RTM_NEWROUTE || h->nlmsg_len < NLMSG_LENGTH(sizeof(rtmsg)))
             return;
         const auto *route = static_cast<const rtmsg *>(NLMSG_DATA(h));

@@ -267,11 +267,14 @@ bool writeAtomically(const QByteArray &path, const QByteArray &bytes)
     return ok;
 }
 
+// Whether an operation only reads the tree or may change it.
+enum class HiveUse { Read, Write };
+
 // Runs one registry operation on a hive: lock, bring the cached tree up to
 // date with the file, operate, and save when the operation changed the tree.
 // op(Key &root, bool &changed) returns the call's result code.
 template <typename Op>
-LONG withHive(HKEY root, Op op)
+LONG withHive(HKEY root, Op op, HiveUse use = HiveUse::Write)
 {
     const char *name = hiveName(root);
     if (!name)
@@ -294,6 +297,20 @@ LONG withHive(HKEY root, Op op)
         hive.reported = true;
         return error;
     };
+    // A read of a hive whose file is still the one the cached tree was read
+    // from needs no lock: the file is only ever replaced whole (a rename),
+    // and the cached file is held open, so no later file can take its
+    // identity. A program that reads a value every few seconds then makes
+    // one stat instead of an open, a lock, a stat and a close.
+    if (use == HiveUse::Read && hive.valid && hive.fd >= 0) {
+        struct stat now {};
+        if (::stat(path.constData(), &now) == 0 && S_ISREG(now.st_mode) && hive.signature == signatureOf(now)) {
+            bool changed = false;
+            const LONG result = op(*hive.root, changed);
+            Q_ASSERT(!changed);
+            return result;
+        }
+    }
     const QByteArray lockPath = path + ".lock";
     std::optional<HiveLock> lock(std::in_place, lockPath);
     // The folder is made when the lock cannot be had for want of it, not
@@ -413,7 +430,7 @@ QByteArray valueName(const char *name) { return name ? QByteArray(name) : QByteA
 // Runs op(tree, key, changed) on the key an open handle stands for, once the
 // handle is known to carry the access the operation needs.
 template <typename Op>
-LONG onKey(HKEY hKey, REGSAM needed, Op op)
+LONG onKey(HKEY hKey, REGSAM needed, HiveUse use, Op op)
 {
     std::lock_guard guard(g_mutex);
     const std::optional<Handle> handle = resolve(hKey);
@@ -424,7 +441,7 @@ LONG onKey(HKEY hKey, REGSAM needed, Op op)
     return withHive(handle->root, [&](Key &tree, bool &changed) -> LONG {
         Key *key = walk(tree, handle->path);
         return key ? op(tree, *key, changed) : ERROR_KEY_DELETED;
-    });
+    }, use);
 }
 
 // Opens (or, with create, makes) the key subKey below an open handle.
@@ -462,7 +479,7 @@ LONG openOrCreate(HKEY hKey, const char *subKey, REGSAM samDesired, bool create,
         if (key->readOnly && (samDesired & kWriteAccess))
             return ERROR_ACCESS_DENIED;
         return ERROR_SUCCESS;
-    });
+    }, create ? HiveUse::Write : HiveUse::Read);
     if (rc != ERROR_SUCCESS)
         return rc;
     *phkResult = newHandle(handle->root, path, samDesired);
@@ -493,7 +510,7 @@ LONG RegQueryValueExA(HKEY hKey, const char *lpValueName, DWORD *, DWORD *lpType
 {
     if (lpData && !lpcbData)
         return ERROR_INVALID_PARAMETER;
-    return onKey(hKey, 0, [&](Key &, Key &key, bool &) -> LONG {
+    return onKey(hKey, 0, HiveUse::Read, [&](Key &, Key &key, bool &) -> LONG {
         const registry::Value *value = key.findValue(valueName(lpValueName));
         if (!value)
             return ERROR_FILE_NOT_FOUND;
@@ -520,7 +537,7 @@ LONG RegSetValueExA(HKEY hKey, const char *lpValueName, DWORD, DWORD dwType, con
 {
     if (cbData && !lpData)
         return ERROR_INVALID_PARAMETER;
-    return onKey(hKey, KEY_SET_VALUE, [&](Key &tree, Key &key, bool &changed) -> LONG {
+    return onKey(hKey, KEY_SET_VALUE, HiveUse::Write, [&](Key &tree, Key &key, bool &changed) -> LONG {
         if (key.readOnly || &key == &tree)
             return ERROR_ACCESS_DENIED;
         key.setValue(valueName(lpValueName), dwType, QByteArray(reinterpret_cast<const char *>(lpData), int(cbData)));
@@ -531,7 +548,7 @@ LONG RegSetValueExA(HKEY hKey, const char *lpValueName, DWORD, DWORD dwType, con
 
 LONG RegDeleteValueA(HKEY hKey, const char *lpValueName)
 {
-    return onKey(hKey, KEY_SET_VALUE, [&](Key &, Key &key, bool &changed) -> LONG {
+    return onKey(hKey, KEY_SET_VALUE, HiveUse::Write, [&](Key &, Key &key, bool &changed) -> LONG {
         if (key.readOnly)
             return ERROR_ACCESS_DENIED;
         if (!key.removeValue(valueName(lpValueName)))
@@ -546,7 +563,7 @@ LONG RegDeleteKeyA(HKEY hKey, const char *lpSubKey)
     const QStringList sub = registry::splitPath(QString::fromUtf8(lpSubKey ? lpSubKey : ""));
     if (sub.isEmpty())
         return ERROR_ACCESS_DENIED;
-    return onKey(hKey, 0, [&](Key &, Key &key, bool &changed) -> LONG {
+    return onKey(hKey, 0, HiveUse::Write, [&](Key &, Key &key, bool &changed) -> LONG {
         Key *parent = walk(key, sub.mid(0, sub.size() - 1));
         Key *target = parent ? parent->child(sub.last()) : nullptr;
         if (!target)
@@ -563,7 +580,7 @@ LONG RegEnumKeyA(HKEY hKey, DWORD dwIndex, char *lpName, DWORD cchName)
 {
     if (!lpName)
         return ERROR_INVALID_PARAMETER;
-    return onKey(hKey, 0, [&](Key &, Key &key, bool &) -> LONG {
+    return onKey(hKey, 0, HiveUse::Read, [&](Key &, Key &key, bool &) -> LONG {
         if (dwIndex >= key.subkeys.size())
             return ERROR_NO_MORE_ITEMS;
         auto it = key.subkeys.begin();

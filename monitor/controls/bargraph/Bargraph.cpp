@@ -5,6 +5,7 @@
 #include "platform/runtime/Runtime.h"
 
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -209,14 +210,16 @@ void Bargraph::labelChanged(const QRect &area)
         update(area);
 }
 
-void Bargraph::paintEvent(QPaintEvent *)
+void Bargraph::paintEvent(QPaintEvent *event)
 {
-    // The frame lies beneath the bars; the bars do not overlap.
+    // The frame lies beneath the bars; the bars do not overlap. A new value
+    // repaints only the bars it changed: the others are passed over.
+    const QRect dirty = event->rect();
     QPainter painter(this);
-    if (!frame_->isHidden())
+    if (!frame_->isHidden() && frame_->geometry().intersects(dirty))
         frame_->paintOn(painter);
     for (const BarLabel *bar : labels_)
-        if (!bar->isHidden())
+        if (!bar->isHidden() && bar->geometry().intersects(dirty))
             bar->paintOn(painter);
 }
 
@@ -336,7 +339,7 @@ void Bargraph::setValue(std::int32_t New_Value)
     int W = 0;
     int H = 0;
     // The lit bars' area is built whole and then given a handle.
-    QRegion litArea;
+    std::vector<QRect> litBars;
     if (bordered()) {
         region = CreateRectRgn(0, 0, pixels(frame_->Width()), pixels(frame_->Height()));
         offsetIntoHost(region);
@@ -357,14 +360,33 @@ void Bargraph::setValue(std::int32_t New_Value)
             bar->setBackStyle(1);
             bar->setBackColor(litColor_);
             if (!bordered()) {
-                const int left = pixels(bar->Left());
-                const int top = pixels(bar->Top());
-                litArea = litArea.xored(gdi::rectArea(left, top, left + W, top + H));
+                litBars.emplace_back(pixels(bar->Left()), pixels(bar->Top()), W, H);
             }
         }
     }
     if (!bordered()) {
-        region = gdi::createRegion(litArea);
+        if (litBars != litBars_) {
+            // Bars that do not overlap (the usual layout) make the same area
+            // whether they are joined or exclusive-ored, and joining
+            // rectangles in order is far cheaper. All bars have one size, so
+            // two overlap when their corners are nearer than that size in
+            // both directions.
+            bool apart = W > 0 && H > 0;
+            for (std::size_t i = 0; apart && i < litBars.size(); ++i)
+                for (std::size_t j = i + 1; apart && j < litBars.size(); ++j)
+                    apart = std::abs(litBars[i].left() - litBars[j].left()) >= W ||
+                            std::abs(litBars[i].top() - litBars[j].top()) >= H;
+            QRegion litArea;
+            for (const QRect &bar : litBars) {
+                if (apart)
+                    litArea += bar;
+                else
+                    litArea = litArea.xored(gdi::rectArea(bar.left(), bar.top(), bar.left() + W, bar.top() + H));
+            }
+            litArea_ = litArea;
+            litBars_ = std::move(litBars);
+        }
+        region = gdi::createRegion(litArea_);
         offsetIntoHost(region);
     }
     region_ = region;

@@ -5,6 +5,8 @@
 #include "platform/runtime/PropertyBag.h"
 #include "platform/runtime/widgets/MouseRelay.h"
 
+#include <QRect>
+#include <QRegion>
 #include <QString>
 #include <QWidget>
 
@@ -151,5 +153,9 @@ private:
     // While a value is set, the bars' changes gather into one repaint.
     bool gatherChanges_ = false;
     QRect changedArea_;
+    // The lit bars' area as last built, and the bars it was built from: a
+    // value that lights the same bars in the same places reuses it.
+    std::vector<QRect> litBars_;
+    QRegion litArea_;
     vb::MouseRelay mouse_;
 };

@@ -36,8 +36,23 @@ void GraphPicture::Move(double left, double top, double width, double height)
 
 void GraphPicture::paintBeneathDrawing(QPainter &painter)
 {
+    // A one-pixel line across or down is the rectangle between its ends,
+    // both included, as the painter's hairline draws it; filling that is
+    // several times cheaper than rasterising the line. The graph's grid is
+    // made of such lines and is painted under every repaint of the graph.
+    const bool devicePixels = painter.device()->devicePixelRatio() == 1 && painter.worldTransform().isIdentity() &&
+                              !painter.testRenderHint(QPainter::Antialiasing);
     for (const GraphLine *line : lines_) {
-        painter.setPen(QPen(gdi::toQColor(line->BorderColor), 0));
-        painter.drawLine(toPixels(line->X1), toPixels(line->Y1), toPixels(line->X2), toPixels(line->Y2));
+        const QColor colour = gdi::toQColor(line->BorderColor);
+        const QPoint from(toPixels(line->X1), toPixels(line->Y1));
+        const QPoint to(toPixels(line->X2), toPixels(line->Y2));
+        if (devicePixels && (from.x() == to.x() || from.y() == to.y())) {
+            painter.fillRect(QRect(QPoint(std::min(from.x(), to.x()), std::min(from.y(), to.y())),
+                                   QPoint(std::max(from.x(), to.x()), std::max(from.y(), to.y()))),
+                             colour);
+            continue;
+        }
+        painter.setPen(QPen(colour, 0));
+        painter.drawLine(from, to);
     }
 }

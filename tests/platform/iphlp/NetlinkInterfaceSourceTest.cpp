@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -89,6 +92,43 @@ TEST(NetlinkInterfaceSource, LoopbackCountersGrowWithTraffic)
     EXPECT_GE(static_cast<DWORD>(lo2->dwOutOctets - lo->dwOutOctets), 20000u);
     EXPECT_GE(static_cast<DWORD>(lo2->dwInOctets - lo->dwInOctets), 20000u);
     EXPECT_LT(static_cast<DWORD>(lo2->dwOutOctets - lo->dwOutOctets), 0x80000000u);
+}
+
+int openDescriptors()
+{
+    int count = 0;
+    for (int fd = 0; fd < 4096; ++fd)
+        count += ::fcntl(fd, F_GETFD) != -1;
+    return count;
+}
+
+// The table is read at every tick, from more than one thread at times: every
+// read answers in full, and reads in a row leave no descriptor behind.
+TEST(NetlinkInterfaceSource, ReadsInARowAndAtOnceAllAnswer)
+{
+    iphlp::NetlinkInterfaceSource source;
+    std::vector<MIB_IFROW> rows;
+    ASSERT_EQ(source.interfaces(rows), NO_ERROR);
+    const int open = openDescriptors();
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i) {
+                std::vector<MIB_IFROW> interfaces;
+                std::vector<MIB_IPADDRROW> addresses;
+                DWORD best = 0;
+                if (source.interfaces(interfaces) != NO_ERROR || !findLoopback(interfaces) ||
+                    source.addresses(addresses) != NO_ERROR || addresses.empty() ||
+                    source.bestInterface(htonl(INADDR_LOOPBACK), best) != NO_ERROR ||
+                    best != findLoopback(interfaces)->dwIndex)
+                    ++failures;
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(failures, 0);
+    EXPECT_EQ(openDescriptors(), open);
 }
 
 } // namespace

@@ -204,6 +204,30 @@ TEST(Registry, TwoProcessesWritingAtOnceLoseNothing)
         }
 }
 
+// A value read again after another process saved the hive is the saved one,
+// also when each save keeps the file's size and they follow each other within
+// the file system's timestamp resolution.
+TEST(Registry, AReadSeesEverySaveOfAnotherProcess)
+{
+    for (int i = 0; i < 20; ++i) {
+        const QByteArray text = QByteArray::number(100 + i);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            HKEY key = 0;
+            bool ok = RegCreateKeyExA(HKEY_CURRENT_USER, "Seen", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                      nullptr) == ERROR_SUCCESS;
+            ok = ok && RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE *>(text.constData()),
+                                      DWORD(text.size())) == ERROR_SUCCESS;
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        EXPECT_EQ(text, query(HKEY_CURRENT_USER, "Seen", "v")) << i;
+    }
+}
+
 TEST(Registry, NamesCompareWithoutCaseButByteForByteOtherwise)
 {
     setText(HKEY_CURRENT_USER, "N", "caf\xe9", QByteArray("one\0", 4));

@@ -155,6 +155,23 @@ TEST_F(BargraphTest, RegionHoldsTheLitBarsInHostWindowCoordinates)
     EXPECT_TRUE(regionOf(*meter).isEmpty());
     meter->setValue(0);
     EXPECT_EQ(changes.count, 3) << "Change on every set, also of the same value";
+
+    // The same value again, then in bars laid out anew: the region follows
+    // the bars where they are now.
+    meter->setValue(50);
+    EXPECT_EQ(regionOf(*meter), QRegion(0, 100, 20, 100).translated(offset));
+    meter->Label2()->Move(0, 0, 300, 4000);
+    meter->BarAlignment();
+    meter->setValue(50);
+    QRegion expected;
+    for (const int i : litBars(*meter)) {
+        const BarLabel *bar = meter->Label1(i);
+        expected += QRect(int(std::nearbyint(bar->Left() / 15)), int(std::nearbyint(bar->Top() / 15)),
+                          int(std::nearbyint(bar->Width() / 15)), int(std::nearbyint(bar->Height() / 15)));
+    }
+    EXPECT_EQ(litBars(*meter).size(), 10u);
+    EXPECT_EQ(regionOf(*meter), expected.translated(offset));
+    EXPECT_NE(expected, QRegion(0, 100, 20, 100));
 }
 
 TEST_F(BargraphTest, LayoutBuildsTheRegionOfAllBars)

@@ -5,6 +5,7 @@
 #include "platform/gdi/Regions.h"
 
 #include <QElapsedTimer>
+#include <QPainter>
 
 using namespace graphtest;
 
@@ -261,6 +262,35 @@ TEST(GraphPictureTest, WhatLiesBeneathTheDrawingFollowsItsLinesAndBackground)
     EXPECT_EQ(image.pixel(39, 20), qRgb(0, 0, 255));
     SelectObject(picture.hDC(), gdi::stockBlackPen());
     DeleteObject(pen);
+}
+
+// The line controls are painted with the pixels of a one-pixel painter line,
+// ends included, whichever way they run and however far they reach.
+TEST(GraphPictureTest, LineControlsHaveThePixelsOfAHairline)
+{
+    const QLine cases[] = {
+        {2, 5, 30, 5},    {30, 7, 2, 7},   {3, 1, 3, 25},    {6, 25, 6, 1},  {4, 4, 4, 4},
+        {-9, 3, 90, 3},   {12, -5, 12, 99}, {0, 29, 39, 29}, {39, 0, 39, 29}, {2, 2, 30, 17},
+        {30, 2, 2, 20},   {-5, -5, -1, -1}, {45, 3, 60, 3},
+    };
+    for (const QLine &pixels : cases) {
+        GraphPicture picture;
+        picture.setBackColor(0x000000);
+        picture.resize(40, 30);
+        GraphLine line{float(pixels.x1() * 15), float(pixels.y1() * 15), float(pixels.x2() * 15),
+                       float(pixels.y2() * 15), 0x30C0F0};
+        picture.addLine(&line);
+        const QImage shot = picture.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+        QImage expected(40, 30, QImage::Format_RGB32);
+        expected.fill(Qt::black);
+        QPainter painter(&expected);
+        painter.setPen(QPen(gdi::toQColor(0x30C0F0), 0));
+        painter.drawLine(pixels);
+        painter.end();
+        EXPECT_EQ(shot, expected) << pixels.x1() << "," << pixels.y1() << " to " << pixels.x2() << ","
+                                  << pixels.y2();
+    }
 }
 
 using GraphDrawingTest = GraphFixture;

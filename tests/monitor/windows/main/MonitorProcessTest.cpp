@@ -72,7 +72,9 @@ TEST_F(MonitorProcess, SecondInstanceEndsAtOnceAndCloseNowEndsTheFirst)
     WriteRegistry(HKEY_CURRENT_USER, kSettings, "WatchingIP", "-1");
     QProcess first;
     start(first);
-    ASSERT_TRUE(waitFor([&] { return log().contains("Settings Loaded"); }, 20000)) << log().toStdString();
+    // The stored -1 is replaced after the settings are loaded, before the
+    // watched interface's speed is shown.
+    ASSERT_TRUE(waitFor([&] { return log().contains("Connection Speed Done"); }, 20000)) << log().toStdString();
     // The best-route interface's index, in the form with one leading blank.
     EXPECT_TRUE(QRegularExpression("^ [0-9]+$").match(ReadRegistry(HKEY_CURRENT_USER, kSettings, "WatchingIP", "")).hasMatch());
 
