@@ -2,7 +2,7 @@
 
 #include "platform/jet/JetError.h"
 
-#include <sqlite3.h>
+#include "platform/jet/SqliteLibrary.h"
 
 #include <optional>
 
@@ -12,7 +12,7 @@ namespace {
 
 [[noreturn]] void fail(sqlite3 *db, int row = -1)
 {
-    throw Error(sqlite3_extended_errcode(db) & 0xff, QString::fromUtf8(sqlite3_errmsg(db)), row);
+    throw Error(sqlite::api().extended_errcode(db) & 0xff, QString::fromUtf8(sqlite::api().errmsg(db)), row);
 }
 
 // The stored form yyyy-MM-ddTHH:mm:ss read without a format parser, which
@@ -43,25 +43,25 @@ class Statement final {
 public:
     Statement(sqlite3 *db, const char *sql) : db_(db)
     {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+        if (sqlite::api().prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
             fail(db);
     }
-    ~Statement() { sqlite3_finalize(stmt_); }
+    ~Statement() { sqlite::api().finalize(stmt_); }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
     void bind(int index, const QString &text)
     {
         const QByteArray utf8 = text.toUtf8();
-        check(sqlite3_bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
+        check(sqlite::api().bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
     }
-    void bind(int index, std::int64_t value) { check(sqlite3_bind_int64(stmt_, index, value)); }
-    void bind(int index, double value) { check(sqlite3_bind_double(stmt_, index, value)); }
+    void bind(int index, std::int64_t value) { check(sqlite::api().bind_int64(stmt_, index, value)); }
+    void bind(int index, double value) { check(sqlite::api().bind_double(stmt_, index, value)); }
 
     // Runs one step: true while a row is available.
     bool step(int row = -1)
     {
-        const int rc = sqlite3_step(stmt_);
+        const int rc = sqlite::api().step(stmt_);
         if (rc == SQLITE_ROW)
             return true;
         if (rc != SQLITE_DONE)
@@ -70,24 +70,24 @@ public:
     }
     void reset()
     {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
+        sqlite::api().reset(stmt_);
+        sqlite::api().clear_bindings(stmt_);
     }
 
-    std::int64_t integer(int column) const { return sqlite3_column_int64(stmt_, column); }
-    double real(int column) const { return sqlite3_column_double(stmt_, column); }
+    std::int64_t integer(int column) const { return sqlite::api().column_int64(stmt_, column); }
+    double real(int column) const { return sqlite::api().column_double(stmt_, column); }
     QDateTime dateTime(int column) const
     {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
-        const int size = sqlite3_column_bytes(stmt_, column);
+        const auto *p = reinterpret_cast<const char *>(sqlite::api().column_text(stmt_, column));
+        const int size = sqlite::api().column_bytes(stmt_, column);
         if (const std::optional<QDateTime> stored = storedDateTime(p, size))
             return *stored;
         return SqliteDatabase::dateTimeFromText(p ? QString::fromUtf8(p, size) : QString());
     }
     QString text(int column) const
     {
-        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(stmt_, column));
-        return p ? QString::fromUtf8(p, sqlite3_column_bytes(stmt_, column)) : QString();
+        const auto *p = reinterpret_cast<const char *>(sqlite::api().column_text(stmt_, column));
+        return p ? QString::fromUtf8(p, sqlite::api().column_bytes(stmt_, column)) : QString();
     }
 
 private:
@@ -108,7 +108,7 @@ private:
 
 void exec(sqlite3 *db, const char *sql)
 {
-    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+    if (sqlite::api().exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
         fail(db);
 }
 
@@ -116,7 +116,7 @@ std::int32_t toLong(std::int64_t value) { return static_cast<std::int32_t>(value
 
 } // namespace
 
-SqliteDatabase::~SqliteDatabase() { sqlite3_close_v2(db_); }
+SqliteDatabase::~SqliteDatabase() { sqlite::close(db_); }
 
 QString SqliteDatabase::dateTimeText(const QDateTime &value)
 {
@@ -149,7 +149,7 @@ void SqliteDatabase::appendRows(std::span<const BackupRow> rows)
         }
         exec(db_, "COMMIT");
     } catch (...) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite::api().exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
 }
@@ -201,7 +201,7 @@ std::int64_t SqliteDatabase::deleteBefore(const QDateTime &cutoff, std::int64_t 
         remove.bind(2, limit);
         remove.step();
     }
-    return sqlite3_changes64(db_);
+    return sqlite::api().changes64(db_);
 }
 
 std::int64_t SqliteDatabase::count()

@@ -7,7 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <sqlite3.h>
+#include "platform/jet/SqliteLibrary.h"
 
 #include <cerrno>
 #include <cstring>
@@ -25,19 +25,19 @@ constexpr int BusyTimeoutMs = 200;
 
 [[noreturn]] void failAndClose(sqlite3 *db)
 {
-    const int number = db ? (sqlite3_extended_errcode(db) & 0xff) : SQLITE_NOMEM;
-    const QString text = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory");
-    sqlite3_close_v2(db);
+    const int number = db ? (sqlite::api().extended_errcode(db) & 0xff) : SQLITE_NOMEM;
+    const QString text = db ? QString::fromUtf8(sqlite::api().errmsg(db)) : QStringLiteral("out of memory");
+    sqlite::close(db);
     throw Error(number, text);
 }
 
 sqlite3 *openConnection(const QString &hostPath, int flags)
 {
     sqlite3 *db = nullptr;
-    if (sqlite3_open_v2(QFile::encodeName(hostPath).constData(), &db, flags, nullptr) != SQLITE_OK)
+    if (sqlite::open(QFile::encodeName(hostPath).constData(), &db, flags) != SQLITE_OK)
         failAndClose(db);
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, BusyTimeoutMs);
+    sqlite::api().extended_result_codes(db, 1);
+    sqlite::api().busy_timeout(db, BusyTimeoutMs);
     return db;
 }
 
@@ -82,9 +82,9 @@ std::unique_ptr<Database> SqliteEngine::createDatabase(const QString &windowsPat
         discard();
         throw;
     }
-    const bool made = sqlite3_exec(db, CreateSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
-    const Error error(sqlite3_extended_errcode(db) & 0xff, QString::fromUtf8(sqlite3_errmsg(db)));
-    sqlite3_close_v2(db);
+    const bool made = sqlite::api().exec(db, CreateSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const Error error(sqlite::api().extended_errcode(db) & 0xff, QString::fromUtf8(sqlite::api().errmsg(db)));
+    sqlite::close(db);
     if (!made) {
         discard();
         throw error;
@@ -111,13 +111,13 @@ std::unique_ptr<Database> SqliteEngine::openDatabase(const QString &windowsPath)
 {
     sqlite3 *db = openConnection(winpath::toHost(windowsPath), SQLITE_OPEN_READWRITE);
     sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Backup'", -1, &stmt,
+    if (sqlite::api().prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Backup'", -1, &stmt,
                            nullptr) != SQLITE_OK)
         failAndClose(db);
-    const int rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
+    const int rc = sqlite::api().step(stmt);
+    sqlite::api().finalize(stmt);
     if (rc == SQLITE_DONE) {
-        sqlite3_close_v2(db);
+        sqlite::close(db);
         throw Error(ErrTableMissing, QStringLiteral("The table 'Backup' does not exist."));
     }
     if (rc != SQLITE_ROW)
