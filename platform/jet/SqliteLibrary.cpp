@@ -58,17 +58,16 @@ void load(Library &lib)
                      find(h, "sqlite3_step", a.step) && find(h, "sqlite3_reset", a.reset) &&
                      find(h, "sqlite3_clear_bindings", a.clear_bindings) && find(h, "sqlite3_finalize", a.finalize) &&
                      find(h, "sqlite3_bind_text", a.bind_text) && find(h, "sqlite3_bind_int64", a.bind_int64) &&
-                     find(h, "sqlite3_bind_double", a.bind_double) &&
-                     find(h, "sqlite3_column_int64", a.column_int64) &&
+                     find(h, "sqlite3_bind_double", a.bind_double) && find(h, "sqlite3_column_int64", a.column_int64) &&
                      find(h, "sqlite3_column_double", a.column_double) &&
-                     find(h, "sqlite3_column_text", a.column_text) &&
-                     find(h, "sqlite3_column_bytes", a.column_bytes) && find(h, "sqlite3_changes64", a.changes64) &&
-                     find(h, "sqlite3_shutdown", a.shutdown);
+                     find(h, "sqlite3_column_text", a.column_text) && find(h, "sqlite3_column_bytes", a.column_bytes) &&
+                     find(h, "sqlite3_changes64", a.changes64) && find(h, "sqlite3_shutdown", a.shutdown);
     if (!all) {
         ::dlclose(lib.handle);
         lib.handle = nullptr;
-        throw Error(ErrEngineUnavailable,
-                    QStringLiteral("The database engine (%1) lacks a function it needs.").arg(QLatin1String(LibraryName)));
+        throw Error(
+            ErrEngineUnavailable,
+            QStringLiteral("The database engine (%1) lacks a function it needs.").arg(QLatin1String(LibraryName)));
     }
 }
 

@@ -1,7 +1,6 @@
 #include "platform/jet/database_sqlite.h"
 
 #include "platform/jet/JetError.h"
-
 #include "platform/jet/SqliteLibrary.h"
 
 #include <optional>

@@ -2,12 +2,11 @@
 
 #include "platform/files/Paths.h"
 #include "platform/jet/JetError.h"
+#include "platform/jet/SqliteLibrary.h"
 #include "platform/jet/database_sqlite.h"
 
 #include <QFile>
 #include <QFileInfo>
-
-#include "platform/jet/SqliteLibrary.h"
 
 #include <cerrno>
 #include <cstring>
@@ -112,7 +111,7 @@ std::unique_ptr<Database> SqliteEngine::openDatabase(const QString &windowsPath)
     sqlite3 *db = openConnection(winpath::toHost(windowsPath), SQLITE_OPEN_READWRITE);
     sqlite3_stmt *stmt = nullptr;
     if (sqlite::api().prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Backup'", -1, &stmt,
-                           nullptr) != SQLITE_OK)
+                                 nullptr) != SQLITE_OK)
         failAndClose(db);
     const int rc = sqlite::api().step(stmt);
     sqlite::api().finalize(stmt);
