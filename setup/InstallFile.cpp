@@ -1,6 +1,6 @@
 #include "common/VersionLargerThan.h"
-#include "platform/files/WriteAll.h"
 #include "platform/files/Paths.h"
+#include "platform/files/WriteAll.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Runtime.h"
 #include "setup/Module1.h"

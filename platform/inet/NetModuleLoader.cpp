@@ -1,4 +1,5 @@
 #include "platform/inet/NetModule.h"
+
 #include "platform/files/WriteAll.h"
 
 #include <dlfcn.h>

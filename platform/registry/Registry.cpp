@@ -1,7 +1,7 @@
 #include "platform/registry/Registry.h"
-#include "platform/files/WriteAll.h"
 
 #include "platform/files/Root.h"
+#include "platform/files/WriteAll.h"
 #include "platform/registry/Hive.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "monitor/windows/main/TrayIconPainter.h"
-#include "platform/files/WriteAll.h"
 
 #include "monitor/windows/main/PictureBox.h"
 #include "platform/files/Paths.h"
+#include "platform/files/WriteAll.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Runtime.h"
 
