@@ -60,6 +60,28 @@ void pushThroughLoopback(std::size_t bytes)
     ::close(server);
 }
 
+// The loopback's received and sent byte totals, as the kernel counts them.
+struct Totals {
+    double received = 0;
+    double sent = 0;
+};
+
+Totals loopbackTotals()
+{
+    QFile table(QStringLiteral("/proc/net/dev"));
+    if (!table.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : table.readAll().split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon < 0 || line.left(colon).trimmed() != "lo")
+            continue;
+        const QList<QByteArray> fields = line.mid(colon + 1).simplified().split(' ');
+        if (fields.size() > 8)
+            return {fields[0].toDouble(), fields[8].toDouble()};
+    }
+    return {};
+}
+
 class LiveSampling : public ::testing::TestWithParam<bool> {
 protected:
     void TearDown() override { form.reset(); }
@@ -93,19 +115,34 @@ TEST_P(LiveSampling, LoopbackTransferShowsInTheLabelsAndTheHistory)
     ASSERT_EQ(loopback, m.WatchingIP);
     form->store().CleanDatabase();
 
+    // Other programs (and tests running beside this one) may use the
+    // loopback too: the counters are read around each sample, so that what
+    // the monitor saw is known to lie between two bounds.
+    const Totals beforeBaseline = loopbackTotals();
     form->Timer1_Timer(); // baseline
+    const Totals afterBaseline = loopbackTotals();
     EXPECT_EQ(0, m.SaveArray.at(1, 1));
     constexpr std::size_t kBytes = 24 << 20;
     pushThroughLoopback(kBytes);
+    const Totals beforeSample = loopbackTotals();
     form->Timer1_Timer();
+    const Totals afterSample = loopbackTotals();
 
     const double factor = m.SavePerSecondArray[2];
-    const double expected = kBytes / 1024.0 * factor * (bytesMode ? 1 : 8);
+    const double scale = factor * (bytesMode ? 1 : 8) / 1024.0;
+    // Within these, and at least the bytes pushed (the text rounds to 0.1).
+    const auto expectWithin = [&](double value, double Totals::*counter, const std::string &what) {
+        const double least = (beforeSample.*counter - afterBaseline.*counter) * scale;
+        const double most = (afterSample.*counter - beforeBaseline.*counter) * scale;
+        EXPECT_GE(least, kBytes * scale) << what;
+        EXPECT_GE(value, least - 0.1) << what;
+        EXPECT_LE(value, most + 0.1) << what;
+    };
     const double shown = vb::Val(form->lblCurrentDnldValue->text());
-    EXPECT_NEAR(expected, shown, expected * 0.03) << form->lblCurrentDnldValue->text().toStdString();
+    expectWithin(shown, &Totals::received, form->lblCurrentDnldValue->text().toStdString());
     EXPECT_TRUE(form->lblCurrentDnldValue->text().endsWith(bytesMode ? " KBps" : " Kbps"));
     // Everything crossing the loopback interface is both received and sent.
-    EXPECT_NEAR(expected, vb::Val(form->lblCurrentUpldValue->text()), expected * 0.03);
+    expectWithin(vb::Val(form->lblCurrentUpldValue->text()), &Totals::sent, "upload");
 
     // The second sample filled the buffer: it is in the text store now.
     EXPECT_EQ(0, form->SampleCount);
@@ -115,7 +152,7 @@ TEST_P(LiveSampling, LoopbackTransferShowsInTheLabelsAndTheHistory)
     ASSERT_GE(lines.size(), 3);
     const QList<QByteArray> fields = lines[2].trimmed().split(',');
     ASSERT_EQ(5, fields.size()) << lines[2].constData();
-    EXPECT_NEAR(expected, fields[2].toDouble(), expected * 0.03) << lines[1].constData() << " / " << lines[2].constData();
+    EXPECT_NEAR(shown, fields[2].toDouble(), 1.0) << lines[1].constData() << " / " << lines[2].constData();
 }
 
 INSTANTIATE_TEST_SUITE_P(BitsAndBytes, LiveSampling, ::testing::Values(false, true));
