@@ -130,13 +130,15 @@ TEST_P(LiveSampling, LoopbackTransferShowsInTheLabelsAndTheHistory)
 
     const double factor = m.SavePerSecondArray[2];
     const double scale = factor * (bytesMode ? 1 : 8) / 1024.0;
-    // Within these, and at least the bytes pushed (the text rounds to 0.1).
+    // Within these, and at least the bytes pushed. The text rounds to 0.1,
+    // and the monitor's sampling factor is single precision.
     const auto expectWithin = [&](double value, double Totals::*counter, const std::string &what) {
         const double least = (beforeSample.*counter - afterBaseline.*counter) * scale;
         const double most = (afterSample.*counter - beforeBaseline.*counter) * scale;
+        const double slack = 0.1 + most * 1e-5;
         EXPECT_GE(least, kBytes * scale) << what;
-        EXPECT_GE(value, least - 0.1) << what;
-        EXPECT_LE(value, most + 0.1) << what;
+        EXPECT_GE(value, least - slack) << what;
+        EXPECT_LE(value, most + slack) << what;
     };
     const double shown = vb::Val(form->lblCurrentDnldValue->text());
     expectWithin(shown, &Totals::received, form->lblCurrentDnldValue->text().toStdString());
