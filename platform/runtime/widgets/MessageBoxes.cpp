@@ -53,7 +53,13 @@ public:
 
         QMessageBox box;
         box.setWindowTitle(request.title);
-        box.setText(request.prompt);
+        // A prompt is text, whatever it holds: a server's status line or a
+        // file name must never be taken for markup (bold text, live links).
+        // Line breaks are CR LF or CR alone, as the programs write them.
+        box.setTextFormat(Qt::PlainText);
+        QString text = request.prompt;
+        text.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(u'\r', u'\n');
+        box.setText(text);
         switch (request.buttons & 0xF0) {
         case vbCritical: box.setIcon(QMessageBox::Critical); break;
         case vbQuestion: box.setIcon(QMessageBox::Question); break;

@@ -4,6 +4,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -25,7 +26,7 @@ protected:
     void TearDown() override { vb::MessageBoxService::setReal(nullptr); }
 
     // Shows the box and lets act close it once it is open; returns the answer.
-    int show(int style, const std::function<void(QMessageBox &)> &act)
+    int show(int style, const std::function<void(QMessageBox &)> &act, const QString &prompt = "Save the changes?")
     {
         QTimer::singleShot(0, [&] {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -38,9 +39,13 @@ protected:
             seen.icon = box->icon();
             seen.text = box->text();
             seen.title = box->windowTitle();
+            if (const auto *label = box->findChild<QLabel *>("qt_msgbox_label")) {
+                seen.labelFormat = label->textFormat();
+                seen.labelText = label->text();
+            }
             act(*box);
         });
-        return vb::MsgBox("Save the changes?", style, "Vantrel");
+        return vb::MsgBox(prompt, style, "Vantrel");
     }
 
     struct Seen {
@@ -49,6 +54,8 @@ protected:
         QMessageBox::Icon icon = QMessageBox::NoIcon;
         QString text;
         QString title;
+        Qt::TextFormat labelFormat = Qt::AutoText;
+        QString labelText;
     } seen;
 };
 
@@ -100,4 +107,16 @@ TEST_F(MessageBoxes, IconFollowsTheStyleAndEscapeOrRejectCancels)
     EXPECT_EQ(QMessageBox::Critical, seen.icon);
     EXPECT_EQ(vb::vbCancel, show(vb::vbRetryCancel + vb::vbInformation, [](QMessageBox &box) { box.reject(); }));
     EXPECT_EQ(QMessageBox::Information, seen.icon);
+}
+
+TEST_F(MessageBoxes, ShowTheirTextAsPlainTextWithItsLineBreaks)
+{
+    // A server's status line that holds markup, with the CR line breaks the
+    // programs write: shown as the characters it holds, on its own lines.
+    const QString prompt =
+        "The server returned the following response:\r\r<b>500</b> <a href=\"http://127.0.0.1/\">here</a>\r\nend";
+    EXPECT_EQ(vb::vbOK, show(vb::vbOKOnly, [](QMessageBox &box) { click(box, QMessageBox::Ok); }, prompt));
+    EXPECT_EQ(Qt::PlainText, seen.labelFormat);
+    EXPECT_EQ("The server returned the following response:\n\n<b>500</b> <a href=\"http://127.0.0.1/\">here</a>\nend",
+              seen.labelText);
 }
