@@ -294,6 +294,25 @@ TEST_F(FloatingTest, ToolTipsShowOverTheInactiveWindowAndFollowTheValue)
     }
 }
 
+TEST_F(FloatingTest, EveryTickReshapesTheWindow)
+{
+    form->Show();
+    // A tick sets all three values between its yields, and the window takes
+    // its new shape once the tick is over; every tick must get there.
+    for (const std::array<int, 3> &values :
+         {std::array<int, 3>{50, 100, 0}, {10, 20, 30}, {90, 0, 60}, {0, 0, 0}, {100, 5, 70}}) {
+        {
+            vb::CheapYields tick;
+            setValues(values[0], values[1], values[2]);
+            vb::DoEvents();
+        }
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(form->Bargraph1(int(i))->Value(), values[i]);
+        EXPECT_TRUE(SameRegion(windowRegionOf(form.get()), visibleParts(*form)))
+            << values[0] << " " << values[1] << " " << values[2];
+    }
+}
+
 TEST_F(FloatingTest, FirstShowStandsLeftOfTheMainWindowAndADragIsKept)
 {
     form->Show();
