@@ -15,10 +15,12 @@
 #include "platform/runtime/widgets/MousePointer.h"
 #include "platform/runtime/widgets/Screen.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QToolTip>
 #include <QWindow>
 
 #include <algorithm>
@@ -62,6 +64,9 @@ frmFloating::frmFloating(const Module1::Globals &globals, std::function<MainForm
 {
     setObjectName("frmFloating");
     setWindowTitle("Floating Bars");
+    // The bars stand beside whatever the user works in, so this window is
+    // seldom the active one: its tooltips show on hover all the same.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
 
     client_ = new QWidget(this);
     client_->setObjectName("Client");
@@ -322,15 +327,39 @@ void frmFloating::Bargraph1_Change(std::int16_t Index)
     if (Index < 0 || Index > 2)
         return;
     Bargraph *meter = meters_[std::size_t(Index)];
+    Transparent *symbol = symbols_[std::size_t(Index)];
+    const QString before = meter->toolTip();
     const QString text = MeterToolTip(Index, meter->Value(), globals_.PingTranslate);
     meter->setToolTipText(text);
     // The meter's own tooltip sits on its first bar only; as the container's
     // tooltip it shows over every bar.
     meter->setToolTip(text);
-    symbols_[std::size_t(Index)]->setToolTip(text);
+    symbol->setToolTip(text);
+    if (text != before)
+        followShownTip(before, {meter, symbol});
     // Drawn on the old scale first, so a value above Max lights every bar.
     if (meter->Value() > meter->Max())
         meter->setMax(meter->Value());
+}
+
+void frmFloating::followShownTip(const QString &before, std::initializer_list<const QWidget *> owners)
+{
+    // A shown tooltip keeps the text it appeared with. The texts of the three
+    // meters differ in their labels, so a tip that shows the old text is this
+    // meter's, shown by whichever of its widgets is under the mouse.
+    if (!QToolTip::isVisible() || QToolTip::text() != before)
+        return;
+    const QPoint pos = QCursor::pos();
+    for (QWidget *widget = QApplication::widgetAt(pos); widget && widget != this; widget = widget->parentWidget()) {
+        if (widget->toolTip().isEmpty())
+            continue;
+        for (const QWidget *owner : owners)
+            if (widget == owner || owner->isAncestorOf(widget)) {
+                QToolTip::showText(pos, widget->toolTip(), widget);
+                return;
+            }
+        return;
+    }
 }
 
 void frmFloating::relight()

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 class Bargraph;
 class Transparent;
@@ -109,6 +110,9 @@ private:
 
     void designControls();
     bool makeClear();
+    // A tooltip that shows a meter's old text (before) over one of owners
+    // takes the text that widget has now.
+    void followShownTip(const QString &before, std::initializer_list<const QWidget *> owners);
     // Sets every meter's value again, so that each lights and reshapes the window.
     void relight();
     void setMeterHeights();

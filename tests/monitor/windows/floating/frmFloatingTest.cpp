@@ -14,10 +14,15 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDeadlineTimer>
 #include <QMouseEvent>
+#include <QThread>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -70,6 +75,20 @@ void sendMouse(QWidget *target, QEvent::Type type, QPoint local, QPoint global, 
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent event(type, QPointF(local), QPointF(global), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
+}
+
+// Lets events run until done() holds; false when it does not within a bound
+// that only a lost event reaches.
+bool waitFor(const std::function<bool()> &done)
+{
+    const QDeadlineTimer deadline(5000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        QThread::msleep(5);
+    }
+    return true;
 }
 
 QString stored(const QString &name) { return ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), name, "<none>"); }
@@ -226,6 +245,72 @@ TEST_F(FloatingTest, ToolTipTexts)
     form->Bargraph1(0)->setValue(1234);
     EXPECT_EQ(form->Transparent1(0)->toolTip(), "Download = 1234 KBps");
     EXPECT_EQ(form->Transparent1(1)->toolTip(), "") << "only the changed meter's texts";
+}
+
+TEST_F(FloatingTest, ToolTipsShowOverTheInactiveWindowAndFollowTheValue)
+{
+    form->Show();
+    // The user works in another window, away from the bars.
+    QWidget other;
+    other.setGeometry(0, 0, 120, 80);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &other; }));
+    ASSERT_FALSE(form->geometry().intersects(other.frameGeometry()));
+    ASSERT_FALSE(form->isActiveWindow());
+
+    struct Case {
+        int index;
+        bool overSymbol;
+        std::int32_t first;
+        std::int32_t next;
+        const char *firstText;
+        const char *nextText;
+    };
+    for (const Case &c : {Case{0, false, 50, 40, "Download = 50 KBps", "Download = 40 KBps"},
+                          Case{2, true, 30, 31, "Ping = 30 mSec", "Ping = 31 mSec"}}) {
+        SCOPED_TRACE(c.firstText);
+        form->Bargraph1(c.index)->setValue(c.first);
+        // Over the symbol's own shape, or over the lowest bar, which stays lit at both values.
+        QPoint over = form->Bargraph1(c.index)->Label1(59)->mapToGlobal(QPoint(1, 1));
+        if (c.overSymbol) {
+            Transparent *symbol = form->Transparent1(c.index);
+            ASSERT_FALSE(symbol->mask().isEmpty());
+            over = symbol->mapToGlobal(symbol->mask().begin()->center());
+        }
+        QCursor::setPos(over);
+        ASSERT_TRUE(waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == c.firstText; }))
+            << "shown: " << QToolTip::isVisible() << " " << QToolTip::text().toStdString();
+
+        // The next tick's value reaches the text that is showing.
+        {
+            vb::CheapYields tick;
+            form->Bargraph1(c.index)->setValue(c.next);
+        }
+        EXPECT_TRUE(waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == c.nextText; }))
+            << "shown: " << QToolTip::isVisible() << " " << QToolTip::text().toStdString();
+        EXPECT_EQ(QApplication::activeWindow(), &other);
+        QToolTip::hideText();
+    }
+}
+
+TEST_F(FloatingTest, EveryTickReshapesTheWindow)
+{
+    form->Show();
+    // A tick sets all three values between its yields, and the window takes
+    // its new shape once the tick is over; every tick must get there.
+    for (const std::array<int, 3> &values :
+         {std::array<int, 3>{50, 100, 0}, {10, 20, 30}, {90, 0, 60}, {0, 0, 0}, {100, 5, 70}}) {
+        {
+            vb::CheapYields tick;
+            setValues(values[0], values[1], values[2]);
+            vb::DoEvents();
+        }
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(form->Bargraph1(int(i))->Value(), values[i]);
+        EXPECT_TRUE(SameRegion(windowRegionOf(form.get()), visibleParts(*form)))
+            << values[0] << " " << values[1] << " " << values[2];
+    }
 }
 
 TEST_F(FloatingTest, FirstShowStandsLeftOfTheMainWindowAndADragIsKept)
