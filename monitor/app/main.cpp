@@ -19,8 +19,9 @@ int main(int argc, char **argv)
     // process; a fixed threshold hands every one of them back when it is freed.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     // A replaced program file that was in use during an update takes its
-    // place now, before this program's files are opened by anyone.
-    winfile::RunPendingMoves();
+    // place now, before this program's files are opened by anyone; when it is
+    // this program's own file, the new program starts here instead.
+    winfile::RunPendingMovesAtStart(argv);
     QApplication app(argc, argv);
     vb::installMessageBoxes();
     app.setQuitOnLastWindowClosed(false); // the program lives on in the notification area

@@ -1,16 +1,27 @@
 #include "platform/files/PendingMoves.h"
 
 #include "platform/files/Paths.h"
+#include "platform/files/ProgramFile.h"
+#include "platform/files/RegularFile.h"
 #include "platform/files/Root.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 namespace winfile {
 
@@ -21,28 +32,70 @@ namespace {
 // replace an existing file (an empty line: delete the file).
 QString listFile() { return vb::platformRoot() + "/PendingFileRenameOperations"; }
 
+// The largest list taken in. A list holds a few lines per file an
+// installation replaces; anything near this size was not written by one, and
+// reading it whole would hold up the program's start.
+constexpr qint64 kMaxListBytes = 1 << 20;
+
+// Says once per process why the list, or its lock, is left alone. Nothing at
+// its path is touched: it was put there by someone, and may be theirs.
+void reportUnusable(const QString &path, const QByteArray &why)
+{
+    static bool reported = false;
+    if (std::exchange(reported, true))
+        return;
+    std::fprintf(stderr,
+                 "%s: %s; file moves waiting for a restart are neither carried out nor recorded until it is "
+                 "moved away\n",
+                 QFile::encodeName(path).constData(), why.constData());
+}
+
+// Held while the list is read and written, by this process and any other.
 class ListLock {
 public:
-    ListLock() : lock_(listFile() + ".lock")
+    ListLock()
     {
         QDir().mkpath(vb::platformRoot());
-        lock_.setStaleLockTime(30000);
-        locked_ = lock_.lock();
+        const QString path = listFile() + ".lock";
+        QByteArray why;
+        fd_ = hostio::openRegular(QFile::encodeName(path), O_RDWR | O_CREAT, 0600, &why);
+        if (fd_ < 0) {
+            reportUnusable(path, why);
+            return;
+        }
+        int rc;
+        while ((rc = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            ::close(fd_);
+            fd_ = -1;
+        }
     }
-    bool locked() const { return locked_; }
+    ~ListLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_); // releases the lock
+    }
+    ListLock(const ListLock &) = delete;
+    ListLock &operator=(const ListLock &) = delete;
+    bool locked() const { return fd_ >= 0; }
 
 private:
-    QLockFile lock_;
-    bool locked_ = false;
+    int fd_ = -1;
 };
 
-QList<PendingMove> readList()
+// The list, empty when there is none; nothing when what stands at its path
+// cannot be a list (a named pipe, a folder, a device, a file far too large)
+// or cannot be read.
+std::optional<QList<PendingMove>> readList()
 {
+    const hostio::RegularRead read = hostio::readRegular(QFile::encodeName(listFile()), kMaxListBytes);
+    if (read.result == hostio::RegularRead::Refused) {
+        reportUnusable(listFile(), read.why);
+        return std::nullopt;
+    }
     QList<PendingMove> moves;
-    QFile file(listFile());
-    if (!file.open(QIODevice::ReadOnly))
-        return moves;
-    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n');
+    const QStringList lines = QString::fromUtf8(read.bytes).split('\n');
     for (qsizetype i = 0; i + 1 < lines.size(); i += 2) {
         PendingMove move;
         move.From = lines.at(i);
@@ -109,27 +162,64 @@ bool carryOut(const PendingMove &move)
     return copyOver(from, to) && QFile::remove(from);
 }
 
+// Carries out the list; cleared tells whether the list is gone afterwards,
+// so that no later start can carry the same moves out again.
+int runMoves(bool &cleared)
+{
+    cleared = false;
+    struct stat st {};
+    if (::stat(QFile::encodeName(listFile()).constData(), &st) != 0)
+        return 0;
+    ListLock lock;
+    if (!lock.locked())
+        return 0;
+    const std::optional<QList<PendingMove>> moves = readList();
+    if (!moves)
+        return 0;
+    int done = 0;
+    for (const PendingMove &move : *moves)
+        done += carryOut(move) ? 1 : 0;
+    cleared = writeList({});
+    return done;
+}
+
 } // namespace
 
 QList<PendingMove> PendingMoves()
 {
     ListLock lock;
-    return readList();
+    return readList().value_or(QList<PendingMove>());
 }
 
 int RunPendingMoves()
 {
-    if (!QFileInfo::exists(listFile()))
-        return 0;
-    ListLock lock;
-    if (!lock.locked())
-        return 0;
-    const QList<PendingMove> moves = readList();
-    int done = 0;
-    for (const PendingMove &move : moves)
-        done += carryOut(move) ? 1 : 0;
-    writeList({});
-    return done;
+    bool cleared = false;
+    return runMoves(cleared);
+}
+
+void RunPendingMovesAtStart(char **argv)
+{
+    // The file this process runs, known by its identity, which a rename over
+    // its name does not change.
+    const QString program = runningProgramFile();
+    struct stat running {};
+    const bool known = !program.isEmpty() && ::stat("/proc/self/exe", &running) == 0;
+    bool cleared = false;
+    runMoves(cleared);
+    if (!known || !cleared || !argv || !argv[0])
+        return;
+    const QByteArray path = QFile::encodeName(program);
+    struct stat now {};
+    if (::stat(path.constData(), &now) != 0 || !S_ISREG(now.st_mode) ||
+        (now.st_dev == running.st_dev && now.st_ino == running.st_ino))
+        return;
+    // The moves replaced this very program: what starts now is the new one,
+    // from its own folder, with the same arguments and the same process. The
+    // list is gone, so the new program's own pass finds nothing to repeat.
+    std::fflush(nullptr);
+    ::execv(path.constData(), argv);
+    std::fprintf(stderr, "%s: the replaced program cannot be started (%s); the one that was replaced runs on\n",
+                 path.constData(), std::strerror(errno));
 }
 
 } // namespace winfile
@@ -151,9 +241,11 @@ int MoveFileExA(const char *lpExistingFileName, const char *lpNewFileName, DWORD
         winfile::ListLock lock;
         if (!lock.locked())
             return 0;
-        QList<winfile::PendingMove> moves = winfile::readList();
-        moves.append(move);
-        return winfile::writeList(moves) ? 1 : 0;
+        std::optional<QList<winfile::PendingMove>> moves = winfile::readList();
+        if (!moves)
+            return 0;
+        moves->append(move);
+        return winfile::writeList(*moves) ? 1 : 0;
     }
     return winfile::carryOut(move) ? 1 : 0;
 }

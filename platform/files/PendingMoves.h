@@ -32,7 +32,18 @@ QList<PendingMove> PendingMoves();
 // Carries out every pending move in order and empties the list; a move that
 // fails is dropped, as the system does at boot. A replaced program that is
 // still running keeps running from its old file. Returns the number of moves
-// done. Safe to call from two processes at once: the list is locked.
+// done. Safe to call from two processes at once: the list is locked. What is
+// not a list (a named pipe, a folder, a device, a file of more than a
+// megabyte) is left alone: nothing is carried out, and MoveFileExA records
+// nothing, until it is moved away.
 int RunPendingMoves();
+
+// The same pass as a program's start, before it opens anything else. When the
+// moves replace the running program's own file, the new file is run in this
+// process's place with the same arguments (argv as main received it), so that
+// the start runs the program now installed: its version, its folder, its
+// instance. Returns when the program's file stays as it was, or when the new
+// file cannot be started (the old program then runs on).
+void RunPendingMovesAtStart(char **argv);
 
 } // namespace winfile

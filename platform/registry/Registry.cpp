@@ -1,5 +1,6 @@
 #include "platform/registry/Registry.h"
 
+#include "platform/files/RegularFile.h"
 #include "platform/files/Root.h"
 #include "platform/files/WriteAll.h"
 #include "platform/registry/Hive.h"
@@ -149,20 +150,6 @@ private:
     int error_ = 0;
 };
 
-// What stands in a hive file's place when it is not a file.
-const char *kindOf(mode_t mode)
-{
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a named pipe";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a file";
-}
-
 // A hive read from its file, or why it could not be.
 struct HiveRead {
     int fd = -1; // left open on success
@@ -191,7 +178,7 @@ HiveRead readAll(const QByteArray &path)
     if (::fstat(read.fd, &st) != 0)
         return fail(ERROR_ACCESS_DENIED, QByteArray("cannot be read: ") + std::strerror(errno));
     if (!S_ISREG(st.st_mode))
-        return fail(ERROR_BADDB, QByteArray("is ") + kindOf(st.st_mode) + ", not a registry file");
+        return fail(ERROR_BADDB, QByteArray("is ") + hostio::kindOf(st.st_mode) + ", not a registry file");
     read.signature = signatureOf(st);
     char buffer[65536];
     for (;;) {
@@ -338,7 +325,7 @@ LONG withHive(HKEY root, Op op, HiveUse use = HiveUse::Write)
     } else if (!S_ISREG(now.st_mode)) {
         // Checked before any open: opening a named pipe can wait for ever,
         // and reading a device such as /dev/zero never ends.
-        return unusable(ERROR_BADDB, path, QByteArray("is ") + kindOf(now.st_mode) + ", not a registry file");
+        return unusable(ERROR_BADDB, path, QByteArray("is ") + hostio::kindOf(now.st_mode) + ", not a registry file");
     } else if (!hive.valid || !(hive.signature == signatureOf(now))) {
         hive.forget();
         HiveRead read = readAll(path);

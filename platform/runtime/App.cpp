@@ -1,6 +1,7 @@
 #include "platform/runtime/App.h"
 
 #include "platform/files/Paths.h"
+#include "platform/files/ProgramFile.h"
 #include "platform/files/Root.h"
 #include "platform/runtime/VersionInfo.h"
 
@@ -33,12 +34,8 @@ AppState &state()
 QString hostExecutable()
 {
     AppState &s = state();
-    if (s.hostExecutable.isEmpty()) {
-        QString path = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
-        if (path.isEmpty())
-            path = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
-        s.hostExecutable = path;
-    }
+    if (s.hostExecutable.isEmpty())
+        s.hostExecutable = winfile::runningProgramFile();
     return s.hostExecutable;
 }
 

@@ -1,3 +1,4 @@
+#include "platform/files/PendingMoves.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/widgets/MessageBoxes.h"
 #include "setup/frmWizard.h"
@@ -6,6 +7,9 @@
 
 int main(int argc, char **argv)
 {
+    // This system's restart: replacements that waited for it happen before
+    // anything is opened, and a replaced setup program starts anew as itself.
+    winfile::RunPendingMovesAtStart(argv);
     vb::setCommandLine(argc, argv);
     QApplication app(argc, argv);
     vb::installMessageBoxes();

@@ -3,6 +3,7 @@
 #include "common/FullRegistry.h"
 #include "common/Maker.h"
 #include "platform/files/Paths.h"
+#include "platform/files/PendingMoves.h"
 #include "platform/registry/Registry.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Runtime.h"
@@ -26,6 +27,9 @@
 #include <functional>
 #include <memory>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 const QString kSettings = "Software\\Kelmora\\Vantrel\\Settings";
@@ -45,6 +49,32 @@ bool waitFor(const std::function<bool()> &condition, int milliseconds)
 }
 
 using setuptests::keyExists;
+
+// The file a running process runs, as the system names it (a file that is no
+// longer under its name ends in " (deleted)").
+QString runningFile(const QProcess &process)
+{
+    char buffer[4096];
+    const QByteArray link = "/proc/" + QByteArray::number(process.processId()) + "/exe";
+    const ssize_t n = ::readlink(link.constData(), buffer, sizeof buffer);
+    return n > 0 ? QFile::decodeName(QByteArray(buffer, qsizetype(n))) : QString();
+}
+
+bool isNamedPipe(const QString &path)
+{
+    struct stat st {};
+    return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// A copy of a built program in a folder of the test's own.
+QString copyProgram(const QString &built, const QString &copy)
+{
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    QFile::remove(copy);
+    QFile::copy(built, copy);
+    QFile::setPermissions(copy, QFile::permissions(built) | QFile::WriteOwner);
+    return copy;
+}
 
 class EndToEnd : public ::testing::Test {
 protected:
@@ -236,4 +266,113 @@ TEST_F(EndToEnd, InstallingOverTheRunningMonitorReplacesItAtTheNextStart)
     WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "False");
     startEntry(second, host(programs() + "\\Vantrel\\Vantrel.lnk"));
     EXPECT_EQ(second.state(), QProcess::Running);
+}
+
+TEST_F(EndToEnd, InstallingOverTheRunningMonitorRunsTheNewVersionFromItsFolderAtItsNextStart)
+{
+    auto installer = install();
+    finish(*installer);
+    installer.reset();
+    const QString entry = host(programs() + "\\Vantrel\\Vantrel.lnk");
+    startEntry(monitor, entry);
+
+    stagePayload("\n-- a newer build --\n");
+    const QByteArray newer = testsupport::readFile(pkg + "/Vantrel");
+    auto again = install();
+    finish(*again);
+    again.reset();
+    ASSERT_FALSE(winfile::PendingMoves().isEmpty()) << "the running monitor's file waits for the next start";
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "True");
+    ASSERT_TRUE(monitor.waitForFinished(20000));
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "False");
+
+    // Started from a terminal in the user's home, the monitor's start carries
+    // out the replacement of its own file and runs the program now installed.
+    const QString home = testsupport::tempDir() + "/home";
+    const QString installed = host("C:\\Program Files\\Vantrel\\Vantrel.exe");
+    second.setWorkingDirectory(home);
+    startEntry(second, entry);
+    EXPECT_TRUE(winfile::PendingMoves().isEmpty());
+    EXPECT_EQ(testsupport::readFile(installed), newer);
+    EXPECT_EQ(runningFile(second).toStdString(), installed.toStdString());
+    for (const char *stray : {"Vantrel.mdb", "Vantrel.csv", "Temp.ico"})
+        EXPECT_FALSE(QFileInfo::exists(home + '/' + stray)) << stray;
+
+    // It holds the program's one instance lock: another start ends at once.
+    QProcess third;
+    third.setWorkingDirectory(home);
+    third.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    third.start(installed, QStringList());
+    ASSERT_TRUE(third.waitForFinished(20000));
+    EXPECT_EQ(third.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_EQ(second.state(), QProcess::Running);
+}
+
+// The setup's own start runs the same pass: a setup replaced by it is the new
+// setup, in the same process and with the same arguments.
+TEST(ProgramStart, ASetupReplacedAtItsStartRunsAsTheNewOne)
+{
+    const QString program = copyProgram(SETUP_EXE, testsupport::tempDir() + "/pkg/setup");
+    // The newer setup tells how it was started.
+    const QString newer = testsupport::writeFile(program + ".new", "#!/bin/sh\necho \"$$ $*\" > \"$0.ran\"\n");
+    QFile::setPermissions(newer, QFile::permissions(newer) | QFile::ExeOwner);
+    ASSERT_EQ(1, MoveFileExA(winpath::fromHost(newer).toLocal8Bit().constData(),
+                             winpath::fromHost(program).toLocal8Bit().constData(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT));
+    QProcess started;
+    started.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    started.start(program, {"/Rename", "two words"});
+    ASSERT_TRUE(started.waitForStarted());
+    const qint64 pid = started.processId();
+    ASSERT_TRUE(started.waitForFinished(20000));
+    EXPECT_EQ(testsupport::readFile(program + ".ran").toStdString(), std::to_string(pid) + " /Rename two words\n");
+    EXPECT_TRUE(winfile::PendingMoves().isEmpty());
+}
+
+// A named pipe at the list of moves, or at its lock, waits for a writer that
+// never comes: both programs pass it by at once and leave it where it is.
+TEST(ProgramStart, ANamedPipeAtThePendingMovesHoldsNeitherProgram)
+{
+    const QString folder = testsupport::tempDir() + "/prog";
+    const QString setupProgram = copyProgram(SETUP_EXE, folder + "/setup");
+    const QString monitorProgram = copyProgram(VANTREL_EXE, folder + "/Vantrel");
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "AutoUpdate", "0");
+    for (const char *page : {"VersionCheck", "Download", "HomePage"})
+        WriteRegistry(HKEY_CURRENT_USER, Maker::Key(), page, "http://127.0.0.1:9/");
+    const QString list = testsupport::platformRoot() + "/PendingFileRenameOperations";
+    for (const QString &pipe : {list, list + ".lock"}) {
+        SCOPED_TRACE(pipe.toStdString());
+        QFile::remove(list);
+        QFile::remove(list + ".lock");
+        // A move waits in a list of its own when the pipe is at the lock.
+        testsupport::writeFile(folder + "/help.htm", "old");
+        const QString newer = testsupport::writeFile(folder + "/help.new", "new");
+        if (pipe != list) {
+            ASSERT_EQ(1, MoveFileExA(winpath::fromHost(newer).toLocal8Bit().constData(),
+                                     winpath::fromHost(folder + "/help.htm").toLocal8Bit().constData(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT));
+        }
+        QFile::remove(pipe);
+        ASSERT_EQ(0, ::mkfifo(QFile::encodeName(pipe).constData(), 0600));
+
+        QProcess setupProcess;
+        setupProcess.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        setupProcess.start(setupProgram, {"/Rename"});
+        ASSERT_TRUE(setupProcess.waitForFinished(10000)) << "the setup is held at its start";
+        EXPECT_EQ(setupProcess.exitCode(), 0);
+
+        QProcess monitorProcess;
+        monitorProcess.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        const QString icon = folder + "/Temp.ico";
+        QFile::remove(icon);
+        monitorProcess.start(monitorProgram, QStringList());
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(icon); }, 20000)) << "the monitor is held at its start";
+        monitorProcess.terminate();
+        ASSERT_TRUE(monitorProcess.waitForFinished(15000));
+        EXPECT_EQ(monitorProcess.exitCode(), 0);
+
+        EXPECT_TRUE(isNamedPipe(pipe));
+        EXPECT_EQ(testsupport::readFile(folder + "/help.htm"), "old") << "moved without the list's lock";
+    }
 }

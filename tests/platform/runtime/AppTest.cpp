@@ -1,4 +1,5 @@
 #include "platform/runtime/App.h"
+#include "platform/files/Paths.h"
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Service.h"
 #include "platform/runtime/Timer.h"
@@ -6,8 +7,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
 
+#include <cstdio>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -22,6 +27,35 @@ TEST(App, IdentityComesFromTheEmbeddedVersionInformation)
     EXPECT_EQ(vb::App::Major(), fromFile.number("Major"));
     const QString plain = testsupport::writeFile(testsupport::tempDir() + "/plain.bin", "no record here");
     EXPECT_TRUE(vb::VersionInfo::fromFile(plain).isEmpty());
+}
+
+// A program whose file was replaced under it (an update carried out while it
+// ran) still lives in its folder under its name: never in the current folder,
+// never nameless.
+TEST(App, ProgramReplacedWhileItRunsKeepsItsFolderAndName)
+{
+    const QString folder = testsupport::tempDir() + "/installed";
+    QDir().mkpath(folder);
+    const QString program = folder + "/Monitor";
+    ASSERT_TRUE(QFile::copy(APP_PROBE, program));
+    QFile::setPermissions(program, QFile::permissions(APP_PROBE));
+    QProcess child;
+    child.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    child.setWorkingDirectory(testsupport::tempDir());
+    child.start(program, QStringList());
+    ASSERT_TRUE(child.waitForStarted());
+    QByteArray output;
+    while (!output.contains("ready\n") && child.waitForReadyRead(20000))
+        output += child.readAllStandardOutput();
+    ASSERT_TRUE(output.contains("ready\n")) << output.toStdString();
+
+    const QString newer = testsupport::writeFile(folder + "/Monitor.new", "a newer build");
+    ASSERT_EQ(0, std::rename(QFile::encodeName(newer).constData(), QFile::encodeName(program).constData()));
+    child.write("go\n");
+    ASSERT_TRUE(child.waitForFinished(20000));
+    output += child.readAllStandardOutput();
+    EXPECT_TRUE(output.contains(("Path=" + winpath::fromHost(folder) + "\n").toUtf8())) << output.toStdString();
+    EXPECT_TRUE(output.contains("EXEName=Monitor\n")) << output.toStdString();
 }
 
 TEST(MsgBox, GoesThroughTheServiceWithTheApplicationTitle)

@@ -1,6 +1,7 @@
 #include "common/FullRegistry.h"
 #include "common/Maker.h"
 #include "platform/files/Paths.h"
+#include "platform/files/PendingMoves.h"
 #include "platform/registry/Registry.h"
 #include "tests/support/TestSupport.h"
 
@@ -125,4 +126,23 @@ TEST_F(MonitorProcess, SigtermWhileAStartUpQuestionIsOpenEndsThroughTheOrderlyEx
     EXPECT_NE("<none>", ReadRegistry(HKEY_CURRENT_USER, kSettings, "MainFormTop", "<none>"));
     EXPECT_EQ("<none>", ReadRegistry(HKEY_CURRENT_USER, kSettings, "UseCSV", "<none>")) << "no answer was made up";
     EXPECT_EQ(garbage, readFile(folder + "/Vantrel.mdb"));
+}
+
+// The monitor's start is this system's restart: the moves an installation
+// left waiting (for files that were in use) are carried out by it.
+TEST_F(MonitorProcess, StartCarriesOutTheMovesWaitingForIt)
+{
+    const QString help = testsupport::writeFile(folder + "/Vantrel-Help.htm", "older help");
+    const QString newer = testsupport::writeFile(folder + "/Vantrel-Help.new", "newer help");
+    ASSERT_EQ(1, MoveFileExA(winpath::fromHost(newer).toLocal8Bit().constData(),
+                             winpath::fromHost(help).toLocal8Bit().constData(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT));
+    QProcess monitor;
+    start(monitor);
+    ASSERT_TRUE(waitFor([&] { return log().contains("Settings Loaded"); }, 20000)) << log().toStdString();
+    EXPECT_EQ(QByteArray("newer help"), readFile(help));
+    EXPECT_FALSE(QFileInfo::exists(newer));
+    EXPECT_TRUE(winfile::PendingMoves().isEmpty());
+    monitor.terminate();
+    ASSERT_TRUE(monitor.waitForFinished(15000));
 }

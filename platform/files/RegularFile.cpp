@@ -1,0 +1,99 @@
+#include "platform/files/RegularFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace hostio {
+
+const char *kindOf(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a file";
+}
+
+int openRegular(const QByteArray &path, int flags, mode_t mode, QByteArray *why)
+{
+    const int fd = ::open(path.constData(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    if (fd < 0) {
+        if (why)
+            *why = QByteArray("cannot be opened: ") + std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        if (why)
+            *why = QByteArray("cannot be examined: ") + std::strerror(error);
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        if (why)
+            *why = QByteArray("is ") + kindOf(st.st_mode);
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // Reads and writes of a regular file never wait anyway; without the flag
+    // the descriptor is an ordinary one for whoever uses it.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+RegularRead readRegular(const QByteArray &path, qint64 maxSize)
+{
+    RegularRead read;
+    auto refuse = [&read](const QByteArray &why) {
+        read.result = RegularRead::Refused;
+        read.bytes.clear();
+        read.why = why;
+        return read;
+    };
+    QByteArray why;
+    const int fd = openRegular(path, O_RDONLY, 0, &why);
+    if (fd < 0)
+        return errno == ENOENT ? read : refuse(why);
+    const QByteArray tooLarge = "holds more than the " + QByteArray::number(maxSize) + " bytes it may";
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > maxSize) {
+        ::close(fd);
+        return refuse(tooLarge);
+    }
+    // The file may grow while it is read: no more than one chunk past the
+    // limit is ever taken in.
+    char chunk[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            const int error = errno;
+            ::close(fd);
+            return refuse(QByteArray("cannot be read: ") + std::strerror(error));
+        }
+        if (n == 0)
+            break;
+        read.bytes.append(chunk, qsizetype(n));
+        if (read.bytes.size() > maxSize) {
+            ::close(fd);
+            return refuse(tooLarge);
+        }
+    }
+    ::close(fd);
+    read.result = RegularRead::Read;
+    return read;
+}
+
+} // namespace hostio
