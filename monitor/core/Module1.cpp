@@ -4,6 +4,7 @@
 #include "platform/runtime/Convert.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace Module1 {
 
@@ -35,10 +36,6 @@ public:
     {
         return vb::ToLong(text(name, vb::NumText(int(fallback)))).value_or(fallback);
     }
-    float single(const char *name, float fallback) const
-    {
-        return vb::ToSingle(text(name, vb::NumText(fallback))).value_or(fallback);
-    }
     // The number the text begins with, rounded; trailing text is ignored.
     std::int16_t leadingInteger(const char *name, std::int16_t fallback) const
     {
@@ -52,6 +49,15 @@ public:
 private:
     QString key_ = SettingsKey();
 };
+
+// A scale limit as stored: a single-precision number that also fits 32 bits.
+std::optional<float> usableLimit(const QString &text)
+{
+    const std::optional<float> limit = vb::ToSingle(text);
+    if (!limit || !vb::ToLong(*limit))
+        return std::nullopt;
+    return limit;
+}
 
 // A statistics window holds at least one sample: an empty one has no average
 // and would end every tick inside the statistics.
@@ -104,14 +110,23 @@ SettingsRead ReadSettings(Globals &m, int AdaptorCount)
     const bool automaticBefore = m.AutomaticLimits;
     m.AutomaticLimits = r.boolean("AutomaticLimits", true);
     read.AutomaticLimitsSwitchedOn = m.AutomaticLimits && !automaticBefore;
-    // The graph and the meters take the limits as 32-bit numbers: a limit
-    // beyond that range is unusable and takes its default.
-    m.MaxLimits = r.single("MaxLimits", 100);
-    if (!vb::ToLong(m.MaxLimits))
+    // The graph and the meters take the limits as 32-bit numbers: a stored
+    // limit that is no number or lies beyond that range is unusable, and the
+    // two limits then take their defaults together; so do they when a missing
+    // limit's default would not leave the minimum below the maximum. A default
+    // maximum of 100 over a stored minimum of 200 would turn the scale over.
+    const QString maxText = r.text("MaxLimits", QString());
+    const QString minText = r.text("MinLimits", QString());
+    const std::optional<float> maxLimits = usableLimit(maxText);
+    const std::optional<float> minLimits = usableLimit(minText);
+    m.MaxLimits = maxLimits.value_or(100);
+    m.MinLimits = minLimits.value_or(0);
+    const bool unusable = (!maxText.isEmpty() && !maxLimits) || (!minText.isEmpty() && !minLimits);
+    const bool defaulted = !maxLimits || !minLimits;
+    if (unusable || (defaulted && m.MinLimits >= m.MaxLimits)) {
         m.MaxLimits = 100;
-    m.MinLimits = r.single("MinLimits", 0);
-    if (!vb::ToLong(m.MinLimits))
         m.MinLimits = 0;
+    }
 
     // Statistics, store, period and buffers.
     m.GraphDisplay = r.integer("GraphDisplay", 3);

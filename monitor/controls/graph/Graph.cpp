@@ -16,11 +16,10 @@
 #include <optional>
 #include <stdexcept>
 
-using vb::CInt;
-using vb::CLng;
-using graphmath::sub32;
 using graphmath::toPixels;
 using graphmath::toTwips;
+using vb::CInt;
+using vb::CLng;
 
 namespace {
 
@@ -211,7 +210,8 @@ void Graph::setMax(const QString &New_Max) { setLimit(0, New_Max, d.Max, QString
 void Graph::setMin(const QString &New_Min) { setLimit(1, New_Min, d.Min, QStringLiteral("Min")); }
 
 // A scale limit: its axis label shows the text, both pages are wiped and the
-// layout follows the new scale.
+// layout follows the new scale. A number beyond the 32-bit range is held at
+// the nearer end of it, so any limit a user can type gives a scale.
 void Graph::setLimit(int label, const QString &text, std::int32_t &limit, const QString &property)
 {
     setScaleText(label, text);
@@ -306,9 +306,12 @@ void Graph::freeRetiredPens()
 
 // Drawing
 
+// The pixel row of a value. Values far outside a narrow scale lie far off the
+// page; their rows are held within the 32-bit range, which the line drawing
+// clips to the page like any other row off it.
 std::int32_t Graph::rowOf(std::int32_t value) const
 {
-    return CLng(double(d.BaseY) - double(d.YScale) * double(sub32(value, d.Min)));
+    return graphmath::clampToLong(double(d.BaseY) - double(d.YScale) * (double(value) - double(d.Min)));
 }
 
 std::int32_t Graph::Add(const std::vector<std::int32_t> &NewC)
@@ -677,10 +680,11 @@ void Graph::layout()
         d.XStep = float((Picture2[0]->Width() - 10) / double(d.Length) * px);
     else
         d.XStep = float(px);
+    // Both limits are 32-bit numbers, so their distance is exact in a double.
     if (d.Max == d.Min)
         d.YScale = float(Picture2[0]->Height() * py - 15);
     else
-        d.YScale = float((Picture2[0]->Height() - 15) / double(sub32(d.Max, d.Min)) * py);
+        d.YScale = float((Picture2[0]->Height() - 15) / (double(d.Max) - double(d.Min)) * py);
 }
 
 // Persistence

@@ -1,5 +1,8 @@
 #include "GraphTestSupport.h"
 
+#include <limits>
+#include <string>
+
 using namespace graphtest;
 
 namespace {
@@ -107,19 +110,55 @@ TEST_F(GraphLayoutTest, ABadMaxKeepsTheOldValueButClearsThePages)
     EXPECT_EQ(graph->Max(), "100");
     EXPECT_EQ(label("Label2(0)")->text(), "abc");
     EXPECT_EQ(drawnPixels(0), 0);
-    EXPECT_THROW(graph->setMin("3000000000"), std::overflow_error);
-    EXPECT_EQ(graph->Min(), "0");
     EXPECT_FALSE(graph->data().LimitsLayout);
 }
 
-TEST_F(GraphLayoutTest, ARangeBeyondThirtyTwoBitsFailsTheLayout)
+// Limits as wide as a user can type them: a number beyond the 32-bit range is
+// held at the nearer end of it, and any pair of 32-bit limits gives a scale
+// on which every sample value has a row.
+struct WideLimits {
+    const char *max;
+    const char *min;
+    const char *heldMax;
+    const char *heldMin;
+};
+
+void PrintTo(const WideLimits &c, std::ostream *os) { *os << c.max << " / " << c.min; }
+
+class GraphWideLimits : public GraphFixture, public ::testing::WithParamInterface<WideLimits> {};
+
+TEST_P(GraphWideLimits, GiveAScaleThatDrawsEverySample)
 {
+    const WideLimits c = GetParam();
     makeGraph();
-    graph->setMax("2147483647");
-    EXPECT_THROW(graph->setMin("-5"), std::overflow_error);
-    EXPECT_EQ(graph->Min(), "-5");
-    EXPECT_FALSE(graph->data().LimitsLayout);
+    addSamples(6, [](int k, int) { return k % 2 ? std::numeric_limits<std::int32_t>::max() : 0; });
+    ASSERT_NO_THROW(graph->setMax(c.max));
+    ASSERT_NO_THROW(graph->setMin(c.min));
+    EXPECT_EQ(graph->Max(), c.heldMax);
+    EXPECT_EQ(graph->Min(), c.heldMin);
+    EXPECT_EQ(label("Label2(0)")->text(), c.max);
+    EXPECT_EQ(label("Label2(1)")->text(), c.min);
+    const GraphData &d = graph->data();
+    EXPECT_FALSE(d.LimitsLayout);
+    const double range = std::stod(c.heldMax) - std::stod(c.heldMin);
+    if (range != 0) {
+        EXPECT_FLOAT_EQ(d.YScale, float((page(0)->Height() - 15) / range / 15));
+    }
+    // The sampling goes on at the new scale, down to the bottom of the range.
+    ASSERT_NO_THROW(addConstant(3, std::numeric_limits<std::int32_t>::min()));
+    ASSERT_NO_THROW(graph->Refresh());
+    if (range > 0) {
+        EXPECT_GT(drawnPixels(0), 0);
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, GraphWideLimits,
+                         ::testing::Values(WideLimits{"2147483648", "0", "2147483647", "0"},
+                                           WideLimits{"100", "3000000000", "100", "2147483647"},
+                                           WideLimits{"2000000000", "-2000000000", "2000000000", "-2000000000"},
+                                           WideLimits{"1e12", "-1e12", "2147483647", "-2147483648"},
+                                           WideLimits{"2147483647.5", "-2147483648.5", "2147483647", "-2147483648"},
+                                           WideLimits{"2147483648", "3000000000", "2147483647", "2147483647"}));
 
 TEST_F(GraphLayoutTest, SettingMaxRedrawsWithTheNewScale)
 {

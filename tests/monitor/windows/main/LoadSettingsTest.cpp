@@ -8,6 +8,7 @@
 #include <QGroupBox>
 
 #include "monitor/controls/bargraph/Bargraph.h"
+#include "monitor/controls/graph/Graph.h"
 
 #include <gtest/gtest.h>
 
@@ -152,15 +153,52 @@ TEST_F(Loader, PingFrameAndTimerFollowTheSettings)
     EXPECT_EQ("&Show Floating Bars", form.mnuShowFloatingBarsR->text());
 }
 
-TEST_F(Loader, LimitsBeyondThe32BitRangeTakeTheirDefaults)
+// A limit the loader cannot use takes the other with it to the defaults, so
+// the scale never stands upside down; limits that fit 32 bits are kept however
+// wide, and the graph and the meters take them.
+TEST_F(Loader, UnusableLimitsFallBackTogether)
 {
+    struct Case {
+        const char *max; // nullptr: not stored
+        const char *min;
+        float loadedMax;
+        float loadedMin;
+    };
+    const Case cases[] = {
+        {"3000000000", "-3000000000", 100, 0},
+        {"2147483648", "200", 100, 0},
+        {"50", "3000000000", 100, 0},
+        {"lots", "200", 100, 0},
+        {"150", "1e40", 100, 0},
+        {nullptr, "200", 100, 0},
+        {"250", nullptr, 250, 0},
+        {nullptr, "-20", 100, -20},
+        {"2000000000", "-2000000000", 2000000000, -2000000000},
+    };
     store("AutomaticLimits", "False");
-    store("MaxLimits", "3000000000");
-    store("MinLimits", "-3000000000");
-    LoadSettings(form);
-    EXPECT_FLOAT_EQ(100, m.MaxLimits);
-    EXPECT_FLOAT_EQ(0, m.MinLimits);
-    EXPECT_EQ(100, form.Bargraph1[0]->Max());
+    double pageSpan = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 / %2").arg(c.max, c.min).toStdString());
+        DeleteRegistry(HKEY_CURRENT_USER, SettingsKey(), "MaxLimits");
+        DeleteRegistry(HKEY_CURRENT_USER, SettingsKey(), "MinLimits");
+        if (c.max)
+            store("MaxLimits", c.max);
+        if (c.min)
+            store("MinLimits", c.min);
+        LoadSettings(form);
+        EXPECT_FLOAT_EQ(c.loadedMax, m.MaxLimits);
+        EXPECT_FLOAT_EQ(c.loadedMin, m.MinLimits);
+        EXPECT_EQ(std::int32_t(c.loadedMax), form.Bargraph1[0]->Max());
+        EXPECT_EQ(std::int32_t(c.loadedMin), form.Bargraph1[0]->Min());
+        EXPECT_EQ(QString::number(std::int32_t(c.loadedMax)), form.Graph1->Max());
+        EXPECT_EQ(QString::number(std::int32_t(c.loadedMin)), form.Graph1->Min());
+        // The whole range spans the page, from Min at the bottom up to Max.
+        const double span = double(form.Graph1->data().YScale) * (double(c.loadedMax) - double(c.loadedMin));
+        if (pageSpan == 0)
+            pageSpan = span;
+        EXPECT_GT(span, 0.0);
+        EXPECT_NEAR(pageSpan, span, pageSpan * 1e-5);
+    }
 }
 
 TEST_F(Loader, BuffersOnlyGrowAndKeepTheirSamples)

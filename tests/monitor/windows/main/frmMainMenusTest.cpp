@@ -2,6 +2,7 @@
 
 #include "common/FullRegistry.h"
 #include "monitor/controls/bargraph/Bargraph.h"
+#include "monitor/controls/graph/Graph.h"
 #include "monitor/core/Module1.h"
 #include "monitor/windows/about/frmAbout.h"
 #include "monitor/windows/floating/frmFloating.h"
@@ -10,6 +11,7 @@
 #include "monitor/windows/options/frmOptions.h"
 #include "platform/inet/NetConnect.h"
 #include "platform/runtime/App.h"
+#include "platform/runtime/Convert.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/shell/NotifyArea.h"
 #include "platform/shell/NotifyAreaStandIn.h"
@@ -17,12 +19,15 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QSignalBlocker>
 
 #include <gtest/gtest.h>
 
@@ -272,4 +277,113 @@ TEST_F(Menus, TheIconsBringBackTheLiveView)
     EXPECT_TRUE(form->mnuShowCurrent->isChecked());
     EXPECT_FALSE(form->mnuSavedData->isChecked());
     EXPECT_EQ(form->mnuShowR, form->mnuRightClickMenu->defaultAction());
+}
+
+// Scale limits beyond 32 bits reach the graph from the Graph menu, from Apply
+// (which shows the live view when the text file becomes the store) and from
+// the saved view's fields. None of these handlers may fail: a failure would
+// leave Qt's event loop and end the program, and Apply would stop half way
+// through the settings key.
+namespace {
+
+struct WideLimits {
+    const char *max;
+    const char *min;
+    const char *graphMax; // the graph's limits in the live view
+    const char *graphMin;
+    float loadedMax; // the limits in force after Apply
+    float loadedMin;
+};
+
+void PrintTo(const WideLimits &c, std::ostream *os) { *os << c.max << " / " << c.min; }
+
+class MenusWideLimits : public Menus, public ::testing::WithParamInterface<WideLimits> {
+protected:
+    frmOptions &typeLimits(const WideLimits &c)
+    {
+        load();
+        form->mnuOptions_Click();
+        frmOptions *options = form->optionsWindow();
+        EXPECT_NE(nullptr, options);
+        options->Check1->setChecked(false);
+        options->Text2[0]->setText(c.max);
+        options->Text2[1]->setText(c.min);
+        return *options;
+    }
+    QString axisLabel(int index) const
+    {
+        return form->Graph1->findChild<QLabel *>(QStringLiteral("Label2(%1)").arg(index))->text();
+    }
+};
+
+} // namespace
+
+TEST_P(MenusWideLimits, ShowCurrentTakesThemFromTheOptionsWindow)
+{
+    const WideLimits c = GetParam();
+    typeLimits(c);
+    ASSERT_NO_THROW(form->mnuShowCurrent_Click());
+    EXPECT_TRUE(form->LiveView);
+    EXPECT_EQ(c.graphMax, form->Graph1->Max());
+    EXPECT_EQ(c.graphMin, form->Graph1->Min());
+    EXPECT_EQ(c.max, axisLabel(0));
+    EXPECT_EQ(c.min, axisLabel(1));
+    EXPECT_NO_THROW(tickAt(100000, 1000, 1000));
+    EXPECT_NO_THROW(tickAt(102000, 500000, 300000));
+}
+
+TEST_P(MenusWideLimits, ApplyWritesEverySettingAndLoadsThemBack)
+{
+    const WideLimits c = GetParam();
+    frmOptions &options = typeLimits(c);
+    options.chkCSV_DB->setChecked(true);
+    ASSERT_NO_THROW(options.cmdApply_Click());
+    EXPECT_EQ(c.max, stored("MaxLimits"));
+    EXPECT_EQ(c.min, stored("MinLimits"));
+    EXPECT_EQ("1", stored("UseCSV"));
+    // Written after the live view was shown: the whole key was written.
+    for (const char *name : {"SamplesPerSecond", "PingTimeout", "ShowSystrayTypeValues", "DisplayBytes"})
+        EXPECT_NE("<none>", stored(name)) << name;
+    EXPECT_FALSE(options.cmdApply->isEnabled());
+    EXPECT_FLOAT_EQ(c.loadedMax, m.MaxLimits);
+    EXPECT_FLOAT_EQ(c.loadedMin, m.MinLimits);
+    EXPECT_EQ(vb::NumText(c.loadedMax), form->Graph1->Max());
+    EXPECT_EQ(vb::NumText(c.loadedMin), form->Graph1->Min());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MenusWideLimits,
+                         ::testing::Values(WideLimits{"2147483648", "0", "2147483647", "0", 100, 0},
+                                           WideLimits{"2147483648", "200", "2147483647", "200", 100, 0},
+                                           WideLimits{"100", "3000000000", "100", "2147483647", 100, 0},
+                                           WideLimits{"2000000000", "-2000000000", "2000000000", "-2000000000",
+                                                      2000000000, -2000000000}));
+
+TEST_F(Menus, ShowCurrentTakesWideStoredLimits)
+{
+    store("AutomaticLimits", "False");
+    store("MaxLimits", "2000000000");
+    store("MinLimits", "-2000000000");
+    load();
+    ASSERT_NO_THROW(form->mnuShowCurrent_Click());
+    EXPECT_EQ("2000000000", form->Graph1->Max());
+    EXPECT_EQ("-2000000000", form->Graph1->Min());
+    EXPECT_GT(form->Graph1->data().YScale, 0.0f);
+    EXPECT_NO_THROW(tickAt(100000, 1000, 1000));
+    EXPECT_NO_THROW(tickAt(102000, 500000, 300000));
+}
+
+TEST_F(Menus, TheSavedViewTakesAWideLimitWhileItIsTyped)
+{
+    load();
+    form->mnuSavedData_Click();
+    ASSERT_TRUE(form->mnuSavedData->isChecked());
+    for (const int field : {7, 8}) {
+        {
+            const QSignalBlocker quiet(form->Text2[std::size_t(field)]);
+            form->Text2[std::size_t(field)]->setText("3000000000");
+        }
+        ASSERT_NO_THROW(form->Text2_Change(field));
+    }
+    EXPECT_EQ("2147483647", form->Graph1->Max());
+    EXPECT_EQ("2147483647", form->Graph1->Min());
 }
