@@ -26,6 +26,7 @@
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -507,4 +508,63 @@ TEST_F(Uninstall, HostileInstallationFolderIsNotEmptied)
     }
     EXPECT_TRUE(QFileInfo::exists(testsupport::tempDir() + "/victim/precious.txt"));
     EXPECT_TRUE(QFileInfo::exists(host("C:\\Windows\\keep.ini")));
+}
+
+// The setup copies its own program and description into the installation
+// itself; listed as files of the product they would be deleted from beside it.
+TEST_F(Package, SetupsOwnFilesAreRefusedNamingTheLine)
+{
+    const char *lines[] = {"LOCAL = Setup.exe = True", "LOCAL = setup = True", "SYSTEM = SETUP.EXE = True",
+                           "START = Setup.dat = True", "LOCALHELP = setup.DAT.exe = True"};
+    for (const char *line : lines) {
+        SCOPED_TRACE(line);
+        wiz::reset();
+        testsupport::messageBoxes().clear();
+        testsupport::writeFile(pkg + "/Setup.dat", QByteArray("PRODUCT NAME = Vantrel\r\n<FILE LIST>\r\n") + line +
+                                                       "\r\n<END FILE LIST>\r\n");
+        auto form = load();
+        EXPECT_TRUE(form->Ended());
+        ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+        EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains("Line 3:")) << shown().toStdString();
+        EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains("setup's own files"))
+            << shown().toStdString();
+        form->cmdCancel_Click();
+        EXPECT_TRUE(QFileInfo::exists(pkg + "/setup"));
+        EXPECT_TRUE(QFileInfo::exists(pkg + "/Setup.dat"));
+    }
+}
+
+// Cancel deletes the package's files while the copy yields; the file being
+// copied is finished from the open source and keeps what makes it usable.
+TEST_F(Package, CancelDuringTheCopyLeavesTheFinishedProgramRunnable)
+{
+    writeSetupDat();
+    const QByteArray program = testsupport::readFile(pkg + "/Vantrel");
+    std::unique_ptr<frmWizard> form = load();
+    form->cmdNext_Click();
+    form->Check1->setChecked(true);
+    QTimer cancel;
+    cancel.setInterval(0);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (form->Label3[9]->text().contains("Vantrel.exe") && form->Xp_ProgressBar1->Value() >= 10) {
+            cancel.stop();
+            form->cmdCancel_Click();
+        }
+    });
+    cancel.start();
+    form->cmdNext_Click();
+    EXPECT_TRUE(form->Ended());
+    EXPECT_FALSE(cancel.isActive());
+    EXPECT_FALSE(QFileInfo::exists(pkg + "/Vantrel"));
+
+    const QString installed = host("C:\\Program Files\\Vantrel\\Vantrel.exe");
+    EXPECT_EQ(testsupport::readFile(installed), program);
+    EXPECT_TRUE(QFileInfo(installed).isExecutable());
+    QProcess run;
+    run.start(installed, {});
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0);
+    // Nothing after the cancelled file was begun.
+    EXPECT_FALSE(QFileInfo::exists(host("C:\\Program Files\\Vantrel\\Help\\Vantrel-Help.htm")));
 }
