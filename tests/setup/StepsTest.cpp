@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 using setup::frmWizard;
 namespace wiz = setup::modMyWizard;
@@ -568,3 +569,58 @@ TEST_F(Package, CancelDuringTheCopyLeavesTheFinishedProgramRunnable)
     // Nothing after the cancelled file was begun.
     EXPECT_FALSE(QFileInfo::exists(host("C:\\Program Files\\Vantrel\\Help\\Vantrel-Help.htm")));
 }
+
+namespace {
+
+// A folder of the installation replaced by a link to a folder of the user's.
+struct LinkedFolder {
+    const char *name;
+    const char *folder; // below the installation ("Help") or the Start menu ("menu:...")
+};
+
+void PrintTo(const LinkedFolder &folder, std::ostream *out) { *out << folder.name; }
+
+class UninstallLinked : public Uninstall, public ::testing::WithParamInterface<LinkedFolder> {};
+
+} // namespace
+
+// Uninstall empties each folder it made, inner ones first, and follows no link
+// to a folder: what lies behind one is the user's.
+TEST_P(UninstallLinked, RemovesTheInstallationButNothingBehindALink)
+{
+    const QString victim = testsupport::tempDir() + "/victim";
+    testsupport::writeFile(victim + "/precious.txt", "mine");
+    testsupport::writeFile(victim + "/Inner/precious.txt", "mine too");
+    QString link;
+    const QString folder = QString::fromLatin1(GetParam().folder);
+    if (!folder.isEmpty()) {
+        link = folder.startsWith("menu:") ? host(programs() + "\\Vantrel\\" + folder.mid(5))
+                                          : host("C:\\Program Files\\Vantrel\\" + folder);
+        ASSERT_TRUE(QDir(link).removeRecursively());
+        ASSERT_TRUE(QFile::link(victim, link));
+    }
+
+    auto form = load("/Uninstall");
+    form->cmdNext_Click();
+    testsupport::messageBoxes().setNextAnswer(vb::vbYes); // no feedback
+    form->cmdNext_Click();
+    EXPECT_EQ(form->CurrentStep, 4);
+
+    EXPECT_EQ(testsupport::readFile(victim + "/precious.txt"), "mine");
+    EXPECT_EQ(testsupport::readFile(victim + "/Inner/precious.txt"), "mine too");
+    const QString dir = host("C:\\Program Files\\Vantrel");
+    EXPECT_FALSE(QFileInfo::exists(dir + "/Vantrel"));
+    EXPECT_FALSE(QFileInfo::exists(host(programs() + "\\Vantrel\\ReadMe.txt")));
+    if (folder.isEmpty()) {
+        EXPECT_FALSE(QFileInfo::exists(dir));
+        EXPECT_FALSE(QFileInfo::exists(host(programs() + "\\Vantrel")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UninstallLinked,
+                         ::testing::Values(LinkedFolder{"NoLink", ""}, LinkedFolder{"HelpFolder", "Help"},
+                                           LinkedFolder{"StartMenuFolder", "menu:"},
+                                           LinkedFolder{"StartMenuSubFolder", "menu:Extras"}),
+                         [](const ::testing::TestParamInfo<LinkedFolder> &info) {
+                             return std::string(info.param.name);
+                         });
