@@ -31,8 +31,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using setup::frmWizard;
 namespace wiz = setup::modMyWizard;
@@ -624,3 +630,108 @@ INSTANTIATE_TEST_SUITE_P(Folders, UninstallLinked,
                          [](const ::testing::TestParamInfo<LinkedFolder> &info) {
                              return std::string(info.param.name);
                          });
+
+namespace {
+
+// Holds the monitor's instance lock as its running process does.
+class RunningProgram {
+public:
+    RunningProgram()
+    {
+        QDir().mkpath(testsupport::platformRoot() + "/run");
+        fd_ = ::open(QFile::encodeName(testsupport::platformRoot() + "/run/vantrel.instance").constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~RunningProgram() { end(); }
+    bool locked() const { return locked_; }
+    void end()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        locked_ = false;
+    }
+
+private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
+// Message boxes answered by a function of the box.
+class AnsweringBoxes final : public vb::MessageBoxService {
+public:
+    explicit AnsweringBoxes(std::function<int(const vb::MessageBoxRequest &)> answer) : answer_(std::move(answer)) {}
+    int show(const vb::MessageBoxRequest &request) override
+    {
+        shown << request;
+        return answer_(request);
+    }
+    QList<vb::MessageBoxRequest> shown;
+
+private:
+    std::function<int(const vb::MessageBoxRequest &)> answer_;
+};
+
+} // namespace
+
+// While the product runs nothing is removed: the uninstaller asks it to close
+// (again, when a product that was starting deleted the request as an old one)
+// and waits; when it does not end, the user closes it or gives up.
+TEST_F(Uninstall, RemovalWaitsUntilTheRunningProgramHasEnded)
+{
+    // Cancel first: it leaves the installation for the second round.
+    for (const int answer : {vb::vbCancel, vb::vbRetry}) {
+        SCOPED_TRACE(answer);
+        wiz::reset();
+        RunningProgram program;
+        ASSERT_TRUE(program.locked());
+        auto form = load("/Uninstall");
+        form->cmdNext_Click();
+        form->Text2->setPlainText("x");
+        form->Text3->setText("a@b.c");
+
+        // The clock runs fast, and the product starting meanwhile deletes the request.
+        std::uint32_t now = 0;
+        bool deleted = false;
+        vb::setTickSource([&] {
+            if (form->CurrentStep == 3 && !deleted)
+                deleted = DeleteRegistry(HKEY_CURRENT_USER, kSettingsLM, "CloseNow");
+            return now += 5000;
+        });
+        QString requestWhenAsked;
+        const QString installedWhenAsked = host("C:\\Program Files\\Vantrel\\Vantrel.exe");
+        bool installedThen = false;
+        auto boxes = std::make_shared<AnsweringBoxes>([&](const vb::MessageBoxRequest &) {
+            requestWhenAsked = ReadRegistry(HKEY_CURRENT_USER, kSettingsLM, "CloseNow", "");
+            installedThen = QFileInfo::exists(installedWhenAsked);
+            if (answer == vb::vbRetry)
+                program.end(); // the user closes it, then presses Retry
+            return answer;
+        });
+        const auto scripted = vb::MessageBoxService::setInstance(boxes);
+        form->cmdNext_Click();
+        vb::MessageBoxService::setInstance(scripted);
+        vb::setTickSource(nullptr);
+
+        EXPECT_TRUE(deleted);
+        ASSERT_EQ(boxes->shown.size(), 1);
+        EXPECT_TRUE(boxes->shown[0].prompt.startsWith("Vantrel is still running"))
+            << boxes->shown[0].prompt.toStdString();
+        EXPECT_EQ(boxes->shown[0].buttons & 7, vb::vbRetryCancel);
+        EXPECT_EQ(requestWhenAsked, "True");
+        EXPECT_TRUE(installedThen);
+        if (answer == vb::vbRetry) {
+            EXPECT_EQ(form->CurrentStep, 4);
+            EXPECT_FALSE(QFileInfo::exists(host("C:\\Program Files\\Vantrel")));
+            EXPECT_FALSE(setuptests::keyExists(HKEY_CURRENT_USER, "Software\\Kelmora\\Vantrel"));
+        } else {
+            EXPECT_TRUE(form->Ended());
+            EXPECT_NE(form->CurrentStep, 4);
+            EXPECT_TRUE(QFileInfo::exists(installedWhenAsked));
+            EXPECT_TRUE(setuptests::keyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+            EXPECT_EQ(ReadRegistry(HKEY_LOCAL_MACHINE, kSettingsLM, "InstallDirectory", ""),
+                      "C:\\Program Files\\Vantrel");
+        }
+    }
+}
