@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace setup::modMyWizard {
@@ -72,6 +73,12 @@ InstallFileResult InstallFile(const QString &Source, const QString &Destination,
     if (fd < 0)
         return FileFailed;
 
+    // The source's mode is taken from the open file: Cancel deletes the
+    // package's files while the copy yields, and the copy goes on from the
+    // open source to its end.
+    struct stat sourceStat {};
+    const bool sourceMode = ::fstat(source.handle(), &sourceStat) == 0;
+
     show(Bars.FileMax, 49);
     const qint64 length = source.size();
     const qint64 chunk = length / 50;
@@ -89,6 +96,13 @@ InstallFileResult InstallFile(const QString &Source, const QString &Destination,
         ok = bytes.size() == remainder && writeAll(fd, bytes);
         vb::DoEvents();
     }
+    // Programs stay programs on this system: whoever may read the copy may run
+    // it where the source could be run.
+    struct stat copyStat {};
+    if (ok && sourceMode && (sourceStat.st_mode & 0111) != 0) {
+        ok = ::fstat(fd, &copyStat) == 0 &&
+             ::fchmod(fd, (copyStat.st_mode | (sourceStat.st_mode & (copyStat.st_mode >> 2) & 0111)) & 07777) == 0;
+    }
     ok = ::close(fd) == 0 && ok;
     source.close();
     if (!ok) {
@@ -96,9 +110,6 @@ InstallFileResult InstallFile(const QString &Source, const QString &Destination,
         QFile::remove(destinationHost);
         return FileFailed;
     }
-    // Programs stay programs on this system.
-    QFile::setPermissions(destinationHost, QFile::permissions(destinationHost) | (QFile::permissions(sourceHost) &
-                                               (QFile::ExeOwner | QFile::ExeUser | QFile::ExeGroup | QFile::ExeOther)));
     return FileCopied;
 }
 

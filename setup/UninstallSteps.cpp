@@ -2,6 +2,7 @@
 #include "common/Maker.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/App.h"
+#include "platform/runtime/Convert.h"
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
 #include "setup/Feedback.h"
@@ -11,18 +12,51 @@
 #include "setup/frmWizard.h"
 #include "setup/modMyWizard.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTimer>
+
+#include <cstdint>
 
 namespace setup {
 
 namespace {
 
 QString companyKey() { return "Software\\" + vb::App::CompanyName(); }
+
+QString productSettingsKey() { return companyKey() + "\\" + modMyWizard::g().ProductName + "\\Settings"; }
+
+// Long enough for a running product to see the close request (it looks every
+// two seconds) and to end in order, saving what it holds.
+constexpr std::uint32_t kCloseWaitMs = 15000;
+
+// The name the product's running program goes by (its instance lock's name):
+// the program file's name without ".exe", as the program itself takes it.
+QString programName(const QString &exeName)
+{
+    QString name = winpath::fileName(exeName);
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        name.chop(4);
+    return QFileInfo(name).completeBaseName();
+}
+
+// Lets the window repaint and its timers run for a while. No event loop of
+// its own: one that an earlier exit request has told to end returns at once.
+void pause(int milliseconds)
+{
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.start(milliseconds);
+    while (wake.isActive())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
 
 // "*@*.*": some text, "@", some text, ".", some text.
 bool looksLikeEmail(const QString &text)
@@ -48,8 +82,7 @@ bool frmWizard::UninstallStep(std::int16_t step)
         CurrentStep = 2;
         return UninstallStep(2);
     case 2:
-        Remove();
-        return true;
+        return Remove();
     case 4:
         // The finish options do not act in uninstall mode.
         return true;
@@ -63,8 +96,47 @@ void frmWizard::WriteCloseNow()
     // An empty product name would make this the company's own key.
     if (modMyWizard::g().ProductName.isEmpty())
         return;
-    FullRegistry::WriteRegistry(HKEY_CURRENT_USER, companyKey() + "\\" + modMyWizard::g().ProductName + "\\Settings",
-                                QStringLiteral("CloseNow"), QStringLiteral("True"), false);
+    FullRegistry::WriteRegistry(HKEY_CURRENT_USER, productSettingsKey(), QStringLiteral("CloseNow"),
+                                QStringLiteral("True"), false);
+}
+
+bool frmWizard::WaitForProductToClose()
+{
+    using modMyWizard::g;
+    const QString program = programName(g().ExeName);
+    if (!vb::App::InstanceRunning(program))
+        return true;
+    const QString caption = Label3[13]->text();
+    Label3[13]->setText("Waiting for " + g().ProductName + " to close...");
+    bool closed = false;
+    for (;;) {
+        // As while the feedback is sent: the window stays painted but takes no input.
+        setEnabled(false);
+        const std::uint32_t start = vb::GetTickCount();
+        while (vb::App::InstanceRunning(program) && vb::GetTickCount() - start < kCloseWaitMs && !ended_) {
+            // A product that was starting when the request came deleted it as an
+            // old one; it is asked again.
+            const QString request = FullRegistry::ReadRegistry(HKEY_CURRENT_USER, productSettingsKey(),
+                                                               QStringLiteral("CloseNow"), QString());
+            if (!vb::ToBoolean(request).value_or(false))
+                WriteCloseNow();
+            pause(50);
+        }
+        closed = !vb::App::InstanceRunning(program);
+        setEnabled(true);
+        if (closed || ended_)
+            break;
+        // Removing the files of a running product would leave it running from
+        // deleted files and writing its settings back when it ends.
+        if (vb::MsgBox(g().ProductName + " is still running: it did not close when asked to.\r\n\r\nPlease close " +
+                           g().ProductName +
+                           " (Exit in its File menu or in the menu of its notification-area icon), then press "
+                           "Retry. Cancel ends the uninstallation without removing anything.",
+                       vb::vbRetryCancel + vb::vbExclamation, modMyWizard::SetupDatMessageTitle()) != vb::vbRetry)
+            break;
+    }
+    Label3[13]->setText(caption);
+    return closed && !ended_;
 }
 
 bool frmWizard::Feedback()
@@ -118,7 +190,7 @@ void frmWizard::EmptyFolder(const QString &folder)
     PathRules::RemoveFolder(folder);
 }
 
-void frmWizard::Remove()
+bool frmWizard::Remove()
 {
     using modMyWizard::g;
     InstallDir = txtInstallDirectory->text();
@@ -127,7 +199,13 @@ void frmWizard::Remove()
     vb::DoEvents();
 
     if (g().ProductName.isEmpty())
-        return;
+        return true;
+    // Nothing is removed while the product runs: it would go on from deleted
+    // files, and the close request would be deleted before it had been seen.
+    if (!WaitForProductToClose()) {
+        End();
+        return false;
+    }
     if (PathRules::IsOnDriveC(InstallDir)) {
         EmptyFolder(InstallDir + g().HelpFileDirectory);
         EmptyFolder(InstallDir);
@@ -160,6 +238,7 @@ void frmWizard::Remove()
     FullRegistry::DeleteRegistry(HKEY_LOCAL_MACHINE, entryKey, QString());
     FullRegistry::DeleteRegistry(HKEY_LOCAL_MACHINE, companyKey() + "\\" + g().ProductName, QString());
     FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, companyKey() + "\\" + g().ProductName, QString());
+    return true;
 }
 
 } // namespace setup

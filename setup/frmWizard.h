@@ -146,7 +146,12 @@ private:
     // The close request to a running product.
     void WriteCloseNow();
     bool Feedback();
-    void Remove();
+    // False when nothing was removed because the product still runs (the
+    // user gave up waiting for it, or cancelled).
+    bool Remove();
+    // Waits, asking again while it starts, until no copy of the product runs.
+    // False when the user gives up.
+    bool WaitForProductToClose();
     // Deletes the files of a folder (not below it) and removes it when empty.
     void EmptyFolder(const QString &folder);
 

@@ -3,6 +3,7 @@
 #include "common/Misc.h"
 #include "platform/files/Paths.h"
 #include "platform/files/SystemPaths.h"
+#include "platform/runtime/App.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/MsgBox.h"
 #include "setup/FullRegistry.h"
@@ -54,6 +55,22 @@ bool driveExists(const QString &folder)
 }
 
 const QString kCRLF = QStringLiteral("\r\n");
+
+// One of the setup's own files beside it: its program (Setup.exe, which is the
+// program Setup on this system, or the running program by its own name) or its
+// description. Installed, and deleted from beside the setup, as a file of the
+// product, it would leave the installation without its uninstaller.
+bool isSetupFile(const QString &name)
+{
+    QString bare = name;
+    if (bare.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive))
+        bare.chop(4);
+    for (const QString &own : {QStringLiteral("Setup"), QStringLiteral("Setup.dat"), vb::App::EXEName()}) {
+        if (!own.isEmpty() && bare.compare(own, Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
 
 } // namespace
 
@@ -233,6 +250,10 @@ ReadOutcome ParseSetupDat(const QStringList &lines, Globals &into)
                 if (!PathRules::IsPlainName(name))
                     return fail(i, "the file name \"" + name +
                                        "\" must be a plain file name, without a folder, a drive or wildcards.");
+                if (isSetupFile(name))
+                    return fail(i, "the file name \"" + name +
+                                       "\" is one of the setup's own files (Setup.exe, Setup.dat), which it installs "
+                                       "by itself; the file list names the product's files only.");
                 const qsizetype cut = word.indexOf('\\');
                 if (cut >= 0 && word.left(cut).toUpper() == QLatin1String("START") &&
                     !PathRules::IsPlainName(word.mid(cut + 1)))

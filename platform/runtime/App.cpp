@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -96,5 +97,24 @@ void setCommandLine(int argc, char **argv)
 }
 
 void setCommandLine(const QString &commandLine) { state().commandLine = commandLine; }
+
+namespace App {
+
+bool InstanceRunning(const QString &exeName)
+{
+    if (exeName.isEmpty() || exeName.contains('/') || exeName.contains(QChar(0)))
+        return false;
+    const QString lockPath = platformRoot() + "/run/" + exeName.toLower() + ".instance";
+    // Opened without blocking and without creating it: a FIFO put in its place
+    // must not hang the caller, and no lock file means nothing runs.
+    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // also lets go of the shared lock just taken, if any
+    return held;
+}
+
+} // namespace App
 
 } // namespace vb

@@ -34,4 +34,12 @@ QString Command();
 void setCommandLine(int argc, char **argv);
 void setCommandLine(const QString &commandLine);
 
+namespace App {
+// True while a process of the program named exeName (its executable's name
+// without extension, as EXEName gives it) holds that program's instance lock:
+// the program is running. Asking holds the lock for an instant, so a program
+// starting at that very moment takes itself for a second instance and ends.
+bool InstanceRunning(const QString &exeName);
+} // namespace App
+
 } // namespace vb

@@ -56,7 +56,19 @@ QString execArgument(const QString &argument)
 
 QString hostOf(const QString &windowsPath) { return windowsPath.isEmpty() ? QString() : winpath::toHost(windowsPath); }
 
-// "C:\App\App.exe,1" names the icon by file and index; the entry takes the file.
+bool isImage(const QString &name)
+{
+    for (const char *suffix : {".png", ".svg", ".xpm"}) {
+        if (name.endsWith(QLatin1String(suffix), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
+}
+
+// "C:\App\App.exe,1" names an icon by file and index. An image is the icon
+// itself; a program's icons are the image beside it under its name with .png
+// (App.png), whatever the index. Empty when there is no such image: a desktop
+// shows no program file as an icon.
 QString iconFile(const QString &iconLocation)
 {
     QString file = iconLocation;
@@ -67,7 +79,17 @@ QString iconFile(const QString &iconLocation)
         if (number)
             file.truncate(comma);
     }
-    return hostOf(file.trimmed());
+    file = file.trimmed();
+    if (file.isEmpty())
+        return {};
+    if (!isImage(file)) {
+        const QString name = winpath::fileName(file);
+        const int dot = name.lastIndexOf('.');
+        file.chop(dot > 0 ? name.size() - dot : 0);
+        file += QLatin1String(".png");
+    }
+    const QString host = hostOf(file);
+    return QFileInfo(host).isFile() ? host : QString();
 }
 
 QByteArray desktopEntry(const ShellLink &link)

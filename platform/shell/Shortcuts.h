@@ -13,7 +13,9 @@ public:
     QString Arguments;
     QString Description;
     QString Hotkey;
-    QString IconLocation; // "file" or "file,index"
+    // "file" or "file,index": an image (.png, .svg, .xpm), or a program whose
+    // icon is the image beside it under its name with .png (App.exe: App.png).
+    QString IconLocation;
     QString TargetPath;
     int WindowStyle = 1;
     QString WorkingDirectory;

@@ -18,6 +18,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QThread>
@@ -375,4 +376,60 @@ TEST(ProgramStart, ANamedPipeAtThePendingMovesHoldsNeitherProgram)
         EXPECT_TRUE(isNamedPipe(pipe));
         EXPECT_EQ(testsupport::readFile(folder + "/help.htm"), "old") << "moved without the list's lock";
     }
+}
+
+// Next, OK, Next, Yes within a second of the monitor's start: the monitor
+// ends, through its own exit, before anything of it is removed.
+TEST_F(EndToEnd, QuickUninstallEndsTheMonitorBeforeRemovingAnything)
+{
+    // The package's image of the monitor's icon goes with it.
+    ASSERT_TRUE(QFile::copy(VANTREL_ICON_IMAGE, pkg + "/Vantrel.png"));
+    testsupport::writeFile(pkg + "/Setup.dat", testsupport::readFile(pkg + "/Setup.dat")
+                                                   .replace("<END FILE LIST>", "LOCAL = Vantrel.png = True\r\n"
+                                                                               "<END FILE LIST>"));
+    auto installer = install();
+    finish(*installer);
+    installer.reset();
+    const QString image = host("C:\\Program Files\\Vantrel\\Vantrel.png");
+    const QString menuEntry = host(programs() + "\\Vantrel\\Vantrel.lnk");
+    for (const QString &entry : {menuEntry, host(desktop() + "\\Vantrel.lnk")})
+        EXPECT_TRUE(QString::fromUtf8(testsupport::readFile(entry)).contains("\nIcon=" + image + "\n"))
+            << entry.toStdString();
+    EXPECT_FALSE(QImage(image).isNull());
+
+    // The uninstaller is ready in the temp folder before the monitor starts.
+    const QString temp = host("C:\\Windows\\Temp");
+    QDir().mkpath(temp);
+    ASSERT_TRUE(QFile::copy(host("C:\\Program Files\\Vantrel\\Setup.exe"), temp + "/Setup"));
+    ASSERT_TRUE(QFile::copy(host("C:\\Program Files\\Vantrel\\Setup.dat"), temp + "/Setup.dat"));
+
+    // The monitor deletes an old close request right after taking its instance lock.
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "AutoUpdate", "0");
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "False");
+    monitor.setProgram(host("C:\\Program Files\\Vantrel\\Vantrel.exe"));
+    monitor.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    monitor.start();
+    ASSERT_TRUE(monitor.waitForStarted());
+    ASSERT_TRUE(
+        waitFor([] { return ReadRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "gone") == "gone"; }, 20000));
+
+    testsupport::messageBoxes().clear();
+    auto uninstaller = load(temp + "/Setup", "/Uninstall");
+    ASSERT_FALSE(uninstaller->Ended());
+    uninstaller->cmdNext_Click();
+    testsupport::messageBoxes().setNextAnswer(vb::vbYes); // no feedback
+    uninstaller->cmdNext_Click();
+    EXPECT_EQ(uninstaller->CurrentStep, 4);
+    ASSERT_EQ(testsupport::messageBoxes().shown().size(), 2);
+    EXPECT_EQ(testsupport::messageBoxes().shown()[1].title, "Kelmora Feedback");
+
+    // It had ended by the time the removal began; its settings stay removed.
+    if (monitor.state() != QProcess::NotRunning) {
+        ASSERT_TRUE(monitor.waitForFinished(20000));
+    }
+    EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(monitor.exitCode(), 0);
+    EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Kelmora\\Vantrel"));
+    EXPECT_FALSE(QFileInfo::exists(host("C:\\Program Files\\Vantrel")));
+    EXPECT_FALSE(QFileInfo::exists(menuEntry));
 }

@@ -168,6 +168,7 @@ protected:
 
 TEST_F(Shortcut, PlainNameBecomesADesktopEntry)
 {
+    const QString image = testsupport::writeFile(host("C:\\Program Files\\Vantrel\\Vantrel.png"), "png");
     ASSERT_TRUE(Module1::MakeShortcut(
         desktop + "\\Vantrel", "Bandwidth monitor", "C:\\Program Files\\Vantrel\\Vantrel.exe", "kldebug",
         "C:\\Program Files\\Vantrel", "", "C:\\Program Files\\Vantrel\\Vantrel.exe,1", 1));
@@ -177,7 +178,39 @@ TEST_F(Shortcut, PlainNameBecomesADesktopEntry)
     EXPECT_TRUE(entry.contains("\nComment=Bandwidth monitor\n"));
     EXPECT_TRUE(entry.contains("\nExec=\"" + target + "\" kldebug\n")) << entry.toStdString();
     EXPECT_TRUE(entry.contains("\nPath=" + QFileInfo(target).absolutePath() + "\n"));
-    EXPECT_TRUE(entry.contains("\nIcon=" + target + "\n"));
+    EXPECT_TRUE(entry.contains("\nIcon=" + image + "\n")) << entry.toStdString();
+}
+
+// A desktop shows images as icons, never a program file.
+TEST_F(Shortcut, IconIsAnImage)
+{
+    const QString dir = "C:\\Program Files\\Vantrel";
+    const QString logo = testsupport::writeFile(host(dir + "\\Logo.svg"), "<svg/>");
+    struct Case {
+        const char *location;
+        bool programImage; // Vantrel.png beside the program
+        QString icon;      // the Icon= value, "" for none
+    };
+    const Case cases[] = {
+        {"C:\\Program Files\\Vantrel\\Vantrel.exe,1", true, host(dir) + "/Vantrel.png"},
+        {"C:\\Program Files\\Vantrel\\Vantrel.exe", true, host(dir) + "/Vantrel.png"},
+        {"C:\\Program Files\\Vantrel\\Vantrel.exe,0", false, ""},
+        {"C:\\Program Files\\Vantrel\\Logo.svg", false, logo},
+        {"C:\\Program Files\\Vantrel\\Missing.png", true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.location);
+        QFile::remove(host(dir) + "/Vantrel.png");
+        if (c.programImage)
+            testsupport::writeFile(host(dir) + "/Vantrel.png", "png");
+        ASSERT_TRUE(Module1::MakeShortcut(desktop + "\\Vantrel", "", dir + "\\Vantrel.exe", "", dir, "",
+                                          QString::fromLatin1(c.location), 1));
+        const QString entry = readText(host(desktop) + "/Vantrel.desktop");
+        if (c.icon.isEmpty())
+            EXPECT_FALSE(entry.contains("\nIcon=")) << entry.toStdString();
+        else
+            EXPECT_TRUE(entry.contains("\nIcon=" + c.icon + "\n")) << entry.toStdString();
+    }
 }
 
 TEST_F(Shortcut, DocumentTargetIsOpenedAndSpacesAreQuoted)

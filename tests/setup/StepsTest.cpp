@@ -26,11 +26,19 @@
 #include <QRadioButton>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <ostream>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 using setup::frmWizard;
 namespace wiz = setup::modMyWizard;
@@ -507,4 +515,223 @@ TEST_F(Uninstall, HostileInstallationFolderIsNotEmptied)
     }
     EXPECT_TRUE(QFileInfo::exists(testsupport::tempDir() + "/victim/precious.txt"));
     EXPECT_TRUE(QFileInfo::exists(host("C:\\Windows\\keep.ini")));
+}
+
+// The setup copies its own program and description into the installation
+// itself; listed as files of the product they would be deleted from beside it.
+TEST_F(Package, SetupsOwnFilesAreRefusedNamingTheLine)
+{
+    const char *lines[] = {"LOCAL = Setup.exe = True", "LOCAL = setup = True", "SYSTEM = SETUP.EXE = True",
+                           "START = Setup.dat = True", "LOCALHELP = setup.DAT.exe = True"};
+    for (const char *line : lines) {
+        SCOPED_TRACE(line);
+        wiz::reset();
+        testsupport::messageBoxes().clear();
+        testsupport::writeFile(pkg + "/Setup.dat", QByteArray("PRODUCT NAME = Vantrel\r\n<FILE LIST>\r\n") + line +
+                                                       "\r\n<END FILE LIST>\r\n");
+        auto form = load();
+        EXPECT_TRUE(form->Ended());
+        ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+        EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains("Line 3:")) << shown().toStdString();
+        EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains("setup's own files"))
+            << shown().toStdString();
+        form->cmdCancel_Click();
+        EXPECT_TRUE(QFileInfo::exists(pkg + "/setup"));
+        EXPECT_TRUE(QFileInfo::exists(pkg + "/Setup.dat"));
+    }
+}
+
+// Cancel deletes the package's files while the copy yields; the file being
+// copied is finished from the open source and keeps what makes it usable.
+TEST_F(Package, CancelDuringTheCopyLeavesTheFinishedProgramRunnable)
+{
+    writeSetupDat();
+    const QByteArray program = testsupport::readFile(pkg + "/Vantrel");
+    std::unique_ptr<frmWizard> form = load();
+    form->cmdNext_Click();
+    form->Check1->setChecked(true);
+    QTimer cancel;
+    cancel.setInterval(0);
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        if (form->Label3[9]->text().contains("Vantrel.exe") && form->Xp_ProgressBar1->Value() >= 10) {
+            cancel.stop();
+            form->cmdCancel_Click();
+        }
+    });
+    cancel.start();
+    form->cmdNext_Click();
+    EXPECT_TRUE(form->Ended());
+    EXPECT_FALSE(cancel.isActive());
+    EXPECT_FALSE(QFileInfo::exists(pkg + "/Vantrel"));
+
+    const QString installed = host("C:\\Program Files\\Vantrel\\Vantrel.exe");
+    EXPECT_EQ(testsupport::readFile(installed), program);
+    EXPECT_TRUE(QFileInfo(installed).isExecutable());
+    QProcess run;
+    run.start(installed, {});
+    ASSERT_TRUE(run.waitForFinished(10000));
+    EXPECT_EQ(run.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode(), 0);
+    // Nothing after the cancelled file was begun.
+    EXPECT_FALSE(QFileInfo::exists(host("C:\\Program Files\\Vantrel\\Help\\Vantrel-Help.htm")));
+}
+
+namespace {
+
+// A folder of the installation replaced by a link to a folder of the user's.
+struct LinkedFolder {
+    const char *name;
+    const char *folder; // below the installation ("Help") or the Start menu ("menu:...")
+};
+
+void PrintTo(const LinkedFolder &folder, std::ostream *out) { *out << folder.name; }
+
+class UninstallLinked : public Uninstall, public ::testing::WithParamInterface<LinkedFolder> {};
+
+} // namespace
+
+// Uninstall empties each folder it made, inner ones first, and follows no link
+// to a folder: what lies behind one is the user's.
+TEST_P(UninstallLinked, RemovesTheInstallationButNothingBehindALink)
+{
+    const QString victim = testsupport::tempDir() + "/victim";
+    testsupport::writeFile(victim + "/precious.txt", "mine");
+    testsupport::writeFile(victim + "/Inner/precious.txt", "mine too");
+    QString link;
+    const QString folder = QString::fromLatin1(GetParam().folder);
+    if (!folder.isEmpty()) {
+        link = folder.startsWith("menu:") ? host(programs() + "\\Vantrel\\" + folder.mid(5))
+                                          : host("C:\\Program Files\\Vantrel\\" + folder);
+        ASSERT_TRUE(QDir(link).removeRecursively());
+        ASSERT_TRUE(QFile::link(victim, link));
+    }
+
+    auto form = load("/Uninstall");
+    form->cmdNext_Click();
+    testsupport::messageBoxes().setNextAnswer(vb::vbYes); // no feedback
+    form->cmdNext_Click();
+    EXPECT_EQ(form->CurrentStep, 4);
+
+    EXPECT_EQ(testsupport::readFile(victim + "/precious.txt"), "mine");
+    EXPECT_EQ(testsupport::readFile(victim + "/Inner/precious.txt"), "mine too");
+    const QString dir = host("C:\\Program Files\\Vantrel");
+    EXPECT_FALSE(QFileInfo::exists(dir + "/Vantrel"));
+    EXPECT_FALSE(QFileInfo::exists(host(programs() + "\\Vantrel\\ReadMe.txt")));
+    if (folder.isEmpty()) {
+        EXPECT_FALSE(QFileInfo::exists(dir));
+        EXPECT_FALSE(QFileInfo::exists(host(programs() + "\\Vantrel")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, UninstallLinked,
+                         ::testing::Values(LinkedFolder{"NoLink", ""}, LinkedFolder{"HelpFolder", "Help"},
+                                           LinkedFolder{"StartMenuFolder", "menu:"},
+                                           LinkedFolder{"StartMenuSubFolder", "menu:Extras"}),
+                         [](const ::testing::TestParamInfo<LinkedFolder> &info) {
+                             return std::string(info.param.name);
+                         });
+
+namespace {
+
+// Holds the monitor's instance lock as its running process does.
+class RunningProgram {
+public:
+    RunningProgram()
+    {
+        QDir().mkpath(testsupport::platformRoot() + "/run");
+        fd_ = ::open(QFile::encodeName(testsupport::platformRoot() + "/run/vantrel.instance").constData(),
+                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+    }
+    ~RunningProgram() { end(); }
+    bool locked() const { return locked_; }
+    void end()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        locked_ = false;
+    }
+
+private:
+    int fd_ = -1;
+    bool locked_ = false;
+};
+
+// Message boxes answered by a function of the box.
+class AnsweringBoxes final : public vb::MessageBoxService {
+public:
+    explicit AnsweringBoxes(std::function<int(const vb::MessageBoxRequest &)> answer) : answer_(std::move(answer)) {}
+    int show(const vb::MessageBoxRequest &request) override
+    {
+        shown << request;
+        return answer_(request);
+    }
+    QList<vb::MessageBoxRequest> shown;
+
+private:
+    std::function<int(const vb::MessageBoxRequest &)> answer_;
+};
+
+} // namespace
+
+// While the product runs nothing is removed: the uninstaller asks it to close
+// (again, when a product that was starting deleted the request as an old one)
+// and waits; when it does not end, the user closes it or gives up.
+TEST_F(Uninstall, RemovalWaitsUntilTheRunningProgramHasEnded)
+{
+    // Cancel first: it leaves the installation for the second round.
+    for (const int answer : {vb::vbCancel, vb::vbRetry}) {
+        SCOPED_TRACE(answer);
+        wiz::reset();
+        RunningProgram program;
+        ASSERT_TRUE(program.locked());
+        auto form = load("/Uninstall");
+        form->cmdNext_Click();
+        form->Text2->setPlainText("x");
+        form->Text3->setText("a@b.c");
+
+        // The clock runs fast, and the product starting meanwhile deletes the request.
+        std::uint32_t now = 0;
+        bool deleted = false;
+        vb::setTickSource([&] {
+            if (form->CurrentStep == 3 && !deleted)
+                deleted = DeleteRegistry(HKEY_CURRENT_USER, kSettingsLM, "CloseNow");
+            return now += 5000;
+        });
+        QString requestWhenAsked;
+        const QString installedWhenAsked = host("C:\\Program Files\\Vantrel\\Vantrel.exe");
+        bool installedThen = false;
+        auto boxes = std::make_shared<AnsweringBoxes>([&](const vb::MessageBoxRequest &) {
+            requestWhenAsked = ReadRegistry(HKEY_CURRENT_USER, kSettingsLM, "CloseNow", "");
+            installedThen = QFileInfo::exists(installedWhenAsked);
+            if (answer == vb::vbRetry)
+                program.end(); // the user closes it, then presses Retry
+            return answer;
+        });
+        const auto scripted = vb::MessageBoxService::setInstance(boxes);
+        form->cmdNext_Click();
+        vb::MessageBoxService::setInstance(scripted);
+        vb::setTickSource(nullptr);
+
+        EXPECT_TRUE(deleted);
+        ASSERT_EQ(boxes->shown.size(), 1);
+        EXPECT_TRUE(boxes->shown[0].prompt.startsWith("Vantrel is still running"))
+            << boxes->shown[0].prompt.toStdString();
+        EXPECT_EQ(boxes->shown[0].buttons & 7, vb::vbRetryCancel);
+        EXPECT_EQ(requestWhenAsked, "True");
+        EXPECT_TRUE(installedThen);
+        if (answer == vb::vbRetry) {
+            EXPECT_EQ(form->CurrentStep, 4);
+            EXPECT_FALSE(QFileInfo::exists(host("C:\\Program Files\\Vantrel")));
+            EXPECT_FALSE(setuptests::keyExists(HKEY_CURRENT_USER, "Software\\Kelmora\\Vantrel"));
+        } else {
+            EXPECT_TRUE(form->Ended());
+            EXPECT_NE(form->CurrentStep, 4);
+            EXPECT_TRUE(QFileInfo::exists(installedWhenAsked));
+            EXPECT_TRUE(setuptests::keyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+            EXPECT_EQ(ReadRegistry(HKEY_LOCAL_MACHINE, kSettingsLM, "InstallDirectory", ""),
+                      "C:\\Program Files\\Vantrel");
+        }
+    }
 }

@@ -1,0 +1,52 @@
+#include "platform/shell/FolderBrowser.h"
+#include "platform/files/Paths.h"
+#include "platform/shell/ShellFolders.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QSettings>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+// The dialog's history and last folder must not stay behind in the user's
+// configuration folder (QtProject.conf), where no uninstallation removes them.
+TEST(FolderBrowser, LeavesNothingInTheUsersConfiguration)
+{
+    const QString config = testsupport::tempDir() + "/config";
+    // The user's Qt settings are this test's configuration folder, whenever
+    // this process first looked for them.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
+    const QString chosen = testsupport::platformRoot() + "/drive_c/Program Files";
+    ASSERT_TRUE(QDir().mkpath(chosen));
+
+    for (const bool accept : {false, true}) {
+        SCOPED_TRACE(accept ? "chosen" : "cancelled");
+        QTimer answer;
+        answer.setInterval(10);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            answer.stop();
+            if (accept) {
+                dialog->setDirectory(chosen);
+                static_cast<QDialog *>(dialog)->accept();
+            } else {
+                dialog->reject();
+            }
+        });
+        answer.start();
+        FolderBrowser browser;
+        const QString folder = browser.BrowseForFolder(nullptr, QStringLiteral("Choose"), 1, CSIDL_DESKTOP);
+        EXPECT_FALSE(answer.isActive());
+        EXPECT_EQ(folder, accept ? QStringLiteral("C:\\Program Files") : QString());
+        EXPECT_EQ(
+            QDir(config).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(", ").toStdString(),
+            "");
+        EXPECT_FALSE(QFileInfo::exists(testsupport::tempDir() + "/home/.config"));
+    }
+}
