@@ -2,10 +2,10 @@
 
 #include "platform/files/Paths.h"
 #include "platform/files/ProgramFile.h"
+#include "platform/files/RegularFile.h"
 #include "platform/files/Root.h"
 #include "platform/runtime/VersionInfo.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -40,6 +40,9 @@ QString hostExecutable()
     return s.hostExecutable;
 }
 
+// The lock a running program holds, one per executable name.
+QString instanceLockPath(const QString &exeName) { return platformRoot() + "/run/" + exeName.toLower() + ".instance"; }
+
 QString field(const char *key, const QString &fallback = {})
 {
     QString v = VersionInfo::own().value(QString::fromLatin1(key));
@@ -70,8 +73,8 @@ bool PrevInstance()
         return s.previousInstance;
     s.instanceChecked = true;
     QDir().mkpath(platformRoot() + "/run");
-    const QString lockPath = platformRoot() + "/run/" + EXEName().toLower() + ".instance";
-    int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd =
+        ::open(QFile::encodeName(instanceLockPath(EXEName())).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0)
         return s.previousInstance = false;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -80,6 +83,20 @@ bool PrevInstance()
     }
     s.instanceLockFd = fd; // held for the life of the process
     return s.previousInstance = false;
+}
+
+bool InstanceRunning(const QString &exeName)
+{
+    if (exeName.isEmpty() || exeName.contains('/') || exeName.contains(QChar(0)))
+        return false;
+    // Opened without creating it (no lock file means nothing runs) and
+    // without waiting: a named pipe in its place must not hold the caller.
+    const int fd = hostio::openRegular(QFile::encodeName(instanceLockPath(exeName)), O_RDONLY);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd); // also lets go of the shared lock just taken, if any
+    return held;
 }
 
 void setHostExecutable(const QString &hostFilePath) { state().hostExecutable = hostFilePath; }
@@ -97,24 +114,5 @@ void setCommandLine(int argc, char **argv)
 }
 
 void setCommandLine(const QString &commandLine) { state().commandLine = commandLine; }
-
-namespace App {
-
-bool InstanceRunning(const QString &exeName)
-{
-    if (exeName.isEmpty() || exeName.contains('/') || exeName.contains(QChar(0)))
-        return false;
-    const QString lockPath = platformRoot() + "/run/" + exeName.toLower() + ".instance";
-    // Opened without blocking and without creating it: a FIFO put in its place
-    // must not hang the caller, and no lock file means nothing runs.
-    const int fd = ::open(QFile::encodeName(lockPath).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd); // also lets go of the shared lock just taken, if any
-    return held;
-}
-
-} // namespace App
 
 } // namespace vb

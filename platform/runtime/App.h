@@ -23,6 +23,11 @@ QString Title();
 // True when another process of this program (same executable name) is running.
 // The first call takes the instance lock; it is held until the process ends.
 bool PrevInstance();
+// True while a process of the program named exeName (its executable's name
+// without extension, as EXEName gives it) holds that program's instance lock:
+// the program is running. Asking holds the lock for an instant, so a program
+// starting at that very moment takes itself for a second instance and ends.
+bool InstanceRunning(const QString &exeName);
 
 // Test seams: the program's host folder and name default to the running
 // executable's; tests and tools may set others.
@@ -33,13 +38,5 @@ void setHostExecutable(const QString &hostFilePath);
 QString Command();
 void setCommandLine(int argc, char **argv);
 void setCommandLine(const QString &commandLine);
-
-namespace App {
-// True while a process of the program named exeName (its executable's name
-// without extension, as EXEName gives it) holds that program's instance lock:
-// the program is running. Asking holds the lock for an instant, so a program
-// starting at that very moment takes itself for a second instance and ends.
-bool InstanceRunning(const QString &exeName);
-} // namespace App
 
 } // namespace vb

@@ -1,6 +1,8 @@
 // A program for the application object's tests: says "ready", waits for a
 // line on its input (its file may be replaced meanwhile), then tells the
 // folder and name it takes itself for. Nothing has asked for them before.
+// With the argument "instance" it first tells whether another instance of it
+// runs (taking the instance lock when none does), then says "ready".
 #include "platform/runtime/App.h"
 
 #include <QCoreApplication>
@@ -11,6 +13,8 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 1 && std::string(argv[1]) == "instance")
+        std::cout << "PrevInstance=" << vb::App::PrevInstance() << std::endl;
     std::cout << "ready" << std::endl;
     std::string line;
     std::getline(std::cin, line);

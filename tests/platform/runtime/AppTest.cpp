@@ -13,6 +13,7 @@
 #include <QProcess>
 
 #include <cstdio>
+#include <sys/stat.h>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -56,6 +57,54 @@ TEST(App, ProgramReplacedWhileItRunsKeepsItsFolderAndName)
     output += child.readAllStandardOutput();
     EXPECT_TRUE(output.contains(("Path=" + winpath::fromHost(folder) + "\n").toUtf8())) << output.toStdString();
     EXPECT_TRUE(output.contains("EXEName=Monitor\n")) << output.toStdString();
+}
+
+namespace {
+
+// The probe program started from a copy named Monitor; returns what it said
+// up to "ready".
+QByteArray startProbe(QProcess &child, const QString &program, const QStringList &arguments)
+{
+    child.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    child.start(program, arguments);
+    if (!child.waitForStarted())
+        return {};
+    QByteArray output;
+    while (!output.contains("ready\n") && child.waitForReadyRead(20000))
+        output += child.readAllStandardOutput();
+    return output;
+}
+
+} // namespace
+
+// One process of a program holds its instance lock; another start of it, and
+// anyone asking, sees it running until it ends. A named pipe in the lock's
+// place holds no one who asks (it would until a writer came).
+TEST(App, InstanceLockIsSeenByOthersAndNoPipeHoldsTheStart)
+{
+    const QString program = testsupport::tempDir() + "/installed/Monitor";
+    QDir().mkpath(testsupport::tempDir() + "/installed");
+    ASSERT_TRUE(QFile::copy(APP_PROBE, program));
+    QFile::setPermissions(program, QFile::permissions(APP_PROBE));
+    EXPECT_FALSE(vb::App::InstanceRunning("Monitor"));
+
+    QProcess first;
+    ASSERT_TRUE(startProbe(first, program, {"instance"}).contains("PrevInstance=0\nready\n"));
+    EXPECT_TRUE(vb::App::InstanceRunning("Monitor"));
+    EXPECT_TRUE(vb::App::InstanceRunning("monitor")) << "the lock's name has no letter case";
+    EXPECT_FALSE(vb::App::InstanceRunning("Other"));
+    QProcess second;
+    EXPECT_TRUE(startProbe(second, program, {"instance"}).contains("PrevInstance=1\nready\n"));
+    for (QProcess *child : {&first, &second}) {
+        child->write("go\n");
+        ASSERT_TRUE(child->waitForFinished(20000));
+    }
+    EXPECT_FALSE(vb::App::InstanceRunning("Monitor"));
+
+    const QString lock = testsupport::platformRoot() + "/run/monitor.instance";
+    ASSERT_TRUE(QFile::remove(lock));
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(lock).constData(), 0600));
+    EXPECT_FALSE(vb::App::InstanceRunning("Monitor"));
 }
 
 TEST(MsgBox, GoesThroughTheServiceWithTheApplicationTitle)
