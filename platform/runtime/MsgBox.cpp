@@ -195,6 +195,25 @@ void MessageBoxService::setReal(std::function<std::shared_ptr<MessageBoxService>
     messageBoxes().setReal(factory ? std::move(factory) : consoleBoxes);
 }
 
+namespace {
+std::function<void(const MessageBoxRequest &)> &onScreenWatcher()
+{
+    static std::function<void(const MessageBoxRequest &)> watcher;
+    return watcher;
+}
+} // namespace
+
+void MessageBoxService::watchBoxesOnScreen(std::function<void(const MessageBoxRequest &)> watcher)
+{
+    onScreenWatcher() = std::move(watcher);
+}
+
+void MessageBoxService::boxOnScreen(const MessageBoxRequest &request)
+{
+    if (onScreenWatcher())
+        onScreenWatcher()(request);
+}
+
 int MsgBox(const QString &prompt, int buttons, const QString &title)
 {
     const MessageBoxRequest request{prompt, buttons, title.isEmpty() ? App::Title() : title};

@@ -55,6 +55,13 @@ public:
     // closed without a button, so that no question is answered Yes or Retry
     // unasked. nullptr brings that one back.
     static void setReal(std::function<std::shared_ptr<MessageBoxService>()> factory);
+
+    // Tells watcher of every box once it is on the screen and waits for its
+    // answer (the real boxes of a windowed program tell it); an empty watcher,
+    // the default, is told nothing.
+    static void watchBoxesOnScreen(std::function<void(const MessageBoxRequest &)> watcher);
+    // Called by a service once its box is on the screen.
+    static void boxOnScreen(const MessageBoxRequest &request);
 };
 
 // Shows a message box; an empty title means the application's title.
