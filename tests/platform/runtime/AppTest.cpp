@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -80,19 +81,25 @@ TEST(Timer, IntervalZeroNeverFiresAndDisablingStopsIt)
     int ticks = 0;
     timer.onTimer = [&] { ++ticks; };
     timer.setInterval(0);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 60)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // A timer of the same short period shows how long is long enough.
+    vb::Timer reference;
+    int referenceTicks = 0;
+    reference.onTimer = [&] { ++referenceTicks; };
+    reference.setInterval(5);
+    const auto runUntil = [](const std::function<bool()> &done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        return done();
+    };
+    ASSERT_TRUE(runUntil([&] { return referenceTicks >= 10; }));
     EXPECT_EQ(0, ticks);
     timer.setInterval(5);
-    while (ticks < 2 && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_GE(ticks, 2);
+    ASSERT_TRUE(runUntil([&] { return ticks >= 2; }));
     timer.setEnabled(false);
     const int seen = ticks;
-    const qint64 stop = clock.elapsed();
-    while (clock.elapsed() < stop + 40)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    referenceTicks = 0;
+    ASSERT_TRUE(runUntil([&] { return referenceTicks >= 10; }));
     EXPECT_EQ(seen, ticks);
 }
