@@ -1,14 +1,11 @@
 #include "platform/runtime/App.h"
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Service.h"
-#include "platform/runtime/Timer.h"
 #include "platform/runtime/VersionInfo.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
-#include <functional>
 #include <memory>
 
 #include <gtest/gtest.h>
@@ -73,33 +70,4 @@ TEST(MsgBox, InstalledRealServiceSurvivesResets)
     EXPECT_EQ(vb::vbNo, vb::MsgBox("Again?", vb::vbYesNo));
     EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
     EXPECT_EQ(1, installed->shown().size());
-}
-
-TEST(Timer, IntervalZeroNeverFiresAndDisablingStopsIt)
-{
-    vb::Timer timer;
-    int ticks = 0;
-    timer.onTimer = [&] { ++ticks; };
-    timer.setInterval(0);
-    // A timer of the same short period shows how long is long enough.
-    vb::Timer reference;
-    int referenceTicks = 0;
-    reference.onTimer = [&] { ++referenceTicks; };
-    reference.setInterval(5);
-    const auto runUntil = [](const std::function<bool()> &done) {
-        QElapsedTimer clock;
-        clock.start();
-        while (!done() && clock.elapsed() < 5000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        return done();
-    };
-    ASSERT_TRUE(runUntil([&] { return referenceTicks >= 10; }));
-    EXPECT_EQ(0, ticks);
-    timer.setInterval(5);
-    ASSERT_TRUE(runUntil([&] { return ticks >= 2; }));
-    timer.setEnabled(false);
-    const int seen = ticks;
-    referenceTicks = 0;
-    ASSERT_TRUE(runUntil([&] { return referenceTicks >= 10; }));
-    EXPECT_EQ(seen, ticks);
 }

@@ -1,5 +1,6 @@
-// Message boxes raised inside a timer's handler: Qt fires no timer again
-// while its own handler runs, so a box left open there would stop it.
+// The runtime's timers, and message boxes raised inside a timer's handler:
+// Qt fires no timer again while its own handler runs, so a box left open
+// there would stop it.
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Timer.h"
 #include "tests/support/TestSupport.h"
@@ -64,6 +65,28 @@ protected:
 };
 
 } // namespace
+
+TEST(Timer, IntervalZeroNeverFiresAndDisablingStopsIt)
+{
+    vb::Timer timer;
+    int ticks = 0;
+    timer.onTimer = [&] { ++ticks; };
+    timer.setInterval(0);
+    // A timer of the same short period shows how long is long enough.
+    vb::Timer reference;
+    int referenceTicks = 0;
+    reference.onTimer = [&] { ++referenceTicks; };
+    reference.setInterval(5);
+    ASSERT_TRUE(runUntil([&] { return referenceTicks >= 10; }));
+    EXPECT_EQ(0, ticks);
+    timer.setInterval(5);
+    ASSERT_TRUE(runUntil([&] { return ticks >= 2; }));
+    timer.setEnabled(false);
+    const int seen = ticks;
+    referenceTicks = 0;
+    ASSERT_TRUE(runUntil([&] { return referenceTicks >= 10; }));
+    EXPECT_EQ(seen, ticks);
+}
 
 TEST_F(TimerMessages, ANoticeFromTheHandlerLetsTheTimerGoOnWhileItIsOpen)
 {
