@@ -39,8 +39,12 @@ std::int32_t Pinger::GetPingTime()
     return result.Success ? result.RoundTrip : 0;
 }
 
-PingResult Pinger::ProbeHost(QString Host, std::int32_t Timeout) const
+PingResult Pinger::ProbeHost(QString Host, std::int32_t Timeout)
 {
+    // The sampling tick probes at every ping period: a host name that was
+    // stored unresolved is reported once, not at every period.
+    const bool toldAlready = Host == unresolvedHost_;
+    unresolvedHost_.clear();
     if (Host.trimmed().isEmpty())
         return {};
     if (!StartSockets())
@@ -48,7 +52,9 @@ PingResult Pinger::ProbeHost(QString Host, std::int32_t Timeout) const
     PingResult result;
     try {
         if (!Host.contains(u'.')) {
-            vb::MsgBox(QStringLiteral("Please Resolve the ping host"), vb::vbOKOnly);
+            unresolvedHost_ = Host;
+            if (!toldAlready)
+                vb::MsgBox(QStringLiteral("Please Resolve the ping host"), vb::vbOKOnly);
         } else {
             ICMP_ECHO_REPLY reply{};
             const std::int32_t roundTrip = SendIcmpEcho(Host, reply, Timeout);

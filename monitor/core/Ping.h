@@ -56,8 +56,10 @@ public:
     // Probes PingHost with PacketSize and PingTimeout: the round-trip time in
     // ms, 0 when no reply came.
     std::int32_t GetPingTime();
-    // One probe with a payload of PacketSize bytes.
-    PingResult ProbeHost(QString Host, std::int32_t Timeout) const;
+    // One probe with a payload of PacketSize bytes. A host that is no dotted
+    // address asks the user to resolve it once; further probes of the same
+    // host value end quietly until another host has been probed.
+    PingResult ProbeHost(QString Host, std::int32_t Timeout);
     // Sends one echo: the round-trip time when a reply came, else minus the reply's status.
     std::int32_t SendIcmpEcho(const QString &Host, ICMP_ECHO_REPLY &Reply, std::int32_t Timeout) const;
 
@@ -65,6 +67,8 @@ private:
     QByteArray payload() const;
 
     const Module1::Globals &m_;
+    // The host of the last probe when it had to be resolved first (the user was told).
+    QString unresolvedHost_;
 };
 
 // A dotted address in network byte order; 0 with fewer than four parts.

@@ -2,8 +2,16 @@
 
 #include "platform/runtime/App.h"
 #include "platform/runtime/Service.h"
+#include "platform/runtime/Timer.h"
 
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+
+#include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <utility>
 
 namespace vb {
 
@@ -24,10 +32,132 @@ public:
 
 std::shared_ptr<MessageBoxService> consoleBoxes() { return std::make_shared<ConsoleMessageBoxes>(); }
 
+// Boxes with an OK button alone that were raised inside a running timer's
+// handler, shown once the handlers have returned (see MsgBox).
+struct Notices {
+    QList<MessageBoxRequest> waiting;
+    std::optional<MessageBoxRequest> open; // the one on the screen
+    bool scheduled = false;
+    QPointer<QObject> quitWatch; // present while boxes wait
+};
+
+Notices &notices()
+{
+    static Notices n;
+    return n;
+}
+
+void updateQuitWatch();
+
 Service<MessageBoxService> &messageBoxes()
 {
-    static Service<MessageBoxService> boxes(consoleBoxes);
+    // Boxes that wait for one service are not shown by the next.
+    static Service<MessageBoxService> boxes(consoleBoxes, [](MessageBoxService &) {
+        notices().waiting.clear();
+        updateQuitWatch();
+    });
     return boxes;
+}
+
+bool sameBox(const MessageBoxRequest &a, const MessageBoxRequest &b)
+{
+    return a.prompt == b.prompt && a.buttons == b.buttons && a.title == b.title;
+}
+
+void showFirstNotice()
+{
+    Notices &n = notices();
+    const MessageBoxRequest request = n.waiting.takeFirst();
+    const std::optional<MessageBoxRequest> outer = std::exchange(n.open, request);
+    updateQuitWatch();
+    MessageBoxService::instance().show(request);
+    n.open = outer;
+}
+
+// Once the program is told to quit, a box could no longer stay on the
+// screen: what still waits is shown at once.
+void showNoticesAtQuit()
+{
+    while (!notices().waiting.isEmpty())
+        showFirstNotice();
+}
+
+// The request to quit comes as an event to the application object, while its
+// event loop still runs; a program that ends its loop without one still tells
+// that it quits.
+class QuitWatch final : public QObject {
+public:
+    explicit QuitWatch(QCoreApplication *app)
+        : QObject(app)
+    {
+        app->installEventFilter(this);
+        connect(app, &QCoreApplication::aboutToQuit, this, showNoticesAtQuit);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Quit && watched == parent())
+            showNoticesAtQuit();
+        return false;
+    }
+};
+
+// Watches for the program's quitting only while boxes wait: a filter on the
+// application sees every event.
+void updateQuitWatch()
+{
+    Notices &n = notices();
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!n.waiting.isEmpty() && !n.quitWatch && app) {
+        n.quitWatch = new QuitWatch(app);
+    } else if (n.waiting.isEmpty() && n.quitWatch) {
+        QObject *watch = std::exchange(n.quitWatch, nullptr);
+        if (app) {
+            app->removeEventFilter(watch);
+            QObject::disconnect(app, nullptr, watch, nullptr);
+        }
+        watch->deleteLater();
+    }
+}
+
+void showNotice();
+
+void scheduleNotices()
+{
+    Notices &n = notices();
+    if (n.scheduled)
+        return;
+    n.scheduled = true;
+    Timer::afterHandlers([] {
+        notices().scheduled = false;
+        showNotice();
+    });
+}
+
+// Shows the first waiting box. The next one waits for an event of its own, so
+// that a quit that comes while a box is open finds the rest still waiting.
+void showNotice()
+{
+    Notices &n = notices();
+    if (n.open || n.waiting.isEmpty())
+        return; // the box on the screen goes on with the rest once it is closed
+    if (Timer::handlerHoldsTimer()) {
+        scheduleNotices(); // reached from inside a handler that yields
+        return;
+    }
+    showFirstNotice();
+    if (!n.waiting.isEmpty())
+        scheduleNotices();
+}
+
+void deferNotice(const MessageBoxRequest &request)
+{
+    Notices &n = notices();
+    const auto same = [&](const MessageBoxRequest &other) { return sameBox(other, request); };
+    if ((n.open && same(*n.open)) || std::any_of(n.waiting.cbegin(), n.waiting.cend(), same))
+        return;
+    n.waiting.append(request);
+    updateQuitWatch();
+    scheduleNotices();
 }
 
 } // namespace
@@ -65,9 +195,33 @@ void MessageBoxService::setReal(std::function<std::shared_ptr<MessageBoxService>
     messageBoxes().setReal(factory ? std::move(factory) : consoleBoxes);
 }
 
+namespace {
+std::function<void(const MessageBoxRequest &)> &onScreenWatcher()
+{
+    static std::function<void(const MessageBoxRequest &)> watcher;
+    return watcher;
+}
+} // namespace
+
+void MessageBoxService::watchBoxesOnScreen(std::function<void(const MessageBoxRequest &)> watcher)
+{
+    onScreenWatcher() = std::move(watcher);
+}
+
+void MessageBoxService::boxOnScreen(const MessageBoxRequest &request)
+{
+    if (onScreenWatcher())
+        onScreenWatcher()(request);
+}
+
 int MsgBox(const QString &prompt, int buttons, const QString &title)
 {
-    return MessageBoxService::instance().show({prompt, buttons, title.isEmpty() ? App::Title() : title});
+    const MessageBoxRequest request{prompt, buttons, title.isEmpty() ? App::Title() : title};
+    if ((buttons & 0x0F) == vbOKOnly && Timer::handlerHoldsTimer()) {
+        deferNotice(request);
+        return vbOK;
+    }
+    return MessageBoxService::instance().show(request);
 }
 
 int ScriptedMessageBoxes::show(const MessageBoxRequest &request)

@@ -55,9 +55,25 @@ public:
     // closed without a button, so that no question is answered Yes or Retry
     // unasked. nullptr brings that one back.
     static void setReal(std::function<std::shared_ptr<MessageBoxService>()> factory);
+
+    // Tells watcher of every box once it is on the screen and waits for its
+    // answer (the real boxes of a windowed program tell it); an empty watcher,
+    // the default, is told nothing.
+    static void watchBoxesOnScreen(std::function<void(const MessageBoxRequest &)> watcher);
+    // Called by a service once its box is on the screen.
+    static void boxOnScreen(const MessageBoxRequest &request);
 };
 
 // Shows a message box; an empty title means the application's title.
+//
+// Qt fires no timer again while its own handler runs, so a box opened inside
+// a timer's handler would stop that timer for as long as it is open. A box
+// with an OK button alone, raised while the handler of a running timer is
+// under way (Timer::handlerHoldsTimer), is therefore shown once the handlers
+// have returned, as an event of its own, and MsgBox answers vbOK at once: its
+// answer could not change anything. Such a box is not shown again while the
+// same one waits or is open; boxes that wait when the program quits are shown
+// then. Every other box is shown at once and answered by the user.
 int MsgBox(const QString &prompt, int buttons = vbOKOnly, const QString &title = QString());
 
 // Stand-in for tests: records every box shown and answers from a script.

@@ -23,6 +23,14 @@ public:
     // Handler run on every tick (in addition to the Timer signal).
     std::function<void()> onTimer;
 
+    // Whether the handler of a timer that is still running (enabled, with an
+    // interval) is under way. Such a timer does not fire again until its
+    // handler returns, so whatever waits inside the handler holds it up.
+    static bool handlerHoldsTimer();
+    // Runs work as an event of its own once no timer's handler is under way
+    // (posted at once when none is).
+    static void afterHandlers(std::function<void()> work);
+
 Q_SIGNALS:
     void Tick();
 

@@ -8,6 +8,7 @@
 #include "monitor/windows/main/LoadSettings.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Convert.h"
+#include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
 
 #include <QAction>
@@ -41,6 +42,12 @@ bool frmMain::Form_Load()
     if (vb::Command().toLower().contains(QLatin1String("kldebug")) && !m.DebugMode) {
         SafeKill(DebugLogPath());
         m.DebugMode = true;
+        // What the user was asked or told, once it is on the screen.
+        vb::MessageBoxService::watchBoxesOnScreen([](const vb::MessageBoxRequest &box) {
+            QString prompt = box.prompt;
+            prompt.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(u'\r', u' ').replace(u'\n', u' ');
+            WriteDebugLog("Message Box Shown - " + box.title + " - " + prompt);
+        });
     }
     // 2. Single instance.
     if (vb::App::PrevInstance())

@@ -5,6 +5,7 @@
 
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
 
 namespace vb {
 
@@ -74,6 +75,8 @@ public:
         box.setStandardButtons(buttons);
         box.setDefaultButton(buttonOf(answers.first()));
         openBoxes().append(&box);
+        // Once the box waits for its answer, whoever watches the screen is told.
+        QTimer::singleShot(0, &box, [request] { MessageBoxService::boxOnScreen(request); });
         const int clicked = box.exec();
         openBoxes().removeAll(&box);
         for (const int answer : answers)

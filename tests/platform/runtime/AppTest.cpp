@@ -2,13 +2,11 @@
 #include "platform/files/Paths.h"
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Service.h"
-#include "platform/runtime/Timer.h"
 #include "platform/runtime/VersionInfo.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 
@@ -155,27 +153,4 @@ TEST(MsgBox, InstalledRealServiceSurvivesResets)
     EXPECT_EQ(vb::vbNo, vb::MsgBox("Again?", vb::vbYesNo));
     EXPECT_FALSE(testing::internal::GetCapturedStderr().empty());
     EXPECT_EQ(1, installed->shown().size());
-}
-
-TEST(Timer, IntervalZeroNeverFiresAndDisablingStopsIt)
-{
-    vb::Timer timer;
-    int ticks = 0;
-    timer.onTimer = [&] { ++ticks; };
-    timer.setInterval(0);
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 60)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(0, ticks);
-    timer.setInterval(5);
-    while (ticks < 2 && clock.elapsed() < 5000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_GE(ticks, 2);
-    timer.setEnabled(false);
-    const int seen = ticks;
-    const qint64 stop = clock.elapsed();
-    while (clock.elapsed() < stop + 40)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    EXPECT_EQ(seen, ticks);
 }

@@ -10,6 +10,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -126,6 +127,36 @@ TEST_F(PingTest, HostNamesMustBeResolvedFirst)
     EXPECT_EQ(icmp::startedSockets(), 0);
 }
 
+// The sampling tick probes at every ping period: a host stored unresolved
+// asks once, then pinging stays quiet until the host changes.
+TEST_F(PingTest, AnUnresolvedHostAsksOncePerHostValue)
+{
+    const auto asked = [this] {
+        return std::count_if(shown().cbegin(), shown().cend(), [](const vb::MessageBoxRequest &box) {
+            return box.prompt == "Please Resolve the ping host";
+        });
+    };
+    const struct {
+        const char *host;
+        int probes;
+        qsizetype askedAfter;
+    } steps[] = {
+        {"localhost", 30, 1},
+        {"pinghost", 30, 2}, // another name, still unresolved
+        {"127.0.0.1", 1, 2},
+        {"pinghost", 5, 3}, // back after another host was pinged
+    };
+    for (const auto &step : steps) {
+        g.PingHost = step.host;
+        for (int i = 0; i < step.probes; ++i)
+            ping.GetPingTime();
+        EXPECT_EQ(asked(), step.askedAfter) << step.host;
+    }
+    EXPECT_EQ(shown().size(), 3);
+    EXPECT_EQ(echo->requests.size(), 1u) << "only the address was pinged";
+    EXPECT_EQ(icmp::startedSockets(), 0);
+}
+
 TEST_F(PingTest, DottedAddresses)
 {
     EXPECT_EQ(Ping::GetHostAddress("192.168.0.1"), inet_addr("192.168.0.1"));
@@ -234,7 +265,7 @@ TEST(PingReal, ProbeTheLoopback)
     icmp::EchoTransport::setInstance(nullptr);
     Module1::Globals g;
     g.PacketSize = 32;
-    const Ping::Pinger ping{g};
+    Ping::Pinger ping{g};
     const Ping::PingResult r = ping.ProbeHost("127.0.0.1", 2000);
     EXPECT_TRUE(r.Success);
     EXPECT_TRUE(r.DataOK);

@@ -37,6 +37,9 @@ bool waitFor(const std::function<bool()> &condition, int milliseconds)
     return true;
 }
 
+// Whether the process still runs; its state is brought up to date first.
+bool stillRunning(QProcess &process) { return !process.waitForFinished(0) && process.state() == QProcess::Running; }
+
 // The real monitor program, started in this test's platform root.
 class MonitorProcess : public ::testing::Test {
 protected:
@@ -62,6 +65,8 @@ protected:
         ASSERT_TRUE(process.waitForStarted());
     }
     QString log() const { return QString::fromLatin1(readFile(folder + "/Vantrel.txt")); }
+    // Samples written to the text store so far (one debug line per write).
+    int textStoreWrites() const { return int(log().count("Save To Database - Date Formatting")); }
 
     QString folder;
 };
@@ -71,6 +76,9 @@ protected:
 TEST_F(MonitorProcess, SecondInstanceEndsAtOnceAndCloseNowEndsTheFirst)
 {
     WriteRegistry(HKEY_CURRENT_USER, kSettings, "WatchingIP", "-1");
+    // Every sample is written to the text store at once, which the debug log tells.
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "UseCSV", "1");
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "UpdateSamples", "1");
     QProcess first;
     start(first);
     // The stored -1 is replaced after the settings are loaded, before the
@@ -85,11 +93,15 @@ TEST_F(MonitorProcess, SecondInstanceEndsAtOnceAndCloseNowEndsTheFirst)
     ASSERT_TRUE(second.waitForFinished(20000));
     EXPECT_EQ(0, second.exitCode());
     EXPECT_EQ(hiveBefore, readFile(registry::hiveFile(HKEY_CURRENT_USER)));
-    EXPECT_EQ(QProcess::Running, first.state());
+    EXPECT_TRUE(stillRunning(first));
 
     WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "False");
-    QThread::msleep(2500);
-    EXPECT_EQ(QProcess::Running, first.state());
+    // The close request is polled every 2000 ms, in step with the sampling: by
+    // the third sample from now the word False has been read at least once.
+    const int written = textStoreWrites();
+    ASSERT_TRUE(waitFor([&] { return textStoreWrites() >= written + 3 || !stillRunning(first); }, 30000))
+        << log().toStdString();
+    EXPECT_TRUE(stillRunning(first));
 
     WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "True");
     ASSERT_TRUE(first.waitForFinished(15000));
@@ -116,9 +128,9 @@ TEST_F(MonitorProcess, SigtermWhileAStartUpQuestionIsOpenEndsThroughTheOrderlyEx
     testsupport::writeFile(folder + "/Vantrel.mdb", garbage);
     QProcess monitor;
     start(monitor);
-    ASSERT_TRUE(waitFor([&] { return log().contains("Database Cleanup - Opening Recordset"); }, 20000))
+    ASSERT_TRUE(
+        waitFor([&] { return log().contains("Message Box Shown - Use CSV Instead of Access Database?"); }, 20000))
         << log().toStdString();
-    QThread::msleep(300); // the question is on the screen
     monitor.terminate();
     ASSERT_TRUE(monitor.waitForFinished(15000)) << "the open question held the program";
     EXPECT_EQ(QProcess::NormalExit, monitor.exitStatus());

@@ -8,20 +8,30 @@
 #include "monitor/windows/main/frmMain.h"
 #include "common/FullRegistry.h"
 #include "platform/files/Paths.h"
+#include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/shell/NotifyArea.h"
 #include "platform/shell/NotifyAreaStandIn.h"
 #include "platform/jet/Engine.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QTimer>
 #include "monitor/windows/main/PictureBox.h"
 #include <QAction>
 #include <QLabel>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <set>
 
 namespace {
 
@@ -86,6 +96,31 @@ TEST_F(Tick, FailedPingsCountOnEveryTickUntilOneSucceeds)
     EXPECT_EQ("12 mSec", text(form->lblPingRT));
     EXPECT_EQ(12, m.SaveArray.at(3, 4));
     EXPECT_EQ(3u, network.echo->requests.size()); // the countdown starts at 1: no probe on the first tick
+}
+
+TEST_F(Tick, AnUnresolvedPingHostAsksOnceUntilTheHostChanges)
+{
+    store("EnablePing", "True");
+    store("PingHost", "pinghost");
+    load();
+    const auto asked = [] {
+        const QList<vb::MessageBoxRequest> &shown = testsupport::messageBoxes().shown();
+        return std::count_if(shown.cbegin(), shown.cend(), [](const vb::MessageBoxRequest &box) {
+            return box.prompt == "Please Resolve the ping host";
+        });
+    };
+    std::uint32_t at = 100000;
+    const auto tenPingPeriods = [&] {
+        for (int i = 0; i < 10; ++i, at += 2000)
+            tickAt(at, 1000, 1000);
+    };
+    tenPingPeriods();
+    EXPECT_EQ(1, asked());
+    store("PingHost", "otherhost"); // a new name, applied unresolved
+    LoadSettings(*form);
+    tenPingPeriods();
+    EXPECT_EQ(2, asked());
+    EXPECT_TRUE(network.echo->requests.empty());
 }
 
 TEST_F(Tick, MeterMaximumRisesWithItsScaleLabels)
@@ -190,16 +225,55 @@ TEST_F(Tick, TheFactorSurvivesTheSystemTickCountWrapping)
 
 namespace {
 
+std::vector<jet::BackupRow> storedRows()
+{
+    return jet::Engine::instance()
+        .openDatabase(HistoryStore::DatabasePath())
+        ->selectPeriod(QDateTime(QDate(1999, 1, 1), QTime(0, 0)), QDateTime(QDate(2999, 1, 1), QTime(0, 0)));
+}
+
 std::vector<std::int32_t> storedDowns()
 {
     std::vector<std::int32_t> downs;
-    for (const jet::BackupRow &row : jet::Engine::instance()
-                                         .openDatabase(HistoryStore::DatabasePath())
-                                         ->selectPeriod(QDateTime(QDate(1999, 1, 1), QTime(0, 0)),
-                                                        QDateTime(QDate(2999, 1, 1), QTime(0, 0))))
+    for (const jet::BackupRow &row : storedRows())
         downs.push_back(row.Down);
     return downs;
 }
+
+// Lets the event loop run until done() holds; false when a minute passed first.
+bool runUntil(const std::function<bool()> &done)
+{
+    QTimer wake; // no wait for more events lasts long
+    wake.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > 60000)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+// A message box that the user leaves open for a while: the event loop runs
+// meanwhile, and whileOpen is called once the box has been open for a time.
+class BoxesLeftOpen final : public vb::MessageBoxService {
+public:
+    int show(const vb::MessageBoxRequest &request) override
+    {
+        shown.append(request);
+        opened = QDateTime::currentDateTime();
+        QElapsedTimer open;
+        open.start();
+        runUntil([&] { return open.elapsed() >= openFor; });
+        closed = QDateTime::currentDateTime();
+        return vb::vbOK;
+    }
+    qint64 openFor = 0;
+    QList<vb::MessageBoxRequest> shown;
+    QDateTime opened;
+    QDateTime closed;
+};
 
 // 256 KiB a second: 2048 Kbps.
 constexpr DWORD PerSecond = 262144;
@@ -306,4 +380,52 @@ TEST_F(Tick, AnIdleLinkShowsNoBarAndZeroes)
     EXPECT_FALSE(downloadBarLit());
     EXPECT_EQ("  0", form->trayValueText()[0]);
     EXPECT_EQ("  0", form->trayValueText()[1]);
+}
+
+// A message of the tick (the store's save error) may stay on the screen as long
+// as the user likes; sampling goes on meanwhile, and once the store can be
+// written again every sample is in it, one every period with no gap.
+TEST_F(Tick, SamplingGoesOnWhileTheSaveErrorIsOpen)
+{
+    store("SamplesPerSecond", "100");
+    store("UpdateSamples", "5");
+    load();
+    vb::setTickSource(nullptr); // the real clock: the timer drives the ticks
+    const QString database = winpath::toHost(HistoryStore::DatabasePath());
+    ASSERT_TRUE(QDir().mkpath(database)) << "a folder where the database belongs";
+    auto boxes = std::make_shared<BoxesLeftOpen>();
+    boxes->openFor = 10000;
+    vb::MessageBoxService::setInstance(boxes);
+
+    form->Timer1->setEnabled(true);
+    form->Timer1->setInterval(m.SamplesPerSecond);
+    // The folder gives way to the database while the message is open.
+    ASSERT_TRUE(runUntil(
+        [&] { return boxes->opened.isValid() && boxes->opened.msecsTo(QDateTime::currentDateTime()) > 3000; }));
+    ASSERT_TRUE(QDir(database).removeRecursively());
+    ASSERT_TRUE(runUntil([&] { return boxes->closed.isValid(); }));
+    // Samples taken after the message was answered are stored too.
+    const QDateTime answered = QDateTime::currentDateTime();
+    ASSERT_TRUE(runUntil([&] {
+        return !form->store().HasPending() && QFileInfo(database).isFile() && !storedRows().empty() &&
+               storedRows().back().DateTime > answered.addSecs(1);
+    }));
+    form->Timer1->setEnabled(false);
+    form->store().SaveToDatabase(form->SampleCount);
+
+    ASSERT_EQ(1, boxes->shown.size());
+    EXPECT_TRUE(boxes->shown[0].prompt.startsWith("There was an error saving your data - "));
+    const std::vector<jet::BackupRow> rows = storedRows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LE(rows.front().DateTime, boxes->opened);
+    // A time stamp for every second the message was open: no tick waited for it.
+    qint64 longestGap = 0;
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        longestGap = std::max(longestGap, rows[i - 1].DateTime.secsTo(rows[i].DateTime));
+    EXPECT_LE(longestGap, 2) << rows.size() << " rows";
+    std::set<QDateTime> seconds;
+    for (const jet::BackupRow &row : rows)
+        if (row.DateTime >= boxes->opened.addSecs(1) && row.DateTime < boxes->closed.addSecs(-1))
+            seconds.insert(row.DateTime);
+    EXPECT_GE(qint64(seconds.size()), boxes->opened.secsTo(boxes->closed) - 4);
 }

@@ -6,6 +6,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QTcpSocket>
+
+#include <memory>
 
 namespace {
 
@@ -14,13 +17,21 @@ const QColor kRed(255, 0, 0);
 
 QColor hostColour(const frmOptions &w) { return w.Text5->palette().color(QPalette::Base); }
 
-// Every name the tests use is answered here, never by a name server.
-void lookUpLocally(const QMap<QString, QStringList> &names)
+// Every name the tests use is answered here, never by a name server; each
+// answer given adds one to answered when there is one.
+void lookUpLocally(const QMap<QString, QStringList> &names, std::shared_ptr<int> answered = {})
 {
-    ResolveSocket::setNameLookup([names](const QString &name, QObject *context,
-                                         std::function<void(const QStringList &)> done) {
-        QMetaObject::invokeMethod(context, [done, list = names.value(name)] { done(list); }, Qt::QueuedConnection);
-    });
+    ResolveSocket::setNameLookup(
+        [names, answered](const QString &name, QObject *context, std::function<void(const QStringList &)> done) {
+            QMetaObject::invokeMethod(
+                context,
+                [done, answered, list = names.value(name)] {
+                    done(list);
+                    if (answered)
+                        ++*answered;
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 } // namespace
@@ -101,16 +112,25 @@ TEST_F(OptionsWindow, AHostThatDoesNotConnectEndsInTheTimeOut)
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
     const quint16 closedPort = closed.serverPort();
     closed.close();
-    lookUpLocally({{"closed.test", {"127.0.0.1"}}, {"unknown.test", {}}});
+    const auto answered = std::make_shared<int>(0);
+    lookUpLocally({{"closed.test", {"127.0.0.1"}}, {"unknown.test", {}}}, answered);
 
     for (const char *name : {"closed.test", "unknown.test"}) {
         frmOptions &w = open();
         w.wskResolve->RemotePort = closedPort;
         w.Text5->setText(name);
         host.calls.clear();
+        const int before = *answered;
         w.cmdResolve_Click();
-        // The refusal or the unknown name comes back; no connection does.
-        settle();
+        // The name is answered and the check's connection, if it tries one,
+        // refused: one of our own to the same port, tried after it, is refused
+        // by then too. No connection comes back.
+        ASSERT_TRUE(waitFor([&] { return *answered > before; })) << name;
+        QTcpSocket after;
+        bool refused = false;
+        QObject::connect(&after, &QAbstractSocket::errorOccurred, [&] { refused = true; });
+        after.connectToHost(QHostAddress::LocalHost, closedPort);
+        ASSERT_TRUE(waitFor([&] { return refused; })) << name;
         EXPECT_EQ("Host to ping:           Resolving...", w.Label6->text()) << name;
         ASSERT_TRUE(w.tmrOut->Enabled());
 

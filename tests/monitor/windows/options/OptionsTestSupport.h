@@ -137,15 +137,6 @@ protected:
         return done();
     }
 
-    // Lets queued events (a refused connection, a looked-up name) arrive.
-    static void settle()
-    {
-        for (int i = 0; i < 40; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(5);
-        }
-    }
-
     Module1::Globals m;
     FakeOptionsHost host{m};
     std::shared_ptr<ScriptedColors> colors = std::make_shared<ScriptedColors>();

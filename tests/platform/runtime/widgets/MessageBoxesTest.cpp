@@ -1,8 +1,10 @@
 #include "platform/runtime/MsgBox.h"
+#include "platform/runtime/Timer.h"
 #include "platform/runtime/widgets/MessageBoxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -119,4 +121,47 @@ TEST_F(MessageBoxes, ShowTheirTextAsPlainTextWithItsLineBreaks)
     EXPECT_EQ(Qt::PlainText, seen.labelFormat);
     EXPECT_EQ("The server returned the following response:\n\n<b>500</b> <a href=\"http://127.0.0.1/\">here</a>\nend",
               seen.labelText);
+}
+
+// A box with an OK button alone raised in a running timer's handler is a real
+// box on the screen, and the timer goes on while it is open.
+TEST_F(MessageBoxes, ANoticeFromATimerIsOpenWhileTheTimerGoesOn)
+{
+    vb::Timer timer;
+    int ticks = 0;
+    timer.onTimer = [&] {
+        if (++ticks == 1)
+            vb::MsgBox("The disk is full", vb::vbOKOnly + vb::vbCritical, "Vantrel");
+    };
+    timer.setInterval(5);
+    int ticksWhenOpened = -1;
+    int ticksWhenAnswered = -1;
+    QElapsedTimer open;
+    QTimer user; // looks at the screen now and then; answers after five more ticks
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box || ticksWhenAnswered >= 0)
+            return;
+        if (ticksWhenOpened < 0) {
+            ticksWhenOpened = ticks;
+            seen.text = box->text();
+            seen.icon = box->icon();
+            open.start();
+        }
+        if (ticks >= ticksWhenOpened + 5 || open.elapsed() > 5000) {
+            ticksWhenAnswered = ticks;
+            click(*box, QMessageBox::Ok);
+        }
+    });
+    user.start(5);
+    QElapsedTimer clock;
+    clock.start();
+    while (ticksWhenAnswered < 0 && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    timer.setEnabled(false);
+    ASSERT_GE(ticksWhenOpened, 1) << "the box was shown";
+    EXPECT_GE(ticksWhenAnswered, ticksWhenOpened + 5) << "the timer went on while the box was open";
+    EXPECT_EQ("The disk is full", seen.text);
+    EXPECT_EQ(QMessageBox::Critical, seen.icon);
+    EXPECT_EQ(nullptr, QApplication::activeModalWidget());
 }
