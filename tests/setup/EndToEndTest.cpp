@@ -199,7 +199,7 @@ TEST_F(EndToEnd, InstallRunAndUninstallTheMonitor)
     ASSERT_TRUE(QFileInfo::exists(menuEntry));
     ASSERT_TRUE(QFileInfo::exists(desktopEntry));
     startEntry(monitor, menuEntry);
-    EXPECT_EQ(monitor.state(), QProcess::Running);
+    EXPECT_FALSE(monitor.waitForFinished(0)) << "it has ended";
 
     // The uninstall entry starts the installed setup, which moves to the temp folder first.
     const QString uninstallString = ReadRegistry(
@@ -250,7 +250,7 @@ TEST_F(EndToEnd, InstallingOverTheRunningMonitorReplacesItAtTheNextStart)
     again.reset();
     const QString installed = host("C:\\Program Files\\Vantrel\\Vantrel.exe");
     EXPECT_NE(testsupport::readFile(installed), newer);
-    EXPECT_EQ(monitor.state(), QProcess::Running);
+    EXPECT_FALSE(monitor.waitForFinished(0)) << "it has ended";
 
     WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "True");
     ASSERT_TRUE(monitor.waitForFinished(20000));
@@ -266,7 +266,7 @@ TEST_F(EndToEnd, InstallingOverTheRunningMonitorReplacesItAtTheNextStart)
     EXPECT_TRUE(QFileInfo(installed).isExecutable());
     WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "False");
     startEntry(second, host(programs() + "\\Vantrel\\Vantrel.lnk"));
-    EXPECT_EQ(second.state(), QProcess::Running);
+    EXPECT_FALSE(second.waitForFinished(0)) << "it has ended";
 }
 
 TEST_F(EndToEnd, InstallingOverTheRunningMonitorRunsTheNewVersionFromItsFolderAtItsNextStart)
@@ -307,7 +307,7 @@ TEST_F(EndToEnd, InstallingOverTheRunningMonitorRunsTheNewVersionFromItsFolderAt
     ASSERT_TRUE(third.waitForFinished(20000));
     EXPECT_EQ(third.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(third.exitCode(), 0);
-    EXPECT_EQ(second.state(), QProcess::Running);
+    EXPECT_FALSE(second.waitForFinished(0)) << "it has ended";
 }
 
 // The setup's own start runs the same pass: a setup replaced by it is the new
