@@ -211,7 +211,10 @@ void NetTransfer::finish(QNetworkReply *reply)
 {
     if (finished_)
         return;
-    onMetaData();
+    // A reply that ran out of time before its headers were in has none,
+    // whatever a redirect it was following left in its attributes.
+    if (!timedOut_)
+        onMetaData();
     finished_ = true;
     headerTimer_.stop();
     const QNetworkReply::NetworkError error = reply->error();

@@ -196,18 +196,27 @@ TEST(Inet, EveryWaitEndsAtTheTimeOutHoweverSlowlyBytesKeepComing)
         Wait wait;
         qint64 headerPadding;
         qint64 padding;
+        bool redirect;
     };
     // One byte every 20 ms: 2000 bytes take 40 s, far past the one-second time-out.
+    // Each redirect takes 0.8 s, within the time-out, and leads to another.
     const Case cases[] = {
-        {"headers a byte at a time", Wait::Headers, 2000, 0},
-        {"a body a byte at a time", Wait::Chunk, 0, 2000},
-        {"open-URL answer a byte at a time", Wait::OpenUrl, 0, 2000},
-        {"open-URL headers a byte at a time", Wait::OpenUrl, 2000, 0},
+        {"headers a byte at a time", Wait::Headers, 2000, 0, false},
+        {"redirects, each within the time-out", Wait::Headers, 40, 0, true},
+        {"a body a byte at a time", Wait::Chunk, 0, 2000, false},
+        {"open-URL answer a byte at a time", Wait::OpenUrl, 0, 2000, false},
+        {"open-URL headers a byte at a time", Wait::OpenUrl, 2000, 0, false},
+        {"open-URL redirects, each within the time-out", Wait::OpenUrl, 40, 0, true},
     };
     for (const Case &c : cases) {
         LocalHttpServer server;
+        server.requestLimit = 100;
         server.on("/slow", [&](const auto &) {
             LocalHttpServer::Response response = LocalHttpServer::status(200, "OK", "a|b|2.5.0|False");
+            if (c.redirect) {
+                response = LocalHttpServer::status(302, "Found");
+                response.headers.append(qMakePair(QByteArray("Location"), QByteArray("/slow")));
+            }
             response.headerPadding = c.headerPadding;
             response.padding = c.padding;
             response.trickleMs = 20;

@@ -415,7 +415,7 @@ TEST_F(DownloadTest, ALinkAtTheDestinationIsNeverFollowed)
         const QStringList expected = when == When::BeforeTheResume
                                          ? QStringList{"Download Incomplete", "Error Downloading File"}
                                          : QStringList{"Error Downloading File"};
-        EXPECT_EQ(titles, expected) << n;
+        ASSERT_EQ(titles, expected) << n;
         EXPECT_EQ(boxes->script.shown().last().prompt,
                   "Cannot write file to disk.\r\rError 75: Path/File access error");
         if (when == When::DanglingBeforeTheTransfer) {
@@ -555,17 +555,25 @@ TEST_F(DownloadTest, ADownloadEndsAtItsTimeOutHoweverSlowlyBytesKeepComing)
         const char *name;
         qint64 headerPadding;
         qint64 padding;
+        bool redirect;
         QStringList titles;
     };
-    // A byte every 20 ms: 2000 bytes take 40 s, far past the time-out of one second.
+    // A byte every 20 ms: 2000 bytes take 40 s, far past the time-out of one
+    // second. Each redirect takes 0.8 s, within the time-out, and leads to another.
     const Case cases[] = {
-        {"headers a byte at a time", 2000, 0, {"Cannot Establish Connection"}},
-        {"the file a byte at a time", 0, 2000, {"Download Incomplete"}},
+        {"headers a byte at a time", 2000, 0, false, {"Cannot Establish Connection"}},
+        {"redirects, each within the time-out", 40, 0, true, {"Cannot Establish Connection"}},
+        {"the file a byte at a time", 0, 2000, false, {"Download Incomplete"}},
     };
     for (const Case &c : cases) {
         QFile::remove(hostFile);
+        server.requests.clear();
         server.on("/file.bin", [&](const Request &) {
             Response response;
+            if (c.redirect) {
+                response = LocalHttpServer::status(302, "Found");
+                response.headers.append(qMakePair(QByteArray("Location"), QByteArray("/file.bin")));
+            }
             response.body = pattern(10000);
             response.headerPadding = c.headerPadding;
             response.padding = c.padding;
