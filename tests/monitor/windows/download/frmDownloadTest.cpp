@@ -99,6 +99,31 @@ protected:
         });
     }
 
+    // Serves content at /file.bin; every answer from the first byte stops after
+    // dropAfter bytes, and a resume (from a later byte) gets resumed(request).
+    // Answers are told apart by the range asked for, not by their number: the
+    // transfer layer may send a broken request once more on its own.
+    void serveBrokenFromStart(const QByteArray &content, qsizetype dropAfter,
+                              std::function<Response(const Request &)> resumed = {})
+    {
+        server.on("/file.bin", [content, dropAfter, resumed](const Request &request) {
+            if (request.header("Range") != "bytes=0-" && resumed)
+                return resumed(request);
+            Response response = LocalHttpServer::file(request, content);
+            if (request.header("Range") == "bytes=0-")
+                response.dropAfter = dropAfter;
+            return response;
+        });
+    }
+
+    QList<QByteArray> rangesAsked() const
+    {
+        QList<QByteArray> ranges;
+        for (const Request &request : server.requests)
+            ranges.append(request.header("Range"));
+        return ranges;
+    }
+
     LocalHttpServer server;
     frmDownload dialog;
     QString hostFile;
@@ -385,13 +410,7 @@ TEST_F(DownloadTest, ALinkAtTheDestinationIsNeverFollowed)
         }
         QDir().mkpath(QFileInfo(hostFile).absolutePath());
         QDir().mkpath(QFileInfo(outside).absolutePath());
-        int served = 0;
-        server.on("/file.bin", [&](const Request &request) {
-            Response response = LocalHttpServer::file(request, content);
-            if (served++ == 0 && when == When::BeforeTheResume)
-                response.dropAfter = response.body.size() / 2;
-            return response;
-        });
+        serveBrokenFromStart(content, when == When::BeforeTheResume ? content.size() / 2 : -1);
         auto boxes = std::make_shared<WatchedBoxes>();
         boxes->onShow = [&](const vb::MessageBoxRequest &request) {
             // The partial file is put aside and a link takes its name while the question is open.
@@ -436,8 +455,7 @@ TEST_F(DownloadTest, TheFileIsItsOwnersAloneWhateverTheUmask)
     for (const Start start : {Start::Fresh, Start::OverAFileOthersCouldWrite, Start::Resumed}) {
         const int n = static_cast<int>(start);
         QFile::remove(hostFile);
-        served = 0;
-        serveWithBreaks(content, start == Start::Resumed ? 1 : 0);
+        serveBrokenFromStart(content, start == Start::Resumed ? content.size() / 2 : -1);
         // Someone who could write the old file keeps it open through the transfer.
         QFile other(hostFile);
         if (start == Start::OverAFileOthersCouldWrite) {
@@ -478,14 +496,13 @@ TEST_F(DownloadTest, AResumedPartMustStartWhereItWasAskedFor)
     };
     for (const Case &c : cases) {
         QFile::remove(hostFile);
-        int served = 0;
-        QByteArray askedAgainFor;
+        bool resumed = false;
         server.on("/file.bin", [&](const Request &request) {
-            const int n = served++;
             Response response = LocalHttpServer::file(request, content);
-            if (n == 0) {
+            if (request.header("Range") == "bytes=0-" && !resumed) {
                 response.dropAfter = 50000;
-            } else if (n == 1) {
+            } else if (request.header("Range") != "bytes=0-") {
+                resumed = true;
                 response.status = 206;
                 response.reason = "Partial Content";
                 response.headers.clear();
@@ -498,8 +515,6 @@ TEST_F(DownloadTest, AResumedPartMustStartWhereItWasAskedFor)
                         response.headers.append({"Content-Range", c.contentRange});
                     response.body = content.mid(c.from);
                 }
-            } else {
-                askedAgainFor = request.header("Range");
             }
             return response;
         });
@@ -513,14 +528,17 @@ TEST_F(DownloadTest, AResumedPartMustStartWhereItWasAskedFor)
         for (const auto &box : testsupport::messageBoxes().shown())
             titles.append(box.title);
         EXPECT_EQ(titles, (QStringList{"Download Incomplete", "Unable to Resume Download"})) << c.name;
-        EXPECT_EQ(server.requests.value(1).header("Range"), "bytes=45904-") << c.name;
+        // After the resume, Yes asks for the file again from its first byte.
+        const QList<QByteArray> ranges = rangesAsked();
+        const qsizetype resume = ranges.indexOf("bytes=45904-");
+        ASSERT_GE(resume, 1) << c.name;
+        EXPECT_EQ(ranges.mid(resume + 1), c.answer == vb::vbYes ? QList<QByteArray>{"bytes=0-"} : QList<QByteArray>{})
+            << c.name;
         if (c.answer == vb::vbYes) {
             EXPECT_TRUE(result) << c.name;
-            EXPECT_EQ(askedAgainFor, "bytes=0-") << c.name;
             EXPECT_EQ(readFile(hostFile), content) << c.name;
         } else {
             EXPECT_FALSE(result) << c.name;
-            EXPECT_EQ(served, 2) << c.name;
             EXPECT_FALSE(QFileInfo::exists(hostFile)) << c.name;
         }
         server.requests.clear();
@@ -530,23 +548,18 @@ TEST_F(DownloadTest, AResumedPartMustStartWhereItWasAskedFor)
 TEST_F(DownloadTest, NothingBeyondTheAnnouncedLengthIsWritten)
 {
     const QByteArray content = pattern(100 * 1024 + 11);
-    int served = 0;
-    server.on("/file.bin", [&](const Request &request) {
+    serveBrokenFromStart(content, 30000, [&](const Request &request) {
+        // The right part, but without a length and followed by bytes without end.
         Response response = LocalHttpServer::file(request, content);
-        if (served++ == 0) {
-            response.dropAfter = 30000;
-        } else {
-            // The right part, but without a length and followed by bytes without end.
-            response.contentLength = false;
-            response.padding = -1;
-            response.padChar = 'x';
-        }
+        response.contentLength = false;
+        response.padding = -1;
+        response.padChar = 'x';
         return response;
     });
     testsupport::messageBoxes().setNextAnswer(vb::vbRetry);
     EXPECT_TRUE(dialog.DownloadFile(server.url("/file.bin"), destination));
     EXPECT_EQ(readFile(hostFile), content);
-    EXPECT_EQ(served, 2);
+    EXPECT_EQ(rangesAsked().last(), "bytes=25904-");
 }
 
 TEST_F(DownloadTest, ADownloadEndsAtItsTimeOutHoweverSlowlyBytesKeepComing)
