@@ -8,6 +8,7 @@
 #include "platform/inet/Winsock.h"
 #include "platform/runtime/App.h"
 #include "platform/shell/ShellLauncherStandIn.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,10 +26,11 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 namespace {
 
+using testsupport::modeOf;
+using testsupport::UmaskScope;
 using Request = LocalHttpServer::Request;
 
 const QString kInstaller = "#!/bin/sh\necho new version\n";
@@ -36,22 +38,6 @@ const QString kInstaller = "#!/bin/sh\necho new version\n";
 QString digestOf(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
 
 QString autoUpdate() { return ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), "AutoUpdate", "<missing>"); }
-
-mode_t modeOf(const QString &hostPath)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(hostPath).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-// Sets the process's umask for one scope.
-class UmaskScope {
-public:
-    explicit UmaskScope(mode_t mask) : previous_(::umask(mask)) {}
-    ~UmaskScope() { ::umask(previous_); }
-
-private:
-    mode_t previous_;
-};
 
 // Every check runs against the test's own server, as an online machine with
 // an address of its own, and nothing is really opened or started.

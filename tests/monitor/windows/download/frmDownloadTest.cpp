@@ -3,6 +3,7 @@
 #include "monitor/windows/download/frmDownload.h"
 #include "platform/files/Paths.h"
 #include "platform/inet/Inet.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestSupport.h"
 
@@ -20,11 +21,10 @@
 #include <functional>
 #include <memory>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
+using testsupport::modeOf;
+using testsupport::UmaskScope;
 using Response = LocalHttpServer::Response;
 using Request = LocalHttpServer::Request;
 
@@ -45,22 +45,6 @@ QByteArray readFile(const QString &hostPath)
 // Every wait of the dialog's transfers ends within this, so a transfer that
 // goes wrong fails its test in seconds instead of holding it.
 constexpr int kTestTimeoutSeconds = 10;
-
-mode_t modeOf(const QString &hostPath)
-{
-    struct stat st {};
-    return ::lstat(QFile::encodeName(hostPath).constData(), &st) == 0 ? st.st_mode & 07777 : 0;
-}
-
-// Sets the process's umask for one scope.
-class UmaskScope {
-public:
-    explicit UmaskScope(mode_t mask) : previous_(::umask(mask)) {}
-    ~UmaskScope() { ::umask(previous_); }
-
-private:
-    mode_t previous_;
-};
 
 class DownloadTest : public ::testing::Test {
 protected:
