@@ -76,14 +76,15 @@ void Inet::Cancel()
         transfer_->cancel();
 }
 
-QByteArray Inet::OpenURLBytes(const QString &url)
+QByteArray Inet::OpenURLBytes(const QString &url, qint64 MaxBytes)
 {
-    const module::TransferRequest r = request(url, QStringLiteral("GET"), {}, {});
+    module::TransferRequest r = request(url, QStringLiteral("GET"), {}, {});
+    r.answerLimit = qMax<qint64>(0, MaxBytes);
     module::Transfer *t = transfer();
     return t ? t->openUrlBytes(r) : QByteArray();
 }
 
-QString Inet::OpenURL(const QString &url) { return QString::fromUtf8(OpenURLBytes(url)); }
+QString Inet::OpenURL(const QString &url, qint64 MaxBytes) { return QString::fromUtf8(OpenURLBytes(url, MaxBytes)); }
 
 int Inet::ResponseCode() const { return transfer_ ? transfer_->responseCode() : responseCode_; }
 

@@ -40,6 +40,7 @@ enum ErrorCodes : int {
     ErrorCannotConnect = 12029,
     ErrorConnectionAborted = 12030,
     ErrorConnectionReset = 12031,
+    ErrorInvalidServerResponse = 12152,
     ErrorSecureChannel = 12157,
 };
 
@@ -51,7 +52,13 @@ enum ErrorCodes : int {
 // request and returns the body, letting window messages run while it waits.
 // A request that gets no response at all (refused, unreachable, a failed secure
 // handshake, a timeout) reports icError with ResponseCode and ResponseInfo set;
-// its GetHeader is then empty. HTTP/1.1 only, no compression (byte ranges and
+// its GetHeader is then empty.
+//
+// Every wait for the network ends within RequestTimeout: the wait for the
+// response's headers (from Execute, whatever redirects, reconnects or slowly
+// arriving headers happen meanwhile), each GetChunk, and the whole of OpenURL.
+// A wait that runs out ends the request with ErrorTimeout, however steadily
+// bytes were still trickling in. HTTP/1.1 only, no compression (byte ranges and
 // Content-Length then describe the bytes GetChunk returns), redirects followed
 // unless they lead from HTTPS to plain HTTP.
 class Inet final : public QObject {
@@ -63,8 +70,11 @@ public:
     QString URL;
     QString UserName;
     QString Password;
-    // Seconds without progress after which a request fails with ErrorTimeout; 0 waits for ever.
+    // The seconds any one wait for the network may last (see above); 0 waits for ever.
     int RequestTimeout = 60;
+
+    // What OpenURL accepts unless told otherwise: an answer is held in memory whole.
+    static constexpr qint64 DefaultOpenURLLimit = 16 * 1024 * 1024;
 
     // Starts Operation ("GET", "HEAD" or "POST" with InputData) on url (URL when
     // empty; a given url becomes URL). RequestHeaders are "Name: value" lines
@@ -88,10 +98,13 @@ public:
 
     // Makes the whole request (GET) and returns the body; empty when the request
     // failed or the server answered with anything but success (2xx), which is
-    // reported as icError with the HTTP status as ResponseCode.
-    QByteArray OpenURLBytes(const QString &url = {});
+    // reported as icError with the HTTP status as ResponseCode. A body longer
+    // than MaxBytes is refused as soon as that shows (the announced length or
+    // what has arrived), reported as icError with ErrorInvalidServerResponse;
+    // no more of it is read.
+    QByteArray OpenURLBytes(const QString &url = {}, qint64 MaxBytes = DefaultOpenURLLimit);
     // The same as text (UTF-8).
-    QString OpenURL(const QString &url = {});
+    QString OpenURL(const QString &url = {}, qint64 MaxBytes = DefaultOpenURLLimit);
 
     // The error of the last icError (0 and "" before any).
     int ResponseCode() const;

@@ -26,7 +26,10 @@ struct TransferRequest {
     QByteArray data;
     QString headers; // "Name: value" lines separated by CR LF
     QString userAgent;
-    int timeoutSeconds = 0; // 0: no limit
+    // How long any one wait for the network may last (see Inet::RequestTimeout); 0: no limit.
+    int timeoutSeconds = 0;
+    // The longest body openUrlBytes accepts; a longer one is refused.
+    qint64 answerLimit = 0;
 };
 
 // One request at a time, with the semantics of inet::Inet (see Inet.h).
@@ -66,7 +69,7 @@ struct Api {
     void (*lookUp)(const QString &name, QObject *context, std::function<void(const QStringList &)> done) = nullptr;
 };
 
-constexpr int ApiVersion = 1;
+constexpr int ApiVersion = 2;
 
 // The module's entry points, loading it on first use; nullptr when it cannot
 // be loaded, with the reason in why.

@@ -1,6 +1,106 @@
 #include "tests/support/LocalHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
+
+namespace {
+
+// How much an answer keeps waiting in the connection, and the most it adds at a time.
+constexpr qint64 kHighWater = 256 * 1024;
+constexpr qint64 kPiece = 64 * 1024;
+
+} // namespace
+
+// One answer on its way out, sent as the connection drains: its parts in
+// order, each either bytes or a run of padding, which may trickle.
+class Answer final : public QObject {
+public:
+    struct Part {
+        QByteArray bytes;
+        qint64 pad = 0; // -1: without end
+        bool trickle = false;
+    };
+
+    Answer(LocalHttpServer *server, QTcpSocket *socket, QList<Part> parts, char padChar, int trickleMs, qint64 limit)
+        : QObject(socket), server_(server), socket_(socket), parts_(std::move(parts)), padChar_(padChar), left_(limit)
+    {
+        timer_.setInterval(trickleMs);
+        connect(&timer_, &QTimer::timeout, this, &Answer::tick);
+        connect(socket, &QTcpSocket::bytesWritten, this, &Answer::pump);
+    }
+
+    void pump()
+    {
+        while (!done_ && socket_->state() == QAbstractSocket::ConnectedState && socket_->bytesToWrite() < kHighWater) {
+            if (parts_.isEmpty()) {
+                end();
+                return;
+            }
+            const Part &part = parts_.first();
+            if (part.bytes.isEmpty() && part.pad == 0) {
+                parts_.removeFirst();
+                continue;
+            }
+            if (part.trickle) {
+                if (!timer_.isActive())
+                    timer_.start();
+                return;
+            }
+            send(part.bytes.isEmpty() ? (part.pad < 0 ? kPiece : qMin(part.pad, kPiece)) : kPiece);
+        }
+    }
+
+private:
+    void tick()
+    {
+        if (done_ || socket_->state() != QAbstractSocket::ConnectedState || parts_.isEmpty()) {
+            timer_.stop();
+            return;
+        }
+        send(1);
+        if (!done_ && parts_.first().bytes.isEmpty() && parts_.first().pad == 0) {
+            timer_.stop();
+            pump();
+        }
+    }
+
+    void send(qint64 size)
+    {
+        if (left_ <= 0) {
+            server_->limitReached_ = true;
+            end();
+            return;
+        }
+        Part &part = parts_.first();
+        QByteArray piece;
+        if (part.bytes.isEmpty()) {
+            piece = QByteArray(qMin(size, left_), padChar_);
+            if (part.pad > 0)
+                part.pad -= piece.size();
+        } else {
+            piece = part.bytes.left(qMin(size, left_));
+            part.bytes.remove(0, piece.size());
+        }
+        socket_->write(piece);
+        left_ -= piece.size();
+        server_->bytesSent_ += piece.size();
+    }
+
+    void end()
+    {
+        done_ = true;
+        timer_.stop();
+        socket_->disconnectFromHost();
+    }
+
+    LocalHttpServer *server_;
+    QTcpSocket *socket_;
+    QList<Part> parts_;
+    char padChar_;
+    qint64 left_;
+    QTimer timer_;
+    bool done_ = false;
+};
 
 LocalHttpServer::LocalHttpServer()
 {
@@ -43,19 +143,42 @@ void LocalHttpServer::serve(QTcpSocket *socket)
     requests.append(request);
 
     const auto handler = handlers_.constFind(request.path);
-    const Response response =
-        handler != handlers_.constEnd() ? (*handler)(request) : status(404, "Not Found", "<html>not found</html>");
+    Response response;
+    if (requests.size() > requestLimit) {
+        limitReached_ = true;
+        response = status(503, "Service Unavailable", "too many requests");
+    } else {
+        response =
+            handler != handlers_.constEnd() ? (*handler)(request) : status(404, "Not Found", "<html>not found</html>");
+    }
 
-    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + response.reason + "\r\n";
+    const bool trickle = response.trickleMs > 0;
+    QList<Answer::Part> parts;
+    QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + response.reason + "\r\n";
+    if (response.headerPadding > 0) {
+        parts.append({head + "X-Padding: ", 0, false});
+        parts.append({{}, response.headerPadding, trickle});
+        head = "\r\n";
+    }
     for (const auto &[name, value] : response.headers)
-        out += name + ": " + value + "\r\n";
-    if (response.contentLength)
-        out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
-    out += "Connection: close\r\n\r\n";
-    if (request.method != "HEAD")
-        out += response.dropAfter < 0 ? response.body : response.body.left(response.dropAfter);
-    socket->write(out);
-    socket->disconnectFromHost();
+        head += name + ": " + value + "\r\n";
+    if (response.contentLength && response.padding >= 0)
+        head += "Content-Length: " + QByteArray::number(response.body.size() + response.padding) + "\r\n";
+    head += "Connection: close\r\n\r\n";
+
+    QByteArray body = response.body;
+    qint64 padding = response.padding;
+    if (request.method == "HEAD") {
+        body.clear();
+        padding = 0;
+    } else if (response.dropAfter >= 0) {
+        body.truncate(response.dropAfter);
+        const qint64 rest = response.dropAfter - body.size();
+        padding = padding < 0 ? rest : qMin(padding, rest);
+    }
+    parts.append({head + body, 0, false});
+    parts.append({{}, padding, trickle});
+    (new Answer(this, socket, parts, response.padChar, response.trickleMs, answerLimit))->pump();
 }
 
 LocalHttpServer::Response LocalHttpServer::file(const Request &request, const QByteArray &content)

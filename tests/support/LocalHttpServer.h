@@ -14,6 +14,12 @@
 // control and its users. It answers in the thread that runs the event loop,
 // so it serves while the code under test yields to the message loop. Every
 // answer closes its connection.
+//
+// It can be hostile: answers padded far beyond what any client should take
+// (made as the connection drains, never held in memory) and answers that
+// arrive a byte at a time. It is bounded too, so that a client that goes
+// wrong makes its test fail rather than hang: each answer stops at
+// answerLimit bytes, and after requestLimit requests every request gets 503.
 class LocalHttpServer final : public QObject {
     Q_OBJECT
 public:
@@ -32,8 +38,16 @@ public:
         QByteArray body;
         // Content-Length announces the whole body; false leaves it out.
         bool contentLength = true;
-        // Closes the connection after this many bytes of the body (-1: the whole body).
+        // Closes the connection after this many bytes of the body and padding (-1: all of them).
         qsizetype dropAfter = -1;
+        // Bytes of padChar sent after the body, counted in Content-Length; -1
+        // sends them without end (up to answerLimit) and leaves Content-Length out.
+        qint64 padding = 0;
+        // Bytes of padChar in a header "X-Padding" sent before the other headers.
+        qint64 headerPadding = 0;
+        char padChar = ' ';
+        // Both paddings go out one byte every trickleMs milliseconds (0: as fast as the client takes them).
+        int trickleMs = 0;
     };
 
     using Handler = std::function<Response(const Request &)>;
@@ -54,12 +68,24 @@ public:
     // Every request received, in order.
     QList<Request> requests;
 
+    // The most one answer sends, headers included.
+    qint64 answerLimit = 16 * 1024 * 1024;
+    // Requests answered as asked; later ones get 503.
+    int requestLimit = 40;
+    // True once an answer was cut at answerLimit or a request got 503 for requestLimit.
+    bool limitReached() const { return limitReached_; }
+    // The bytes of every answer so far (what was handed to the connections).
+    qint64 bytesSent() const { return bytesSent_; }
+
     // A port on 127.0.0.1 where nothing listens (connections are refused).
     static quint16 closedPort();
 
 private:
+    friend class Answer;
     void serve(QTcpSocket *socket);
 
     QTcpServer server_;
     QHash<QByteArray, Handler> handlers_;
+    bool limitReached_ = false;
+    qint64 bytesSent_ = 0;
 };

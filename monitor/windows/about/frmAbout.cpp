@@ -32,12 +32,20 @@
 #include <QUrlQuery>
 #include <QVBoxLayout>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace {
 
 const QString kOfferTitle = QStringLiteral("Download the newest version?");
-// How long the version request may go without an answer; the check lets
-// window messages run meanwhile, so this only bounds how long it stays busy.
+// How long the version request may take in all; the check lets window
+// messages run meanwhile, so this only bounds how long it stays busy.
 constexpr int kVersionRequestSeconds = 20;
+// The version answer is one short line; anything longer is no version answer.
+constexpr qint64 kVersionReplyBytes = 4096;
 
 QUrl withQuery(const QString &page, const QList<std::pair<QString, QString>> &items)
 {
@@ -120,6 +128,7 @@ frmAbout::frmAbout(const QIcon &mainWindowIcon, QWidget *parent)
 
     Inet1 = new inet::Inet(this);
     Inet1->setObjectName(QStringLiteral("Inet1"));
+    Inet1->RequestTimeout = kVersionRequestSeconds;
     connect(Inet1, &inet::Inet::StateChanged, this, &frmAbout::Inet1_StateChanged);
 
     Form_Load();
@@ -252,11 +261,11 @@ void frmAbout::CheckForUpdate()
     LastErrorCode = 0;
     LastErrorText.clear();
 
-    Inet1->RequestTimeout = kVersionRequestSeconds;
-    const QString answer = Inet1->OpenURL(
-        withQuery(Maker::VersionCheckPage(), {{QStringLiteral("ProdID"), vb::App::Comments()},
-                                              {QStringLiteral("ProdVer"), RunningVersion()}})
-            .toString());
+    const QString answer =
+        Inet1->OpenURL(withQuery(Maker::VersionCheckPage(), {{QStringLiteral("ProdID"), vb::App::Comments()},
+                                                             {QStringLiteral("ProdVer"), RunningVersion()}})
+                           .toString(),
+                       kVersionReplyBytes);
     for (int i = 0; self && (Inet1->StillExecuting() || i < 101); ++i)
         vb::DoEvents();
     // The window may have been unloaded while the check waited.
@@ -316,14 +325,11 @@ void frmAbout::offerDownload(const QStringList &fields, const QString &newest)
         const bool received = Download().DownloadFile(url, file, QString(), QString());
         if (!self)
             return;
-        const QString host = winpath::toHost(file);
-        if (received && installerMatches(host, digest)) {
-            // The installer is a self-extracting program.
-            QFile::setPermissions(host, QFile::permissions(host) | QFileDevice::ExeOwner | QFileDevice::ExeUser);
-            started = ShellExecuteA(this, QStringLiteral("Open"), file, QString(), vb::App::Path(), 0) > 32;
-        } else if (received) {
-            QFile::remove(host);
-        }
+        VerifiedInstaller installer;
+        if (received && installer.open(file, digest))
+            started = installer.start(this, vb::App::Path()); // a self-extracting program
+        else if (received)
+            QFile::remove(winpath::toHost(file));
     }
     if (!started) {
         vb::MsgBox(QStringLiteral("There was a problem downloading the update, try again later"), vb::vbOKOnly,
@@ -334,15 +340,59 @@ void frmAbout::offerDownload(const QStringList &fields, const QString &newest)
     endProgram();
 }
 
-bool frmAbout::installerMatches(const QString &hostPath, const QString &expectedDigest) const
+VerifiedInstaller::~VerifiedInstaller() { close(); }
+
+void VerifiedInstaller::close()
 {
-    QFile file(hostPath);
-    if (!file.open(QIODevice::ReadOnly))
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+bool VerifiedInstaller::open(const QString &windowsPath, const QString &expectedDigest)
+{
+    close();
+    windowsPath_ = windowsPath;
+    hostPath_ = winpath::toHost(windowsPath);
+    if (hostPath_.isEmpty())
         return false;
+    const int fd = ::open(QFile::encodeName(hostPath_).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && st.st_nlink == 1 &&
+                      ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
+    bool read = ours;
+    while (read) {
+        char buffer[64 * 1024];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            read = n == 0;
+            break;
+        }
+        hash.addData(QByteArrayView(buffer, n));
+    }
+    if (!read || hash.result().toHex() != expectedDigest.trimmed().toLower().toLatin1()) {
+        ::close(fd);
         return false;
-    return hash.result().toHex() == expectedDigest.toLatin1();
+    }
+    fd_ = fd;
+    return true;
+}
+
+bool VerifiedInstaller::start(QWidget *owner, const QString &workingFolder)
+{
+    struct stat held {};
+    struct stat named {};
+    if (fd_ < 0 || ::fchmod(fd_, S_IRWXU) != 0 || ::fstat(fd_, &held) != 0)
+        return false;
+    if (::lstat(QFile::encodeName(hostPath_).constData(), &named) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_dev != held.st_dev || named.st_ino != held.st_ino)
+        return false;
+    return ShellExecuteA(owner, QStringLiteral("Open"), windowsPath_, QString(), workingFolder, 0) > 32;
 }
 
 void frmAbout::endProgram()

@@ -32,11 +32,41 @@ class Winsock;
 //   4     the SHA-256 digest of the installer, 64 hexadecimal digits
 // The installer comes from Maker::DownloadPage and is started only when its
 // digest equals field 4; a missing or different digest is reported as a
-// failed download, the file is deleted and nothing is run.
+// failed download, the file is deleted and nothing is run. The answer is
+// refused when it is longer than a version line can be, and the request
+// ends at Inet1's RequestTimeout (20 s), however slowly its bytes come.
 //
 // What the window needs of the rest of the monitor comes in from outside:
 // the main window's icon (constructor) and EndProgram, which must unload the
 // main window and end the program once an installer has been started.
+// The downloaded installer, held open from its digest check to its start, so
+// that the file started is the file that was checked: before it is read it is
+// made writable by its owner alone (nobody else can change it from then on),
+// and it is started only while its name still leads to that same file.
+class VerifiedInstaller final {
+public:
+    VerifiedInstaller() = default;
+    ~VerifiedInstaller();
+    VerifiedInstaller(const VerifiedInstaller &) = delete;
+    VerifiedInstaller &operator=(const VerifiedInstaller &) = delete;
+
+    // Opens the installer (a Windows path), never through a link, and checks
+    // its SHA-256 digest (hexadecimal, either case). False when it is not a
+    // plain file of this user with no other name, or its digest differs.
+    bool open(const QString &windowsPath, const QString &expectedDigest);
+    // Makes the checked file executable by its owner alone and starts it with
+    // the shell ("Open", workingFolder); false, starting nothing, when it was
+    // not checked or its name now leads elsewhere.
+    bool start(QWidget *owner, const QString &workingFolder);
+
+private:
+    void close();
+
+    QString windowsPath_;
+    QString hostPath_;
+    int fd_ = -1;
+};
+
 class frmAbout final : public QWidget {
     Q_OBJECT
 public:
@@ -102,7 +132,6 @@ protected:
 
 private:
     void offerDownload(const QStringList &fields, const QString &newest);
-    bool installerMatches(const QString &hostPath, const QString &expectedDigest) const;
     void endProgram();
 
     std::unique_ptr<frmDownload> download_;

@@ -13,15 +13,20 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -64,6 +69,64 @@ QString formatNumber(double value, QString mask)
 // The general number format: up to 15 significant digits, no exponent for
 // the sizes the dialog shows.
 QString generalNumber(double value) { return QString::number(value, 'g', 15); }
+
+bool isPlainFile(const QString &hostPath)
+{
+    struct stat st {};
+    return !hostPath.isEmpty() && ::lstat(QFile::encodeName(hostPath).constData(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// A partial file is deleted; a link or anything else at its name is left alone.
+void removePlainFile(const QString &hostPath)
+{
+    if (isPlainFile(hostPath))
+        ::unlink(QFile::encodeName(hostPath).constData());
+}
+
+// Opens the destination for writing, never through a link, readable and
+// writable by its owner alone whatever the umask. A fresh transfer puts a new
+// file of its own in place of a plain file that is there (no one else holds
+// it open, no other name leads to it); reopen opens again the file that
+// device and inode name, and only that one. -1 when refused.
+int openDestination(const QString &hostPath, bool reopen, quint64 &device, quint64 &inode)
+{
+    const QByteArray path = QFile::encodeName(hostPath);
+    int flags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    if (!reopen) {
+        if (isPlainFile(hostPath))
+            ::unlink(path.constData());
+        flags |= O_CREAT | O_EXCL;
+    }
+    const int fd = ::open(path.constData(), flags, S_IRUSR | S_IWUSR);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                      (!reopen || (st.st_dev == device && st.st_ino == inode)) && ::fchmod(fd, S_IRUSR | S_IWUSR) == 0;
+    if (!ours) {
+        ::close(fd);
+        return -1;
+    }
+    device = st.st_dev;
+    inode = st.st_ino;
+    return fd;
+}
+
+// Whether a 206's Content-Range ("bytes first-last/total") starts at offset
+// and, when the whole length is known (above 0), describes a file of that length.
+bool partStartsAt(const QString &contentRange, double offset, double contentLength)
+{
+    static const QRegularExpression form(QStringLiteral("^bytes\\s+(\\d+)-(\\d+)/(\\d+|\\*)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(contentRange.trimmed());
+    if (!match.hasMatch())
+        return false;
+    bool ok = false;
+    if (match.captured(1).toLongLong(&ok) != qint64(offset) || !ok)
+        return false;
+    const QString total = match.captured(3);
+    return contentLength <= 0 || total == QLatin1String("*") || total.toLongLong() == qint64(contentLength);
+}
 
 } // namespace
 
@@ -304,13 +367,14 @@ bool frmDownload::DownloadFile(QString strURL, const QString &strDestination, co
 
     bool result = false;
     for (;;) {
-        attempt(t);
+        if (attempt(t))
+            continue;
         if (t.contentLength > 0 && t.offset == t.contentLength) {
             StatusLabel->setText(QStringLiteral("Download completed!"));
             result = true;
             break;
         }
-        if (t.hostPath.isEmpty() || !QFileInfo(t.hostPath).isFile())
+        if (!isPlainFile(t.hostPath))
             cancel_ = true;
         if (!cancel_) {
             const int answer = vb::MsgBox(
@@ -324,8 +388,7 @@ bool frmDownload::DownloadFile(QString strURL, const QString &strDestination, co
                 continue;
             }
         }
-        if (!t.hostPath.isEmpty() && QFileInfo(t.hostPath).isFile())
-            QFile::remove(t.hostPath);
+        removePlainFile(t.hostPath);
         result = false;
         break;
     }
@@ -337,7 +400,7 @@ bool frmDownload::DownloadFile(QString strURL, const QString &strDestination, co
     return result;
 }
 
-void frmDownload::attempt(Transfer &t)
+bool frmDownload::attempt(Transfer &t)
 {
     if (t.resuming) {
         StatusLabel->setText(QStringLiteral("Resuming download..."));
@@ -347,7 +410,7 @@ void frmDownload::attempt(Transfer &t)
     }
     vb::DoEvents();
     if (cancel_)
-        return;
+        return false;
 
     Inet1->URL = t.url;
     Inet1->UserName = t.userName;
@@ -358,10 +421,10 @@ void frmDownload::attempt(Transfer &t)
         // Sleeps until the next event (the answer, a click), so the wait costs no processor time.
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
         if (cancel_)
-            return;
+            return false;
     }
     if (cancel_)
-        return;
+        return false;
 
     StatusLabel->setText(QStringLiteral("Saving:"));
     SourceLabel->setText(FitText(SourceLabel, t.urlName + QStringLiteral(" from ") + QUrl(t.url).host()));
@@ -371,19 +434,32 @@ void frmDownload::attempt(Transfer &t)
     QString status = headers.mid(9, 3);
     if (headers.isEmpty() && Inet1->ResponseCode() != 0)
         status = QStringLiteral("\r\n"); // no answer at all
-    if (status == QLatin1String("200")) {
+    // A part that does not start where it was asked for would be written in
+    // the wrong place: on a resume the server is taken as unable to resume;
+    // as an answer to the first request it is an answer not asked for.
+    const bool wrongPart =
+        status == QLatin1String("206") &&
+        !partStartsAt(Inet1->GetHeader(QStringLiteral("Content-Range")), t.offset, t.resuming ? t.contentLength : 0);
+    if (status == QLatin1String("200") || (wrongPart && t.resuming)) {
         if (t.resuming) {
-            QFile::remove(t.hostPath);
+            removePlainFile(t.hostPath);
+            t.haveFile = false;
             const int answer = vb::MsgBox(QStringLiteral("The server is unable to resume this download.") + CR + CR +
                                               QStringLiteral("Do you want to continue anyway?"),
                                           vb::vbYesNo + vb::vbExclamation, QStringLiteral("Unable to Resume Download"));
             if (answer != vb::vbYes) {
                 cancel_ = true;
-                return;
+                return false;
             }
             t.resuming = false;
+            if (wrongPart) {
+                // The part that came is of no use: the file is asked for again from its first byte.
+                Inet1->Cancel();
+                t.offset = 0;
+                return true;
+            }
         }
-    } else if (status != QLatin1String("206")) {
+    } else if (status != QLatin1String("206") || wrongPart) {
         if (status == QLatin1String("204")) {
             vb::MsgBox(QStringLiteral("Nothing to download!"), vb::vbOKOnly + vb::vbInformation, QStringLiteral("No Content"));
         } else if (status == QLatin1String("401")) {
@@ -403,14 +479,14 @@ void frmDownload::attempt(Transfer &t)
                        vb::vbOKOnly + vb::vbCritical, QStringLiteral("Error Downloading File"));
         }
         cancel_ = true;
-        return;
+        return false;
     }
 
     if (!t.resuming) {
         t.startSeconds = seconds() - 1;
         t.contentLength = std::floor(vb::Val(Inet1->GetHeader(QStringLiteral("Content-Length"))));
         if (t.contentLength <= 0)
-            return;
+            return false;
     }
 
     if (t.destination.mid(1, 2) == QLatin1String(":\\")) {
@@ -419,7 +495,7 @@ void frmDownload::attempt(Transfer &t)
             vb::MsgBox(QStringLiteral("There is not enough free space on disk for this file.") + CR + CR +
                            QStringLiteral("Please free up some disk space and try again."),
                        vb::vbOKOnly + vb::vbCritical, QStringLiteral("Insufficient Disk Space"));
-            return;
+            return false;
         }
     }
 
@@ -433,26 +509,37 @@ void frmDownload::attempt(Transfer &t)
 
     if (t.hostPath.isEmpty()) {
         fileError(76, QStringLiteral("Path not found"));
-        return;
+        return false;
     }
     const QString folder = QFileInfo(t.hostPath).absolutePath();
     if (!QFileInfo(folder).isDir() && !QDir().mkpath(folder)) {
         fileError(76, QStringLiteral("Path not found"));
-        return;
+        return false;
     }
-    QFile file(t.hostPath);
-    if (!file.open(QIODevice::ReadWrite) || !file.resize(qint64(t.offset)) || !file.seek(qint64(t.offset))) {
+    quint64 device = t.fileDevice;
+    quint64 inode = t.fileInode;
+    const int fd = openDestination(t.hostPath, t.resuming && t.haveFile, device, inode);
+    QFile file;
+    if (fd >= 0 && !file.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
+        ::close(fd);
+    if (!file.isOpen() || !file.resize(qint64(t.offset)) || !file.seek(qint64(t.offset))) {
         fileError(75, QStringLiteral("Path/File access error"));
-        return;
+        return false;
     }
+    t.haveFile = true;
+    t.fileDevice = device;
+    t.fileInode = inode;
 
     for (;;) {
-        const QByteArray chunk = Inet1->GetChunk(kChunk);
+        QByteArray chunk = Inet1->GetChunk(kChunk);
+        // Nothing beyond the announced length is written, however much the server sends.
+        if (chunk.size() > t.contentLength - t.offset)
+            chunk.truncate(static_cast<qsizetype>(qMax(0.0, t.contentLength - t.offset)));
         if (file.write(chunk) != chunk.size() || !file.flush()) {
             fileError(file.error() == QFileDevice::ResourceError ? 61 : 57,
                       file.error() == QFileDevice::ResourceError ? QStringLiteral("Disk full")
                                                                  : QStringLiteral("Device I/O error"));
-            return;
+            return false;
         }
         if (cancel_)
             break;
@@ -463,8 +550,9 @@ void frmDownload::attempt(Transfer &t)
             t.timeLeft = (t.contentLength - t.offset) / t.rate;
         showProgress(t);
         vb::DoEvents();
-        if (chunk.size() <= 1)
+        if (chunk.size() <= 1 || t.offset >= t.contentLength)
             break;
     }
     file.close();
+    return false;
 }

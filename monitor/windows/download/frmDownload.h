@@ -19,6 +19,14 @@ class Inet;
 // stopped. DownloadFile returns when the transfer has ended; it lets window
 // messages run while it waits and between chunks.
 //
+// The destination is never reached through a link: a link there is refused
+// as a file error. The file is the owner's alone (0600, whatever the umask); a
+// fresh transfer writes a new file in place of a plain one that is there, and
+// a resumed transfer writes only into the file it wrote before. A resumed part
+// must start where it was asked to, or the server is taken as unable to
+// resume; nothing beyond the announced length is written. Each wait for the
+// network ends at Inet1's RequestTimeout (see inet::Inet).
+//
 // The dialog depends on nothing of the main window: its owner creates it once
 // (it is loaded off the screen) and may keep it or delete it after a call.
 class frmDownload final : public QWidget {
@@ -94,9 +102,14 @@ private:
         double startSeconds = 0;
         double rate = 0;
         double timeLeft = 0;
+        // The file this call wrote, which a resumed attempt opens again.
+        bool haveFile = false;
+        quint64 fileDevice = 0;
+        quint64 fileInode = 0;
     };
 
-    void attempt(Transfer &t);
+    // One attempt; true when the transfer is to start again from its first byte.
+    bool attempt(Transfer &t);
     void fileError(int number, const QString &description);
     void showProgress(const Transfer &t);
     int barUnits(double bytes, double contentLength) const;

@@ -3,6 +3,7 @@
 #include "platform/inet/Inet.h"
 #include "platform/inet/NetModule.h"
 
+#include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QHostAddress>
 #include <QHostInfo>
@@ -11,7 +12,11 @@
 #include <QNetworkRequest>
 #include <QPointer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
+
+#include <chrono>
+#include <climits>
 
 namespace {
 
@@ -63,7 +68,14 @@ QNetworkAccessManager *sharedManager()
 class NetTransfer final : public QObject, public inet::module::Transfer {
     Q_OBJECT
 public:
-    NetTransfer() : manager_(sharedManager()) {}
+    NetTransfer() : manager_(sharedManager())
+    {
+        headerTimer_.setSingleShot(true);
+        connect(&headerTimer_, &QTimer::timeout, this, [this] {
+            if (!headersKnown_)
+                expire();
+        });
+    }
     ~NetTransfer() override { cancel(); }
 
     void start(const TransferRequest &r) override;
@@ -87,10 +99,28 @@ private:
     }
     void onMetaData();
     void onFinished();
-    void waitFor(const std::function<bool()> &done);
+    void finish(QNetworkReply *reply);
+    // Ends the request under way because a wait for it ran out.
+    void expire();
+    // Lets go of the reply without reporting anything more about it.
+    void discard();
+    // Runs the event loop until done() or the deadline; false when the deadline came first.
+    bool waitFor(const std::function<bool()> &done, const QDeadlineTimer &deadline);
+    // The deadline of a wait that starts now.
+    QDeadlineTimer waitDeadline() const
+    {
+        return timeoutMs_ > 0 ? QDeadlineTimer(timeoutMs_) : QDeadlineTimer(QDeadlineTimer::Forever);
+    }
+    int statusCode() const { return reply_ ? reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 0; }
 
     QNetworkAccessManager *manager_ = nullptr;
     QPointer<QNetworkReply> reply_;
+    // Runs from the start of a request until its headers are in. Qt's own
+    // transfer timeout is not used: it starts again with every byte, so a
+    // server sending a byte now and then would hold the request for ever.
+    QTimer headerTimer_;
+    int timeoutMs_ = 0;
+    bool timedOut_ = false;
     bool headersKnown_ = false;
     bool finished_ = true;
     int responseCode_ = 0;
@@ -106,6 +136,8 @@ void NetTransfer::start(const TransferRequest &r)
     headerText_.clear();
     headersKnown_ = false;
     finished_ = false;
+    timedOut_ = false;
+    timeoutMs_ = r.timeoutSeconds > 0 ? int(qMin<qint64>(qint64(r.timeoutSeconds) * 1000, INT_MAX)) : 0;
 
     QUrl target(r.url);
     if (!r.userName.isEmpty()) {
@@ -118,8 +150,6 @@ void NetTransfer::start(const TransferRequest &r)
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setRawHeader("Accept-Encoding", "identity");
     request.setHeader(QNetworkRequest::UserAgentHeader, r.userAgent);
-    if (r.timeoutSeconds > 0)
-        request.setTransferTimeout(r.timeoutSeconds * 1000);
     for (const QString &line : r.headers.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts)) {
         const qsizetype colon = line.indexOf(':');
         if (colon > 0)
@@ -140,6 +170,10 @@ void NetTransfer::start(const TransferRequest &r)
     reply_ = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &NetTransfer::onMetaData);
     connect(reply, &QNetworkReply::finished, this, &NetTransfer::onFinished);
+    // Redirects, a request sent again on a new connection and headers that
+    // arrive a byte at a time all fall within this one wait.
+    if (timeoutMs_ > 0)
+        headerTimer_.start(timeoutMs_);
     setState(inet::icConnecting);
 }
 
@@ -162,40 +196,74 @@ void NetTransfer::onMetaData()
         text += QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value) + QStringLiteral("\r\n");
     headerText_ = text + QStringLiteral("\r\n");
     headersKnown_ = true;
+    headerTimer_.stop();
     setState(inet::icResponseReceived);
 }
 
 void NetTransfer::onFinished()
 {
     QNetworkReply *reply = qobject_cast<QNetworkReply *>(sender());
-    if (!reply || reply != reply_)
+    if (reply && reply == reply_)
+        finish(reply);
+}
+
+void NetTransfer::finish(QNetworkReply *reply)
+{
+    if (finished_)
         return;
-    onMetaData();
+    // A reply that ran out of time before its headers were in has none,
+    // whatever a redirect it was following left in its attributes.
+    if (!timedOut_)
+        onMetaData();
     finished_ = true;
+    headerTimer_.stop();
     const QNetworkReply::NetworkError error = reply->error();
     if (!headersKnown_ || isConnectionError(error)) {
-        // A transfer timeout ends the reply as if cancelled; only cancel() cancels on purpose.
-        const bool timedOut = error == QNetworkReply::OperationCanceledError;
+        // Only cancel() cancels on purpose, and it reports nothing; a reply
+        // that ends as cancelled otherwise was ended by a wait that ran out.
+        const bool timedOut = timedOut_ || error == QNetworkReply::OperationCanceledError;
         responseCode_ = errorCode(error, timedOut);
-        responseInfo_ = reply->errorString();
+        responseInfo_ = timedOut_ ? QStringLiteral("The request timed out") : reply->errorString();
         setState(inet::icError);
     } else {
         setState(inet::icResponseCompleted);
     }
 }
 
-void NetTransfer::waitFor(const std::function<bool()> &done)
+void NetTransfer::expire()
+{
+    QNetworkReply *reply = reply_;
+    if (!reply || finished_)
+        return;
+    timedOut_ = true;
+    reply->abort();
+    // abort() normally finishes the reply at once; should it not, the time-out is reported now.
+    if (reply_ == reply && !finished_)
+        finish(reply);
+}
+
+bool NetTransfer::waitFor(const std::function<bool()> &done, const QDeadlineTimer &deadline)
 {
     QPointer<NetTransfer> self(this);
-    while (self && !done()) {
+    for (;;) {
+        if (!self)
+            return false;
+        if (done())
+            return true;
         QNetworkReply *reply = reply_;
-        if (!reply)
-            break;
+        if (!reply || deadline.hasExpired())
+            return false;
         QEventLoop loop;
         connect(reply, &QNetworkReply::readyRead, &loop, &QEventLoop::quit);
         connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
         connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
         connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+        QTimer timer;
+        if (!deadline.isForever()) {
+            timer.setSingleShot(true);
+            connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+            timer.start(std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())));
+        }
         loop.exec();
     }
 }
@@ -206,14 +274,22 @@ QByteArray NetTransfer::getChunk(int size)
         return {};
     const qint64 wanted = qMin<qint64>(size, kReadBuffer);
     QPointer<NetTransfer> self(this);
-    waitFor([this, wanted] { return !reply_ || reply_->isFinished() || reply_->bytesAvailable() >= wanted; });
-    if (!self || !reply_)
+    const bool ready =
+        waitFor([this, wanted] { return !reply_ || reply_->isFinished() || reply_->bytesAvailable() >= wanted; },
+                waitDeadline());
+    if (!self || !reply_ || !reply_->isOpen())
         return {};
-    return reply_->read(size);
+    const QByteArray chunk = reply_->read(size);
+    // What arrived in time is the caller's; the rest of the body is not waited for.
+    if (!ready)
+        expire();
+    return chunk;
 }
 
-void NetTransfer::cancel()
+void NetTransfer::discard()
 {
+    headerTimer_.stop();
+    finished_ = true;
     if (!reply_)
         return;
     QNetworkReply *reply = reply_;
@@ -222,32 +298,65 @@ void NetTransfer::cancel()
     if (!reply->isFinished())
         reply->abort();
     reply->deleteLater();
-    finished_ = true;
 }
+
+void NetTransfer::cancel() { discard(); }
 
 QByteArray NetTransfer::openUrlBytes(const TransferRequest &r)
 {
     start(r);
-    // The whole answer is wanted at once, so the transfer may not pause for a reader.
-    reply_->setReadBufferSize(0);
+    const qint64 limit = qMax<qint64>(0, r.answerLimit);
+    QByteArray body;
+    bool tooLong = false;
     QPointer<NetTransfer> self(this);
-    waitFor([this] { return !reply_ || finished_; });
+    // The body is taken as it arrives, so no more than the limit (and the
+    // read buffer) is ever held; an error page is not read at all.
+    const bool done = waitFor(
+        [&] {
+            if (!reply_)
+                return true;
+            if (headersKnown_) {
+                const int code = statusCode();
+                if (code < 200 || code >= 300)
+                    return true;
+                const QVariant announced = reply_->header(QNetworkRequest::ContentLengthHeader);
+                tooLong = (announced.isValid() && announced.toLongLong() > limit);
+                if (!tooLong) {
+                    body += reply_->read(limit + 1 - body.size());
+                    tooLong = body.size() > limit;
+                }
+                if (tooLong)
+                    return true;
+            }
+            return finished_;
+        },
+        waitDeadline());
     if (!self || !reply_)
         return {};
-    QNetworkReply *reply = reply_;
-    QByteArray body;
-    if (headersKnown_ && !isConnectionError(reply->error())) {
-        const int code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (code >= 200 && code < 300) {
-            body = reply->readAll();
-        } else {
+    if (!done) {
+        expire(); // reported as ErrorTimeout
+        body.clear();
+    } else if (tooLong) {
+        discard();
+        responseCode_ = inet::ErrorInvalidServerResponse;
+        responseInfo_ =
+            QStringLiteral("The answer is longer than ") + QString::number(limit) + QStringLiteral(" bytes");
+        setState(inet::icError);
+        return {};
+    } else if (headersKnown_ && !isConnectionError(reply_->error())) {
+        const int code = statusCode();
+        if (code < 200 || code >= 300) {
             responseCode_ = code;
-            responseInfo_ = QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+            responseInfo_ =
+                QString::fromLatin1(reply_->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray());
+            discard();
             setState(inet::icError);
+            return {};
         }
+    } else {
+        body.clear(); // the failure was reported when the reply finished
     }
-    reply_ = nullptr;
-    reply->deleteLater();
+    discard();
     return body;
 }
 

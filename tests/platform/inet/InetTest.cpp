@@ -2,6 +2,8 @@
 #include "platform/runtime/Runtime.h"
 #include "tests/support/LocalHttpServer.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -135,6 +137,118 @@ TEST(Inet, CancelEndsTheRequestAndAnotherCanFollow)
     waitWhileExecuting(control);
     EXPECT_EQ(control.GetHeader().mid(9, 3), "206");
     EXPECT_EQ(readChunks(control, 4096).join(), content.mid(1000));
+}
+
+TEST(Inet, OpenUrlRefusesAnAnswerLongerThanItsLimitWithoutReadingIt)
+{
+    struct Case {
+        const char *name;
+        qint64 padding;
+        bool contentLength;
+        bool accepted;
+    };
+    const QByteArray reply = "a|b|2.5.0|False";
+    constexpr qint64 limit = 4096;
+    const Case cases[] = {
+        {"exactly the limit", limit - reply.size(), true, true},
+        {"exactly the limit, no length", limit - reply.size(), false, true},
+        {"one byte more", limit - reply.size() + 1, true, false},
+        {"one byte more, no length", limit - reply.size() + 1, false, false},
+        {"100 MB announced", 100 * 1024 * 1024, true, false},
+        {"100 MB, no length", 100 * 1024 * 1024, false, false},
+    };
+    for (const Case &c : cases) {
+        LocalHttpServer server;
+        server.answerLimit = 200 * 1024 * 1024;
+        server.on("/v", [&](const auto &) {
+            LocalHttpServer::Response response = LocalHttpServer::status(200, "OK", reply);
+            response.padding = c.padding;
+            response.contentLength = c.contentLength;
+            return response;
+        });
+        inet::Inet control;
+        int lastState = 0;
+        QObject::connect(&control, &inet::Inet::StateChanged, [&](int state) { lastState = state; });
+        const QByteArray answer = control.OpenURLBytes(server.url("/v"), limit);
+        if (c.accepted) {
+            EXPECT_EQ(answer.size(), limit) << c.name;
+            EXPECT_TRUE(answer.startsWith(reply)) << c.name;
+            EXPECT_EQ(lastState, inet::icResponseCompleted) << c.name;
+        } else {
+            EXPECT_TRUE(answer.isEmpty()) << c.name;
+            EXPECT_EQ(lastState, inet::icError) << c.name;
+            EXPECT_EQ(control.ResponseCode(), inet::ErrorInvalidServerResponse) << c.name;
+            EXPECT_FALSE(control.ResponseInfo().isEmpty()) << c.name;
+        }
+        // A refused answer stops the transfer: the server is not read to its end.
+        EXPECT_LT(server.bytesSent(), 32 * 1024 * 1024) << c.name;
+        EXPECT_FALSE(control.StillExecuting());
+    }
+}
+
+// Each wait a caller makes: for the headers, for a chunk, for a whole answer.
+enum class Wait { Headers, Chunk, OpenUrl };
+
+TEST(Inet, EveryWaitEndsAtTheTimeOutHoweverSlowlyBytesKeepComing)
+{
+    struct Case {
+        const char *name;
+        Wait wait;
+        qint64 headerPadding;
+        qint64 padding;
+        bool redirect;
+    };
+    // One byte every 20 ms: 2000 bytes take 40 s, far past the one-second time-out.
+    // Each redirect takes 0.8 s, within the time-out, and leads to another.
+    const Case cases[] = {
+        {"headers a byte at a time", Wait::Headers, 2000, 0, false},
+        {"redirects, each within the time-out", Wait::Headers, 40, 0, true},
+        {"a body a byte at a time", Wait::Chunk, 0, 2000, false},
+        {"open-URL answer a byte at a time", Wait::OpenUrl, 0, 2000, false},
+        {"open-URL headers a byte at a time", Wait::OpenUrl, 2000, 0, false},
+        {"open-URL redirects, each within the time-out", Wait::OpenUrl, 40, 0, true},
+    };
+    for (const Case &c : cases) {
+        LocalHttpServer server;
+        server.requestLimit = 100;
+        server.on("/slow", [&](const auto &) {
+            LocalHttpServer::Response response = LocalHttpServer::status(200, "OK", "a|b|2.5.0|False");
+            if (c.redirect) {
+                response = LocalHttpServer::status(302, "Found");
+                response.headers.append(qMakePair(QByteArray("Location"), QByteArray("/slow")));
+            }
+            response.headerPadding = c.headerPadding;
+            response.padding = c.padding;
+            response.trickleMs = 20;
+            return response;
+        });
+        inet::Inet control;
+        control.RequestTimeout = 1;
+        int lastState = 0;
+        QObject::connect(&control, &inet::Inet::StateChanged, [&](int state) { lastState = state; });
+        QElapsedTimer clock;
+        clock.start();
+        if (c.wait == Wait::OpenUrl) {
+            EXPECT_EQ(control.OpenURL(server.url("/slow")), "") << c.name;
+        } else {
+            control.Execute(server.url("/slow"), "GET");
+            waitWhileExecuting(control);
+            if (c.wait == Wait::Headers) {
+                EXPECT_EQ(control.GetHeader(), "") << c.name;
+            } else {
+                EXPECT_EQ(control.GetHeader().mid(9, 3), "200") << c.name;
+                const QByteArray chunk = control.GetChunk(1024);
+                EXPECT_TRUE(chunk.startsWith("a|b|2.5.0|False")) << c.name;
+                EXPECT_LT(chunk.size(), 1024) << c.name;
+                EXPECT_TRUE(control.GetChunk(1024).isEmpty()) << c.name;
+            }
+        }
+        // Generous: only a wait that the trickle kept going takes this long.
+        EXPECT_LT(clock.elapsed(), 15000) << c.name;
+        EXPECT_EQ(lastState, inet::icError) << c.name;
+        EXPECT_EQ(control.ResponseCode(), inet::ErrorTimeout) << c.name;
+        EXPECT_FALSE(control.StillExecuting()) << c.name;
+    }
 }
 
 } // namespace

@@ -3,27 +3,34 @@
 #include "monitor/windows/about/frmAbout.h"
 #include "monitor/windows/download/frmDownload.h"
 #include "platform/files/Paths.h"
+#include "platform/inet/Inet.h"
 #include "platform/inet/NetConnect.h"
 #include "platform/inet/Winsock.h"
 #include "platform/runtime/App.h"
 #include "platform/shell/ShellLauncherStandIn.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QPointer>
 #include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
+
 namespace {
 
+using testsupport::modeOf;
+using testsupport::UmaskScope;
 using Request = LocalHttpServer::Request;
 
 const QString kInstaller = "#!/bin/sh\necho new version\n";
@@ -221,6 +228,8 @@ TEST_F(AboutTest, TheVersionRequestNamesTheProductAndTheRunningVersion)
 
 TEST_F(AboutTest, AnInstallerWithTheRightDigestIsStartedAndTheProgramEnds)
 {
+    // Nobody but its owner may change the installer that is started, whatever the umask.
+    const UmaskScope open(0);
     reply = "Vantrel|x|2.5.0|False|" + digestOf(installer).toUpper();
     testsupport::messageBoxes().setNextAnswer(vb::vbYes);
     frmAbout about;
@@ -239,6 +248,8 @@ TEST_F(AboutTest, AnInstallerWithTheRightDigestIsStartedAndTheProgramEnds)
     EXPECT_EQ(launcher->requests[0].program, QFileInfo(host).absoluteFilePath());
     EXPECT_EQ(launcher->requests[0].workingFolder, winpath::toHost(vb::App::Path()));
     EXPECT_TRUE(QFileInfo(host).isExecutable());
+    EXPECT_EQ(modeOf(host), 0700u);
+    EXPECT_EQ(testsupport::readFile(host), installer);
     EXPECT_EQ(ended, 1);
 }
 
@@ -316,6 +327,132 @@ TEST_F(AboutTest, NoCheckWithoutAConnection)
         EXPECT_TRUE(server.requests.isEmpty()) << offline;
         EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty()) << offline;
     }
+}
+
+TEST_F(AboutTest, AVersionAnswerLongerThanAVersionLineIsRefusedAndTheMonitorGoesOn)
+{
+    const QString valid = "Vantrel|x|2.5.0|False|" + digestOf(installer);
+    for (const bool announced : {true, false}) {
+        LocalHttpServer padded;
+        padded.answerLimit = 200 * 1024 * 1024;
+        // A valid answer, then 100 MB of blanks that a reader of the whole would trim away.
+        padded.on("/version.asp", [&](const Request &) {
+            LocalHttpServer::Response response = LocalHttpServer::status(200, "OK", valid.toUtf8());
+            response.padding = 100 * 1024 * 1024;
+            response.contentLength = announced;
+            return response;
+        });
+        WriteRegistry(HKEY_CURRENT_USER, Maker::Key(), "VersionCheck", padded.url("/version.asp"));
+        frmAbout about;
+        about.CheckForUpdate();
+
+        EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty()) << announced;
+        EXPECT_EQ(about.LastState, 11) << announced;
+        EXPECT_EQ(about.LastErrorCode, 12152) << announced;
+        EXPECT_FALSE(about.Busy()) << announced;
+        EXPECT_LT(padded.bytesSent(), 32 * 1024 * 1024) << "the answer is not read to its end";
+        EXPECT_EQ(requestsTo("/download.asp"), 0);
+    }
+    // The next check runs as usual.
+    WriteRegistry(HKEY_CURRENT_USER, Maker::Key(), "VersionCheck", server.url("/version.asp"));
+    reply = valid;
+    testsupport::messageBoxes().setNextAnswer(vb::vbNo);
+    frmAbout about;
+    about.CheckForUpdate();
+    EXPECT_EQ(titles(), QStringList{"Download the newest version?"});
+}
+
+TEST_F(AboutTest, ASlowVersionAnswerEndsAtTheTimeOut)
+{
+    // A valid answer, then a blank every 20 ms: 1000 of them take 20 s.
+    server.on("/version.asp", [](const Request &) {
+        LocalHttpServer::Response response = LocalHttpServer::status(200, "OK", "Vantrel|x|2.5.0|False");
+        response.padding = 1000;
+        response.trickleMs = 20;
+        return response;
+    });
+    frmAbout about;
+    about.Inet1->RequestTimeout = 1;
+    QElapsedTimer clock;
+    clock.start();
+    about.CheckForUpdate();
+    // Generous: only a wait that the trickle kept going takes this long.
+    EXPECT_LT(clock.elapsed(), 15000);
+    EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+    EXPECT_EQ(about.LastState, 11);
+    EXPECT_EQ(about.LastErrorCode, 12002);
+    EXPECT_FALSE(about.Busy());
+}
+
+TEST_F(AboutTest, ALinkAtTheInstallersNameIsNotFollowed)
+{
+    reply = "Vantrel|x|2.5.0|False|" + digestOf(installer);
+    const QByteArray precious = "#!/bin/sh\necho the user's own script\n";
+    const QString outside = testsupport::tempDir() + "/home/own.sh";
+    testsupport::writeFile(outside, precious);
+    QFile::setPermissions(outside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString host = winpath::toHost(installerWindowsPath());
+    QDir().mkpath(QFileInfo(host).absolutePath());
+    ASSERT_TRUE(QFile::link(outside, host));
+    testsupport::messageBoxes().setNextAnswer(vb::vbYes);
+    frmAbout about;
+    int ended = 0;
+    about.EndProgram = [&] { ++ended; };
+    about.CheckForUpdate();
+
+    EXPECT_EQ(titles(), (QStringList{"Download the newest version?", "Error Downloading File",
+                                     vb::App::ProductName() + " update"}));
+    EXPECT_EQ(testsupport::readFile(outside), precious);
+    EXPECT_EQ(modeOf(outside), 0600u);
+    EXPECT_TRUE(launcher->requests.isEmpty());
+    EXPECT_EQ(ended, 0);
+}
+
+TEST(VerifiedInstaller, AFileSwappedAfterItsCheckIsNeverStarted)
+{
+    auto launcher = std::make_shared<RecordingShellLauncher>();
+    const auto previous = ShellLauncher::setInstance(launcher);
+    const QByteArray good = "#!/bin/sh\necho checked\n";
+    const QString folder = testsupport::tempDir() + "/prog";
+    const QString host = folder + "/setup.exe";
+    const QString windowsPath = winpath::fromHost(host);
+    enum class Swap { None, AnotherFile, ALink };
+    for (const Swap swap : {Swap::None, Swap::AnotherFile, Swap::ALink}) {
+        const int n = static_cast<int>(swap);
+        launcher->requests.clear();
+        QFile::remove(host);
+        testsupport::writeFile(host, good);
+        QFile::setPermissions(host, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        VerifiedInstaller installer;
+        ASSERT_TRUE(installer.open(windowsPath, digestOf(good))) << n;
+
+        // Between the check and the start, another file takes the installer's name.
+        const QString other = folder + "/other.sh";
+        if (swap == Swap::AnotherFile) {
+            testsupport::writeFile(other, "#!/bin/sh\necho swapped\n");
+            QFile::setPermissions(other, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+            ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(host).constData()), 0);
+        } else if (swap == Swap::ALink) {
+            QFile::remove(other);
+            testsupport::writeFile(other, "#!/bin/sh\necho swapped\n");
+            const QString link = folder + "/link";
+            QFile::remove(link);
+            QFile::link(other, link);
+            ASSERT_EQ(::rename(QFile::encodeName(link).constData(), QFile::encodeName(host).constData()), 0);
+        }
+
+        const bool started = installer.start(nullptr, winpath::fromHost(folder));
+        EXPECT_EQ(started, swap == Swap::None) << n;
+        EXPECT_EQ(launcher->requests.size(), swap == Swap::None ? 1 : 0) << n;
+        if (swap == Swap::None) {
+            EXPECT_EQ(modeOf(host), 0700u);
+        }
+    }
+    // A file that is not what was published is refused before anything else.
+    VerifiedInstaller installer;
+    EXPECT_FALSE(installer.open(windowsPath, digestOf("something else")));
+    EXPECT_FALSE(installer.start(nullptr, winpath::fromHost(folder)));
+    ShellLauncher::setInstance(previous);
 }
 
 } // namespace

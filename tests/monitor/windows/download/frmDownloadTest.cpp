@@ -2,11 +2,14 @@
 #include "monitor/windows/download/Animation.h"
 #include "monitor/windows/download/frmDownload.h"
 #include "platform/files/Paths.h"
+#include "platform/inet/Inet.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -20,6 +23,8 @@
 
 namespace {
 
+using testsupport::modeOf;
+using testsupport::UmaskScope;
 using Response = LocalHttpServer::Response;
 using Request = LocalHttpServer::Request;
 
@@ -37,6 +42,10 @@ QByteArray readFile(const QString &hostPath)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Every wait of the dialog's transfers ends within this, so a transfer that
+// goes wrong fails its test in seconds instead of holding it.
+constexpr int kTestTimeoutSeconds = 10;
+
 class DownloadTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -44,6 +53,13 @@ protected:
         hostFile = testsupport::tempDir() + "/downloads/file.bin";
         destination = winpath::fromHost(testsupport::tempDir()) + "\\downloads\\file.bin";
         ASSERT_EQ(destination.mid(1, 2), ":\\");
+        dialog.Inet1->RequestTimeout = kTestTimeoutSeconds;
+    }
+
+    void TearDown() override
+    {
+        // The server's bounds end a transfer (or a retry loop) that would not end by itself.
+        EXPECT_FALSE(server.limitReached()) << "a transfer ran into the test server's bounds";
     }
 
     QStringList titles() const
@@ -65,6 +81,31 @@ protected:
                 response.dropAfter = response.body.size() / 2;
             return response;
         });
+    }
+
+    // Serves content at /file.bin; every answer from the first byte stops after
+    // dropAfter bytes, and a resume (from a later byte) gets resumed(request).
+    // Answers are told apart by the range asked for, not by their number: the
+    // transfer layer may send a broken request once more on its own.
+    void serveBrokenFromStart(const QByteArray &content, qsizetype dropAfter,
+                              std::function<Response(const Request &)> resumed = {})
+    {
+        server.on("/file.bin", [content, dropAfter, resumed](const Request &request) {
+            if (request.header("Range") != "bytes=0-" && resumed)
+                return resumed(request);
+            Response response = LocalHttpServer::file(request, content);
+            if (request.header("Range") == "bytes=0-")
+                response.dropAfter = dropAfter;
+            return response;
+        });
+    }
+
+    QList<QByteArray> rangesAsked() const
+    {
+        QList<QByteArray> ranges;
+        for (const Request &request : server.requests)
+            ranges.append(request.header("Range"));
+        return ranges;
     }
 
     LocalHttpServer server;
@@ -233,6 +274,9 @@ TEST_F(DownloadTest, EachFailingStatusShowsItsMessageAndGivesFalse)
          "The server returned the following response:\r\rHTTP/1.1 500 Internal Server Error\r", vb::vbCritical},
         {416, "Range Not Satisfiable", "Error Downloading File",
          "The server returned the following response:\r\rHTTP/1.1 416 Range Not Satisfiable\r", vb::vbCritical},
+        // A part of the file that does not say where it starts is no answer to the first request.
+        {206, "Partial Content", "Error Downloading File",
+         "The server returned the following response:\r\rHTTP/1.1 206 Partial Content\r", vb::vbCritical},
     };
     for (const Case &c : cases) {
         server.on("/file.bin", [&](const Request &) { return LocalHttpServer::status(c.status, c.reason, "body"); });
@@ -277,6 +321,7 @@ TEST_F(DownloadTest, CancelByButtonOrEscapeDeletesThePartialFileWithoutAMessage)
     server.on("/file.bin", [&](const Request &request) { return LocalHttpServer::file(request, content); });
     for (const bool escape : {false, true}) {
         frmDownload local;
+        local.Inet1->RequestTimeout = kTestTimeoutSeconds;
         bool partialSeen = false;
         QObject::connect(local.Xp_ProgressBar1, &Xp_ProgressBarBase::PropertyChanged, [&](const QString &name) {
             if (name != "Value" || local.Xp_ProgressBar1->Value() < 100 * 1024 || partialSeen)
@@ -331,6 +376,225 @@ TEST_F(DownloadTest, AFreshTransferReplacesALongerFileThatWasThere)
     server.on("/file.bin", [&](const Request &request) { return LocalHttpServer::file(request, content); });
     EXPECT_TRUE(dialog.DownloadFile(server.url("/file.bin"), destination));
     EXPECT_EQ(readFile(hostFile), content);
+}
+
+TEST_F(DownloadTest, ALinkAtTheDestinationIsNeverFollowed)
+{
+    const QByteArray content = pattern(100 * 1024);
+    const QByteArray precious = "the user's own file\n";
+    const QString outside = testsupport::tempDir() + "/outside/file.txt";
+    enum class When { BeforeTheTransfer, DanglingBeforeTheTransfer, BeforeTheResume };
+    for (const When when : {When::BeforeTheTransfer, When::DanglingBeforeTheTransfer, When::BeforeTheResume}) {
+        const int n = static_cast<int>(when);
+        QFile::remove(hostFile);
+        QFile::remove(outside);
+        if (when != When::DanglingBeforeTheTransfer) {
+            testsupport::writeFile(outside, precious);
+            QFile::setPermissions(outside, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        }
+        QDir().mkpath(QFileInfo(hostFile).absolutePath());
+        QDir().mkpath(QFileInfo(outside).absolutePath());
+        serveBrokenFromStart(content, when == When::BeforeTheResume ? content.size() / 2 : -1);
+        auto boxes = std::make_shared<WatchedBoxes>();
+        boxes->onShow = [&](const vb::MessageBoxRequest &request) {
+            // The partial file is put aside and a link takes its name while the question is open.
+            if (request.title == "Download Incomplete") {
+                QFile::remove(hostFile);
+                QFile::link(outside, hostFile);
+            }
+        };
+        boxes->script.setNextAnswer(vb::vbRetry);
+        const auto previous = vb::MessageBoxService::setInstance(boxes);
+        if (when != When::BeforeTheResume) {
+            ASSERT_TRUE(QFile::link(outside, hostFile));
+        }
+        const bool result = dialog.DownloadFile(server.url("/file.bin"), destination);
+        vb::MessageBoxService::setInstance(previous);
+
+        EXPECT_FALSE(result) << n;
+        QStringList titles;
+        for (const auto &box : boxes->script.shown())
+            titles.append(box.title);
+        const QStringList expected = when == When::BeforeTheResume
+                                         ? QStringList{"Download Incomplete", "Error Downloading File"}
+                                         : QStringList{"Error Downloading File"};
+        ASSERT_EQ(titles, expected) << n;
+        EXPECT_EQ(boxes->script.shown().last().prompt,
+                  "Cannot write file to disk.\r\rError 75: Path/File access error");
+        if (when == When::DanglingBeforeTheTransfer) {
+            EXPECT_FALSE(QFileInfo::exists(outside)) << "nothing is created through the link";
+        } else {
+            EXPECT_EQ(readFile(outside), precious) << n;
+            EXPECT_EQ(modeOf(outside), 0600u) << n;
+        }
+        EXPECT_TRUE(QFileInfo(hostFile).isSymLink()) << "a link the dialog did not make is left alone";
+    }
+}
+
+TEST_F(DownloadTest, TheFileIsItsOwnersAloneWhateverTheUmask)
+{
+    const UmaskScope open(0);
+    const QByteArray content = pattern(64 * 1024 + 5);
+    enum class Start { Fresh, OverAFileOthersCouldWrite, Resumed };
+    for (const Start start : {Start::Fresh, Start::OverAFileOthersCouldWrite, Start::Resumed}) {
+        const int n = static_cast<int>(start);
+        QFile::remove(hostFile);
+        serveBrokenFromStart(content, start == Start::Resumed ? content.size() / 2 : -1);
+        // Someone who could write the old file keeps it open through the transfer.
+        QFile other(hostFile);
+        if (start == Start::OverAFileOthersCouldWrite) {
+            testsupport::writeFile(hostFile, pattern(1000));
+            ASSERT_TRUE(QFile::setPermissions(hostFile, QFileDevice::Permissions(0x6666)));
+            ASSERT_TRUE(other.open(QIODevice::ReadWrite));
+        }
+        testsupport::messageBoxes().setNextAnswer(vb::vbRetry);
+
+        EXPECT_TRUE(dialog.DownloadFile(server.url("/file.bin"), destination)) << n;
+        EXPECT_EQ(modeOf(hostFile), 0600u) << n;
+        if (other.isOpen()) {
+            other.seek(0);
+            other.write("changed by someone else");
+            other.close();
+        }
+        EXPECT_EQ(readFile(hostFile), content) << n;
+    }
+}
+
+TEST_F(DownloadTest, AResumedPartMustStartWhereItWasAskedFor)
+{
+    const QByteArray content = pattern(200 * 1024 + 3);
+    struct Case {
+        const char *name;
+        QByteArray contentRange; // of the answer to the resume; "" leaves it out
+        qsizetype from;          // where that answer's body really starts
+        int answer;              // to "Unable to Resume Download"
+    };
+    const QByteArray total = QByteArray::number(content.size());
+    const QByteArray last = QByteArray::number(content.size() - 1);
+    const Case cases[] = {
+        {"the whole file as a part", "bytes 0-" + last + "/" + total, 0, vb::vbYes},
+        {"a part further on", "bytes 90000-" + last + "/" + total, 90000, vb::vbYes},
+        {"a part of another length of file", "", -1, vb::vbYes},
+        {"no range at all", "", 0, vb::vbYes},
+        {"the whole file as a part, refused", "bytes 0-" + last + "/" + total, 0, vb::vbNo},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(hostFile);
+        bool resumed = false;
+        server.on("/file.bin", [&](const Request &request) {
+            Response response = LocalHttpServer::file(request, content);
+            if (request.header("Range") == "bytes=0-" && !resumed) {
+                response.dropAfter = 50000;
+            } else if (request.header("Range") != "bytes=0-") {
+                resumed = true;
+                response.status = 206;
+                response.reason = "Partial Content";
+                response.headers.clear();
+                if (c.from < 0) { // what the server now has is longer than what it announced first
+                    response.headers.append({"Content-Range", "bytes 45904-" + QByteArray::number(content.size() + 99) +
+                                                                  "/" + QByteArray::number(content.size() + 100)});
+                    response.body = content.mid(45904) + QByteArray(100, 'x');
+                } else {
+                    if (!c.contentRange.isEmpty())
+                        response.headers.append({"Content-Range", c.contentRange});
+                    response.body = content.mid(c.from);
+                }
+            }
+            return response;
+        });
+        testsupport::messageBoxes().clear();
+        testsupport::messageBoxes().setNextAnswer(vb::vbRetry);
+        testsupport::messageBoxes().setNextAnswer(c.answer);
+
+        const bool result = dialog.DownloadFile(server.url("/file.bin"), destination);
+
+        QStringList titles;
+        for (const auto &box : testsupport::messageBoxes().shown())
+            titles.append(box.title);
+        EXPECT_EQ(titles, (QStringList{"Download Incomplete", "Unable to Resume Download"})) << c.name;
+        // After the resume, Yes asks for the file again from its first byte.
+        const QList<QByteArray> ranges = rangesAsked();
+        const qsizetype resume = ranges.indexOf("bytes=45904-");
+        ASSERT_GE(resume, 1) << c.name;
+        EXPECT_EQ(ranges.mid(resume + 1), c.answer == vb::vbYes ? QList<QByteArray>{"bytes=0-"} : QList<QByteArray>{})
+            << c.name;
+        if (c.answer == vb::vbYes) {
+            EXPECT_TRUE(result) << c.name;
+            EXPECT_EQ(readFile(hostFile), content) << c.name;
+        } else {
+            EXPECT_FALSE(result) << c.name;
+            EXPECT_FALSE(QFileInfo::exists(hostFile)) << c.name;
+        }
+        server.requests.clear();
+    }
+}
+
+TEST_F(DownloadTest, NothingBeyondTheAnnouncedLengthIsWritten)
+{
+    const QByteArray content = pattern(100 * 1024 + 11);
+    serveBrokenFromStart(content, 30000, [&](const Request &request) {
+        // The right part, but without a length and followed by bytes without end.
+        Response response = LocalHttpServer::file(request, content);
+        response.contentLength = false;
+        response.padding = -1;
+        response.padChar = 'x';
+        return response;
+    });
+    testsupport::messageBoxes().setNextAnswer(vb::vbRetry);
+    EXPECT_TRUE(dialog.DownloadFile(server.url("/file.bin"), destination));
+    EXPECT_EQ(readFile(hostFile), content);
+    EXPECT_EQ(rangesAsked().last(), "bytes=25904-");
+}
+
+TEST_F(DownloadTest, ADownloadEndsAtItsTimeOutHoweverSlowlyBytesKeepComing)
+{
+    struct Case {
+        const char *name;
+        qint64 headerPadding;
+        qint64 padding;
+        bool redirect;
+        QStringList titles;
+    };
+    // A byte every 20 ms: 2000 bytes take 40 s, far past the time-out of one
+    // second. Each redirect takes 0.8 s, within the time-out, and leads to another.
+    const Case cases[] = {
+        {"headers a byte at a time", 2000, 0, false, {"Cannot Establish Connection"}},
+        {"redirects, each within the time-out", 40, 0, true, {"Cannot Establish Connection"}},
+        {"the file a byte at a time", 0, 2000, false, {"Download Incomplete"}},
+    };
+    for (const Case &c : cases) {
+        QFile::remove(hostFile);
+        server.requests.clear();
+        server.on("/file.bin", [&](const Request &) {
+            Response response;
+            if (c.redirect) {
+                response = LocalHttpServer::status(302, "Found");
+                response.headers.append(qMakePair(QByteArray("Location"), QByteArray("/file.bin")));
+            }
+            response.body = pattern(10000);
+            response.headerPadding = c.headerPadding;
+            response.padding = c.padding;
+            response.trickleMs = 20;
+            return response;
+        });
+        testsupport::messageBoxes().clear();
+        testsupport::messageBoxes().setNextAnswer(vb::vbCancel);
+        dialog.Inet1->RequestTimeout = 1;
+        QElapsedTimer clock;
+        clock.start();
+
+        EXPECT_FALSE(dialog.DownloadFile(server.url("/file.bin"), destination)) << c.name;
+
+        // Generous: only a wait that the trickle kept going takes this long.
+        EXPECT_LT(clock.elapsed(), 20000) << c.name;
+        QStringList titles;
+        for (const auto &box : testsupport::messageBoxes().shown())
+            titles.append(box.title);
+        EXPECT_EQ(titles, c.titles) << c.name;
+        EXPECT_EQ(dialog.Inet1->ResponseCode(), inet::ErrorTimeout) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(hostFile)) << c.name;
+        EXPECT_FALSE(dialog.Busy());
+    }
 }
 
 } // namespace
