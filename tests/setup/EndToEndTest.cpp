@@ -37,18 +37,6 @@ const QString kSettings = "Software\\Kelmora\\Vantrel\\Settings";
 
 using setuptests::host;
 
-bool waitFor(const std::function<bool()> &condition, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QThread::msleep(50);
-    }
-    return true;
-}
-
 using setuptests::keyExists;
 
 // The file a running process runs, as the system names it (a file that is no
@@ -174,7 +162,7 @@ protected:
         // The running monitor paints its tray icon into its program folder.
         const QString icon = host("C:\\Program Files\\Vantrel") + "/Temp.ico";
         QFile::remove(icon);
-        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(icon); }, 20000));
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo::exists(icon); }, 20000));
     }
 
     QString programs() const { return setup::SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_PROGRAMS); }
@@ -368,7 +356,8 @@ TEST(ProgramStart, ANamedPipeAtThePendingMovesHoldsNeitherProgram)
         const QString icon = folder + "/Temp.ico";
         QFile::remove(icon);
         monitorProcess.start(monitorProgram, QStringList());
-        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(icon); }, 20000)) << "the monitor is held at its start";
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QFileInfo::exists(icon); }, 20000))
+            << "the monitor is held at its start";
         monitorProcess.terminate();
         ASSERT_TRUE(monitorProcess.waitForFinished(15000));
         EXPECT_EQ(monitorProcess.exitCode(), 0);
@@ -410,8 +399,8 @@ TEST_F(EndToEnd, QuickUninstallEndsTheMonitorBeforeRemovingAnything)
     monitor.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
     monitor.start();
     ASSERT_TRUE(monitor.waitForStarted());
-    ASSERT_TRUE(
-        waitFor([] { return ReadRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "gone") == "gone"; }, 20000));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [] { return ReadRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "gone") == "gone"; }, 20000));
 
     testsupport::messageBoxes().clear();
     auto uninstaller = load(temp + "/Setup", "/Uninstall");

@@ -20,6 +20,9 @@ vb::ScriptedMessageBoxes &messageBoxes();
 QString writeFile(const QString &hostPath, const QByteArray &bytes);
 // The bytes of a file; empty when it cannot be read.
 QByteArray readFile(const QString &hostPath);
+// Lets the event loop run until done() holds; false when it still does not
+// after the given time, a bound that only a lost event or a hang reaches.
+bool waitUntil(const std::function<bool()> &done, int milliseconds = 5000);
 // Runs work in a child process and kills the child delayUs microseconds after
 // work called its ready function; returns the child's wait status.
 int killAfter(const std::function<void(const std::function<void()> &ready)> &work, int delayUs);

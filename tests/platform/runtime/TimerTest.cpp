@@ -18,21 +18,6 @@
 
 namespace {
 
-// Lets the event loop run until done() holds; false when five seconds passed first.
-bool runUntil(const std::function<bool()> &done)
-{
-    QTimer wake; // no wait for more events lasts long
-    wake.start(10);
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 5000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 std::string joined(const QStringList &prompts) { return prompts.join(" | ").toStdString(); }
 
 // Boxes that stay open, the event loop running, for as long as whileOpen says.
@@ -42,7 +27,7 @@ public:
     {
         shown.append(request.prompt);
         if (whileOpen)
-            stayedOpenUntilDone = runUntil(std::exchange(whileOpen, {}));
+            stayedOpenUntilDone = testsupport::waitUntil(std::exchange(whileOpen, {}));
         return vb::MsgBoxAnswers(request.buttons).first();
     }
     std::function<bool()> whileOpen; // for the next box only
@@ -77,14 +62,14 @@ TEST(Timer, IntervalZeroNeverFiresAndDisablingStopsIt)
     int referenceTicks = 0;
     reference.onTimer = [&] { ++referenceTicks; };
     reference.setInterval(5);
-    ASSERT_TRUE(runUntil([&] { return referenceTicks >= 10; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return referenceTicks >= 10; }));
     EXPECT_EQ(0, ticks);
     timer.setInterval(5);
-    ASSERT_TRUE(runUntil([&] { return ticks >= 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ticks >= 2; }));
     timer.setEnabled(false);
     const int seen = ticks;
     referenceTicks = 0;
-    ASSERT_TRUE(runUntil([&] { return referenceTicks >= 10; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return referenceTicks >= 10; }));
     EXPECT_EQ(seen, ticks);
 }
 
@@ -99,7 +84,7 @@ TEST_F(TimerMessages, ANoticeFromTheHandlerLetsTheTimerGoOnWhileItIsOpen)
         }
     };
     boxes->whileOpen = [&] { return ticks >= 10; };
-    ASSERT_TRUE(runUntil([&] { return !boxes->shown.isEmpty(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !boxes->shown.isEmpty(); }));
     EXPECT_EQ(vb::vbOK, answer);
     EXPECT_EQ(0, shownWhenAnswered) << "the handler goes on before the box is shown";
     EXPECT_TRUE(boxes->stayedOpenUntilDone) << "the timer stopped while the box was open";
@@ -117,7 +102,7 @@ TEST_F(TimerMessages, NoticesDoNotPileUp)
             vb::MsgBox("The store is back");
     };
     boxes->whileOpen = [&] { return ticks >= 10; };
-    ASSERT_TRUE(runUntil([&] { return boxes->shown.size() >= 2; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return boxes->shown.size() >= 2; }));
     timer.setEnabled(false);
     ASSERT_TRUE(boxes->stayedOpenUntilDone);
     EXPECT_EQ("The disk is full | The store is back", joined(boxes->shown.mid(0, 2)));
@@ -152,7 +137,7 @@ TEST_F(TimerMessages, QuestionsAndStoppedTimersWaitForTheAnswer)
             timer.setEnabled(false);
         };
         timer.setEnabled(true);
-        ASSERT_TRUE(runUntil([&] { return !timer.Enabled(); })) << c.prompt;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return !timer.Enabled(); })) << c.prompt;
         EXPECT_EQ(c.prompt, joined(shownInHandler));
         EXPECT_EQ(c.answer, answer) << c.prompt;
     }

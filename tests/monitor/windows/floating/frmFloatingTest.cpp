@@ -11,6 +11,7 @@
 #include "platform/runtime/widgets/Screen.h"
 
 #include "tests/support/SameRegion.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -75,20 +76,6 @@ void sendMouse(QWidget *target, QEvent::Type type, QPoint local, QPoint global, 
     const Qt::MouseButtons buttons = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(button);
     QMouseEvent event(type, QPointF(local), QPointF(global), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(target, &event);
-}
-
-// Lets events run until done() holds; false when it does not within a bound
-// that only a lost event reaches.
-bool waitFor(const std::function<bool()> &done)
-{
-    const QDeadlineTimer deadline(5000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 QString stored(const QString &name) { return ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), name, "<none>"); }
@@ -255,7 +242,7 @@ TEST_F(FloatingTest, ToolTipsShowOverTheInactiveWindowAndFollowTheValue)
     other.setGeometry(0, 0, 120, 80);
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(waitFor([&] { return QApplication::activeWindow() == &other; }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return QApplication::activeWindow() == &other; }));
     ASSERT_FALSE(form->geometry().intersects(other.frameGeometry()));
     ASSERT_FALSE(form->isActiveWindow());
 
@@ -279,7 +266,7 @@ TEST_F(FloatingTest, ToolTipsShowOverTheInactiveWindowAndFollowTheValue)
             over = symbol->mapToGlobal(symbol->mask().begin()->center());
         }
         QCursor::setPos(over);
-        ASSERT_TRUE(waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == c.firstText; }))
+        ASSERT_TRUE(testsupport::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == c.firstText; }))
             << "shown: " << QToolTip::isVisible() << " " << QToolTip::text().toStdString();
 
         // The next tick's value reaches the text that is showing.
@@ -287,7 +274,7 @@ TEST_F(FloatingTest, ToolTipsShowOverTheInactiveWindowAndFollowTheValue)
             vb::CheapYields tick;
             form->Bargraph1(c.index)->setValue(c.next);
         }
-        EXPECT_TRUE(waitFor([&] { return QToolTip::isVisible() && QToolTip::text() == c.nextText; }))
+        EXPECT_TRUE(testsupport::waitUntil([&] { return QToolTip::isVisible() && QToolTip::text() == c.nextText; }))
             << "shown: " << QToolTip::isVisible() << " " << QToolTip::text().toStdString();
         EXPECT_EQ(QApplication::activeWindow(), &other);
         QToolTip::hideText();

@@ -25,18 +25,6 @@ QByteArray readFile(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-bool waitFor(const std::function<bool()> &condition, int milliseconds)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!condition()) {
-        if (clock.elapsed() > milliseconds)
-            return false;
-        QThread::msleep(20);
-    }
-    return true;
-}
-
 // Whether the process still runs; its state is brought up to date first.
 bool stillRunning(QProcess &process) { return !process.waitForFinished(0) && process.state() == QProcess::Running; }
 
@@ -83,7 +71,8 @@ TEST_F(MonitorProcess, SecondInstanceEndsAtOnceAndCloseNowEndsTheFirst)
     start(first);
     // The stored -1 is replaced after the settings are loaded, before the
     // watched interface's speed is shown.
-    ASSERT_TRUE(waitFor([&] { return log().contains("Connection Speed Done"); }, 20000)) << log().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return log().contains("Connection Speed Done"); }, 20000))
+        << log().toStdString();
     // The best-route interface's index, in the form with one leading blank.
     EXPECT_TRUE(QRegularExpression("^ [0-9]+$").match(ReadRegistry(HKEY_CURRENT_USER, kSettings, "WatchingIP", "")).hasMatch());
 
@@ -99,7 +88,7 @@ TEST_F(MonitorProcess, SecondInstanceEndsAtOnceAndCloseNowEndsTheFirst)
     // The close request is polled every 2000 ms, in step with the sampling: by
     // the third sample from now the word False has been read at least once.
     const int written = textStoreWrites();
-    ASSERT_TRUE(waitFor([&] { return textStoreWrites() >= written + 3 || !stillRunning(first); }, 30000))
+    ASSERT_TRUE(testsupport::waitUntil([&] { return textStoreWrites() >= written + 3 || !stillRunning(first); }, 30000))
         << log().toStdString();
     EXPECT_TRUE(stillRunning(first));
 
@@ -114,7 +103,7 @@ TEST_F(MonitorProcess, SigtermEndsThroughTheOrderlyExit)
 {
     QProcess monitor;
     start(monitor);
-    ASSERT_TRUE(waitFor([&] { return log().contains("Settings Loaded"); }, 20000));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return log().contains("Settings Loaded"); }, 20000));
     monitor.terminate();
     ASSERT_TRUE(monitor.waitForFinished(15000));
     EXPECT_EQ(QProcess::NormalExit, monitor.exitStatus());
@@ -128,8 +117,8 @@ TEST_F(MonitorProcess, SigtermWhileAStartUpQuestionIsOpenEndsThroughTheOrderlyEx
     testsupport::writeFile(folder + "/Vantrel.mdb", garbage);
     QProcess monitor;
     start(monitor);
-    ASSERT_TRUE(
-        waitFor([&] { return log().contains("Message Box Shown - Use CSV Instead of Access Database?"); }, 20000))
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return log().contains("Message Box Shown - Use CSV Instead of Access Database?"); }, 20000))
         << log().toStdString();
     monitor.terminate();
     ASSERT_TRUE(monitor.waitForFinished(15000)) << "the open question held the program";
@@ -151,7 +140,8 @@ TEST_F(MonitorProcess, StartCarriesOutTheMovesWaitingForIt)
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT));
     QProcess monitor;
     start(monitor);
-    ASSERT_TRUE(waitFor([&] { return log().contains("Settings Loaded"); }, 20000)) << log().toStdString();
+    ASSERT_TRUE(testsupport::waitUntil([&] { return log().contains("Settings Loaded"); }, 20000))
+        << log().toStdString();
     EXPECT_EQ(QByteArray("newer help"), readFile(help));
     EXPECT_FALSE(QFileInfo::exists(newer));
     EXPECT_TRUE(winfile::PendingMoves().isEmpty());

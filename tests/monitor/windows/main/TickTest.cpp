@@ -240,21 +240,6 @@ std::vector<std::int32_t> storedDowns()
     return downs;
 }
 
-// Lets the event loop run until done() holds; false when a minute passed first.
-bool runUntil(const std::function<bool()> &done)
-{
-    QTimer wake; // no wait for more events lasts long
-    wake.start(20);
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > 60000)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
-
 // A message box that the user leaves open for a while: the event loop runs
 // meanwhile, and whileOpen is called once the box has been open for a time.
 class BoxesLeftOpen final : public vb::MessageBoxService {
@@ -265,7 +250,7 @@ public:
         opened = QDateTime::currentDateTime();
         QElapsedTimer open;
         open.start();
-        runUntil([&] { return open.elapsed() >= openFor; });
+        testsupport::waitUntil([&] { return open.elapsed() >= openFor; }, 60000);
         closed = QDateTime::currentDateTime();
         return vb::vbOK;
     }
@@ -400,16 +385,18 @@ TEST_F(Tick, SamplingGoesOnWhileTheSaveErrorIsOpen)
     form->Timer1->setEnabled(true);
     form->Timer1->setInterval(m.SamplesPerSecond);
     // The folder gives way to the database while the message is open.
-    ASSERT_TRUE(runUntil(
-        [&] { return boxes->opened.isValid() && boxes->opened.msecsTo(QDateTime::currentDateTime()) > 3000; }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return boxes->opened.isValid() && boxes->opened.msecsTo(QDateTime::currentDateTime()) > 3000; }, 60000));
     ASSERT_TRUE(QDir(database).removeRecursively());
-    ASSERT_TRUE(runUntil([&] { return boxes->closed.isValid(); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return boxes->closed.isValid(); }, 60000));
     // Samples taken after the message was answered are stored too.
     const QDateTime answered = QDateTime::currentDateTime();
-    ASSERT_TRUE(runUntil([&] {
-        return !form->store().HasPending() && QFileInfo(database).isFile() && !storedRows().empty() &&
-               storedRows().back().DateTime > answered.addSecs(1);
-    }));
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            return !form->store().HasPending() && QFileInfo(database).isFile() && !storedRows().empty() &&
+                   storedRows().back().DateTime > answered.addSecs(1);
+        },
+        60000));
     form->Timer1->setEnabled(false);
     form->store().SaveToDatabase(form->SampleCount);
 

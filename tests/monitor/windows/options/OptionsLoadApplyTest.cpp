@@ -234,7 +234,7 @@ TEST_F(OptionsWindow, OkAppliesAndClosesLoadingTheSettingsTwice)
     EXPECT_EQ(2, host.calls.count("LoadSettings"));
     EXPECT_FALSE(m.OptionsOpen);
     EXPECT_EQ("True", stored("ShowFloatingBars"));
-    EXPECT_TRUE(waitFor([&] { return window.isNull(); }));
+    EXPECT_TRUE(testsupport::waitUntil([&] { return window.isNull(); }));
 }
 
 TEST_F(OptionsWindow, CancelAndTheCloseBoxPutTheStoredSettingsBack)
@@ -274,7 +274,7 @@ TEST_F(OptionsWindow, CancelAndTheCloseBoxPutTheStoredSettingsBack)
         // Nothing but the window's place reached the settings key.
         EXPECT_EQ("<missing>", stored("GraphColor"));
         EXPECT_NE("<missing>", stored("OptionsFormTop"));
-        EXPECT_TRUE(waitFor([&] { return window.isNull(); }));
+        EXPECT_TRUE(testsupport::waitUntil([&] { return window.isNull(); }));
     }
 }
 

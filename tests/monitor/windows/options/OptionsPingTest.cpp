@@ -1,6 +1,7 @@
 #include "tests/monitor/windows/options/OptionsTestSupport.h"
 
 #include "platform/runtime/Timer.h"
+#include "tests/support/TestSupport.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -94,7 +95,7 @@ TEST_F(OptionsWindow, AResolvedNameIsReplacedByItsAddress)
     EXPECT_TRUE(w.tmrOut->Enabled());
     EXPECT_EQ(10000, w.tmrOut->Interval());
 
-    ASSERT_TRUE(waitFor([&] { return w.Label6->text().endsWith("Resolved"); }));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return w.Label6->text().endsWith("Resolved"); }));
     EXPECT_EQ("127.0.0.1", w.Text5->text());
     EXPECT_EQ("127.0.0.1", m.PingHost);
     EXPECT_EQ(kGreen, hostColour(w));
@@ -125,12 +126,12 @@ TEST_F(OptionsWindow, AHostThatDoesNotConnectEndsInTheTimeOut)
         // The name is answered and the check's connection, if it tries one,
         // refused: one of our own to the same port, tried after it, is refused
         // by then too. No connection comes back.
-        ASSERT_TRUE(waitFor([&] { return *answered > before; })) << name;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return *answered > before; })) << name;
         QTcpSocket after;
         bool refused = false;
         QObject::connect(&after, &QAbstractSocket::errorOccurred, [&] { refused = true; });
         after.connectToHost(QHostAddress::LocalHost, closedPort);
-        ASSERT_TRUE(waitFor([&] { return refused; })) << name;
+        ASSERT_TRUE(testsupport::waitUntil([&] { return refused; })) << name;
         EXPECT_EQ("Host to ping:           Resolving...", w.Label6->text()) << name;
         ASSERT_TRUE(w.tmrOut->Enabled());
 

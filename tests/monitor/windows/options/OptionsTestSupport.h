@@ -127,16 +127,6 @@ protected:
     static void up(QScrollBar *bar) { bar->triggerAction(QAbstractSlider::SliderSingleStepSub); }
     static void down(QScrollBar *bar) { bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); }
 
-    // Lets the event loop run until done() holds or about five seconds passed.
-    static bool waitFor(const std::function<bool()> &done)
-    {
-        for (int i = 0; i < 1000 && !done(); ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            QThread::msleep(5);
-        }
-        return done();
-    }
-
     Module1::Globals m;
     FakeOptionsHost host{m};
     std::shared_ptr<ScriptedColors> colors = std::make_shared<ScriptedColors>();
