@@ -44,9 +44,13 @@ struct SavedData {
         Read,     // the period was read (rows may be 0: the table is as it was)
     };
     Outcome outcome = Outcome::Read;
-    // The text and title of the message box to show (BadDates, Failed).
+    // The text and title of the message box to show (BadDates, Failed; Read
+    // when entries were left out). An empty title is the program's.
     QString message;
     QString title;
+    // Read: entries of the store that could not be read and were left out
+    // (damaged, or a value beyond 32 bits).
+    std::int64_t skipped = 0;
     // Rows loaded into the table (its last column); 0 leaves the table as it was.
     std::int32_t rows = 0;
     // With rows > 0: the graph's page length and the page scroll bar.
@@ -110,7 +114,8 @@ public:
     // SaveSamplesPerPage + MaxScroll + 1 rows are read, so that every page can
     // be scrolled to. With no row, or a page length that is not positive,
     // GraphArray is kept as it was. The dates are passed to the engine as
-    // values, never as query text.
+    // values, never as query text. Entries that cannot be read (a value
+    // beyond 32 bits, damage) are left out, and the result says how many.
     SavedData GetSavedData(const QString &startText, const QString &endText, std::int16_t SaveGraphDisplay,
                            std::int16_t &SaveGraphSample, std::int32_t SaveSamplesPerPage,
                            SampleTable &GraphArray) const;

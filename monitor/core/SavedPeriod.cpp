@@ -335,12 +335,12 @@ Result ReadDatabasePeriod(jet::Engine &engine, const QString &windowsPath, const
         return result;
     }
     try {
-        result.rows = engine.openDatabase(windowsPath)->selectPeriod(after, before, limit);
+        result.rows = engine.openDatabase(windowsPath)->selectPeriod(after, before, limit, &result.skipped);
     } catch (const jet::Error &e) {
-        result.rows.clear();
+        result = Result{};
         result.error = failure(windowsPath, e.description());
     } catch (const std::exception &e) {
-        result.rows.clear();
+        result = Result{};
         result.error = failure(windowsPath, QString::fromLocal8Bit(e.what()));
     }
     return result;
@@ -375,7 +375,7 @@ Result ReadTextPeriod(const QString &windowsPath, const QDateTime &after, const 
         case LineReader::Outcome::Outside:
             break;
         case LineReader::Outcome::Damaged:
-            ++result.skippedLines;
+            ++result.skipped;
             break;
         }
     };
@@ -401,7 +401,7 @@ Result ReadTextPeriod(const QString &windowsPath, const QDateTime &after, const 
             // that runs over the block's end is gathered first.
             if (!overlong && newline && pending.isEmpty()) {
                 if (stop - p > MaxLineBytes)
-                    ++result.skippedLines;
+                    ++result.skipped;
                 else
                     take(QByteArrayView(p, stop - p));
                 p = newline + 1;
@@ -417,7 +417,7 @@ Result ReadTextPeriod(const QString &windowsPath, const QDateTime &after, const 
             if (!newline)
                 break;
             if (overlong)
-                ++result.skippedLines;
+                ++result.skipped;
             else
                 take(pending);
             pending.clear();
@@ -428,7 +428,7 @@ Result ReadTextPeriod(const QString &windowsPath, const QDateTime &after, const 
     // A last line without its line end (the writer stopped in it) counts as
     // long as it is whole.
     if (overlong)
-        ++result.skippedLines;
+        ++result.skipped;
     else if (!pending.isEmpty())
         take(pending);
 

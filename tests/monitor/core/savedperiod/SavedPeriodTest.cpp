@@ -80,7 +80,7 @@ TEST(SavedPeriodText, DamagedAndHostileLinesAreSkippedOneByOne)
                                                     -1, UnitedStates);
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     EXPECT_EQ(downs(result), (std::vector<int>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(result.skippedLines, static_cast<std::int64_t>(std::size(bad)));
+    EXPECT_EQ(result.skipped, static_cast<std::int64_t>(std::size(bad)));
     const jet::BackupRow &second = result.rows.at(1);
     EXPECT_EQ(second.DateTime, Base.addSecs(2));
     EXPECT_EQ(second.SamplesPerSecond, 0.4997501f);
@@ -118,7 +118,7 @@ TEST(SavedPeriodText, APeriodKeepsTheRowsStrictlyBetweenItsBoundsInTimeOrder)
         const auto result = SavedPeriod::ReadTextPeriod(path, c.after, c.before, c.limit, UnitedStates);
         ASSERT_TRUE(result.ok()) << c.name;
         EXPECT_EQ(downs(result), c.downs) << c.name;
-        EXPECT_EQ(result.skippedLines, 0) << c.name;
+        EXPECT_EQ(result.skipped, 0) << c.name;
     }
 }
 
@@ -159,7 +159,7 @@ TEST(SavedPeriodText, ReadsBackWhatTheStoreWritesInTheUsersFormats)
             SavedPeriod::ReadTextPeriod(HistoryStore::TextPath(), Base.addSecs(-1), Base.addDays(1), -1, locale);
         QLocale::setDefault(QLocale::system());
         ASSERT_TRUE(result.ok()) << result.error.toStdString();
-        EXPECT_EQ(result.skippedLines, 0);
+        EXPECT_EQ(result.skipped, 0);
         ASSERT_EQ(result.rows.size(), std::size_t{Samples});
         for (int n = 1; n <= Samples; ++n) {
             const jet::BackupRow &row = result.rows[static_cast<std::size_t>(n - 1)];

@@ -38,6 +38,33 @@ QByteArray readAll(const QString &host)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// Runs one SQL statement on a database file directly and returns the first
+// column of each row as text.
+QStringList rawQuery(const QString &host, const QByteArray &sql)
+{
+    QStringList values;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(host).constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "cannot open " << host.toStdString();
+        return values;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    } else {
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+            values << (text ? QString::fromUtf8(text) : QStringLiteral("<null>"));
+        }
+        EXPECT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return values;
+}
+
 class HistoryStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -484,6 +511,54 @@ TEST_F(PurgeTest, RowsOfTheCutoffDayStayWhicheverWayTheirDateIsWritten)
     }
     store.CleanDatabase(view());
     EXPECT_EQ(downs(), (std::vector<int>{2, 3}));
+}
+
+TEST_F(PurgeTest, EntriesWhoseDateCannotBeReadAreKept)
+{
+    // Yesterday as another program writes it, a day that does not exist, no date at all.
+    const QByteArray foreign[] = {QDate::currentDate().addDays(-1).toString("MM/dd/yyyy").toLatin1() + " 03:01:30",
+                                  "2026-02-30T03:01:50", "garbage", ""};
+    const QDateTime old = cutoff().addDays(-5);
+    const QDateTime recent = cutoff().addSecs(3600);
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    for (const int useCsv : {0, 1}) {
+        g.UseCSV = static_cast<std::int16_t>(useCsv);
+        QStringList expected;
+        if (useCsv == 0) {
+            databaseWith({old, recent});
+            int down = 10;
+            for (const QByteArray &stamp : foreign) {
+                rawQuery(mdb(), "INSERT INTO Backup (DateTime, SamplesPerSecond, Down, Up, Ping) VALUES ('" + stamp +
+                                    "', 0.5, " + QByteArray::number(down++) + ", 0, 0)");
+            }
+            expected = QStringList{"1", "10", "11", "12", "13"};
+        } else {
+            const auto lineOf = [](const QByteArray &stamp, int down) {
+                return stamp + ",0.5," + QByteArray::number(down) + ",0,0\r\n";
+            };
+            QByteArray text = "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n" +
+                              lineOf(us.toString(old, "M/d/yyyy h:mm:ss AP").toLatin1(), 0);
+            int down = 10;
+            for (const QByteArray &stamp : foreign)
+                text += lineOf(stamp, down++);
+            text += lineOf(us.toString(recent, "M/d/yyyy h:mm:ss AP").toLatin1(), 1);
+            testsupport::writeFile(csv(), text);
+            expected = QStringList{"10", "11", "12", "13", "1"};
+        }
+        store.CleanDatabase(view());
+
+        QStringList kept;
+        if (useCsv == 0) {
+            kept = rawQuery(mdb(), "SELECT Down FROM Backup ORDER BY ID");
+        } else {
+            for (const QByteArray &l : csvLines())
+                if (!l.startsWith('#') && l.contains(','))
+                    kept << QString::fromLatin1(l.split(',').at(2));
+        }
+        EXPECT_EQ(kept.join(' ').toStdString(), expected.join(' ').toStdString())
+            << (useCsv ? "text file" : "database");
+    }
+    EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
 }
 
 TEST_F(HistoryStoreTest, TheStoresAndTheDebugLogAreReadableByTheirOwnerOnly)
