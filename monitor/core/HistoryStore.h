@@ -98,6 +98,15 @@ public:
     // period (100 ms); beyond it the oldest give way.
     static constexpr std::size_t MaxPendingSamples = 24 * 60 * 60 * 10;
 
+    // An append to the text file whose cut-back failed: the file it was made
+    // to (device and inode, which a file put in its place does not share) and
+    // the length that file had before; length -1 for none.
+    struct CutBack {
+        qint64 length = -1;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
+
     // Removes every entry dated before today minus PurgeAfter days (00:00) from
     // the store in use; a missing store is created and nothing else happens. When
     // the database cannot be opened the user may switch to the text file. The
@@ -125,8 +134,7 @@ private:
     bool saving_ = false;
     bool outage_ = false;
     std::deque<jet::BackupRow> pending_;
-    // The text file's length before an append whose cut-back failed.
-    qint64 cutBackTo_ = -1;
+    CutBack cutBack_;
 };
 
 } // namespace HistoryStore

@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -368,6 +369,43 @@ TEST_F(HistoryStoreTest, AFlushStartedWhileTheFailureMessageIsOpenDoesNothing)
     QFile::remove(mdb());
     store.SaveToDatabase(count);
     EXPECT_EQ(rows().size(), 4u);
+}
+
+// ---- A failed append and what takes the file's place ----
+
+TEST_F(HistoryStoreTest, ACutBackThatFailedIsNotAppliedToTheFileThatHasTheNameLater)
+{
+    g.UseCSV = 1;
+    fill(55, 55);
+    std::int32_t count = 55;
+    store.SaveToDatabase(count);
+    const QByteArray history = readAll(csv());
+    ASSERT_EQ(history.count('\n'), 56);
+
+    // For one flush a FIFO stands at the file's name: the append fails, and so
+    // does cutting the FIFO back to its former length.
+    ASSERT_TRUE(QFile::rename(csv(), csv() + ".real"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(csv()).constData(), 0600), 0);
+    fill(3, 3, 500);
+    count = 3;
+    store.SaveToDatabase(count);
+    EXPECT_EQ(store.PendingCount(), 3u);
+    EXPECT_EQ(testsupport::messageBoxes().shown().size(), 1);
+
+    // The real file is back: the next flush appends to it and cuts nothing.
+    ASSERT_TRUE(QFile::remove(csv()));
+    ASSERT_TRUE(QFile::rename(csv() + ".real", csv()));
+    fill(2, 2, 600);
+    count = 2;
+    store.SaveToDatabase(count);
+    EXPECT_FALSE(store.HasPending());
+    const QByteArray after = readAll(csv());
+    ASSERT_TRUE(after.startsWith(history)) << "every line stays; the file has " << after.count('\n') << " lines";
+    QList<int> added;
+    for (const QByteArray &l : after.mid(history.size()).split('\n'))
+        if (!l.isEmpty())
+            added << l.split(',').at(2).toInt();
+    EXPECT_EQ(added, (QList<int>{500, 501, 502, 600, 601}));
 }
 
 // ---- Purge ----
