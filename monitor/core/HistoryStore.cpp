@@ -399,6 +399,10 @@ void cleanTextFile(const Module1::Globals &g, const PurgeView &view)
     const QString host = winpath::toHost(path);
     const QString copyHost = winpath::toHost(storePath(QStringLiteral(".csv2")));
     try {
+        // A FIFO in the file's place would hold the start until something
+        // writes to it; only a regular file is purged.
+        if (!QFileInfo(host).isFile())
+            throw std::runtime_error("not a file: " + QFile::encodeName(host).toStdString());
         QFile::remove(copyHost);
         QFile original(host);
         if (!original.copy(copyHost))

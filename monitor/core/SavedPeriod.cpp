@@ -8,8 +8,13 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace SavedPeriod {
 
@@ -354,8 +359,23 @@ Result ReadTextPeriod(const QString &windowsPath, const QDateTime &after, const 
         result.error = invalidPeriod();
         return result;
     }
-    QFile file(winpath::toHost(windowsPath));
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without waiting (a FIFO in the file's place would hold the
+    // window until something writes to it) and read only as a regular file.
+    const int fd = ::open(QFile::encodeName(winpath::toHost(windowsPath)).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        result.error = failure(windowsPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.error = failure(windowsPath, QStringLiteral("it is not a file"));
+        return result;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         result.error = failure(windowsPath, file.errorString());
         return result;
     }

@@ -48,7 +48,8 @@ Result ReadDatabasePeriod(jet::Engine &engine, const QString &windowsPath, const
 // whose time stamps and factors are written in the locale's short date, long
 // time and number formats (as the monitor writes them; a midnight stamp may
 // be the date alone). Rows get ID 0. A line that cannot be read is left out
-// and counted; a file that cannot be opened or read gives an error result.
+// and counted; a file that cannot be opened or read, or is no regular file (a
+// folder, a FIFO: never waited on), gives an error result.
 Result ReadTextPeriod(const QString &windowsPath, const QDateTime &after, const QDateTime &before,
                       std::int64_t limit = -1, const QLocale &locale = QLocale());
 

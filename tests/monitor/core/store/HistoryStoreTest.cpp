@@ -66,6 +66,22 @@ QStringList rawQuery(const QString &host, const QByteArray &sql)
     return values;
 }
 
+// Runs work in a child process, which a hang ends after a bound no working
+// call comes near; true when work returned true.
+bool returnsInChild(const std::function<bool()> &work)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        ::alarm(20);
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 class HistoryStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -597,6 +613,33 @@ TEST_F(PurgeTest, EntriesWhoseDateCannotBeReadAreKept)
             << (useCsv ? "text file" : "database");
     }
     EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+}
+
+TEST_F(PurgeTest, AFifoInPlaceOfTheStoreHoldsNeitherThePurgeNorTheRead)
+{
+    for (const int useCsv : {0, 1}) {
+        g.UseCSV = static_cast<std::int16_t>(useCsv);
+        const QString file = useCsv ? csv() : mdb();
+        QFile::remove(csv()); // made when the database purge offered the text file
+        ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0) << std::strerror(errno);
+        EXPECT_TRUE(returnsInChild([this] {
+            store.CleanDatabase(view());
+            return true;
+        })) << "purge, UseCSV "
+            << useCsv;
+        EXPECT_TRUE(returnsInChild([this] {
+            std::int16_t sample = 10;
+            SampleTable table;
+            const auto read =
+                store.GetSavedData("12/15/2026 1:00:00 AM", "12/16/2026 1:00:00 AM", 3, sample, 500, table);
+            return read.outcome == HistoryStore::SavedData::Outcome::Failed && !read.message.isEmpty();
+        })) << "read, UseCSV "
+            << useCsv;
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left where it is";
+        QFile::remove(file);
+    }
 }
 
 TEST_F(HistoryStoreTest, TheStoresAndTheDebugLogAreReadableByTheirOwnerOnly)
