@@ -111,6 +111,8 @@ TEST(SavedPeriodText, APeriodKeepsTheRowsStrictlyBetweenItsBoundsInTimeOrder)
         {"bounds on rows are left out", Base, Base.addSecs(10), -1, {2, 3, 5, 6, 7}},
         {"whole file, time order", Base.addSecs(-3), Base.addSecs(61), -1, {0, 1, 2, 3, 5, 6, 7, 8, 4}},
         {"limit keeps the earliest", Base.addSecs(-3), Base.addSecs(61), 3, {0, 1, 2}},
+        // The row written before the clock went back is not among the earliest five.
+        {"limit after sorting", Base.addSecs(-3), Base.addSecs(61), 5, {0, 1, 2, 3, 5}},
         {"other days", Base.addDays(1), Base.addDays(2), -1, {}},
         {"end before start", Base.addSecs(10), Base, -1, {}},
     };

@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
@@ -422,6 +423,96 @@ TEST_F(HistoryStoreTest, ACutBackThatFailedIsNotAppliedToTheFileThatHasTheNameLa
         if (!l.isEmpty())
             added << l.split(',').at(2).toInt();
     EXPECT_EQ(added, (QList<int>{500, 501, 502, 600, 601}));
+}
+
+// A limit on the size of the files this process writes (RLIMIT_FSIZE): a
+// write that would pass it stops there and fails with EFBIG, for root too.
+class FileSizeLimit final {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool set() const { return set_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+    bool set_ = false;
+};
+
+TEST_F(HistoryStoreTest, AnAppendCutShortByTheFileSizeLimitLeavesNoPartOfItsLines)
+{
+    g.UseCSV = 1;
+    int next = 0;
+    const auto flush = [&](int samples) {
+        fill(samples, samples, next);
+        next += samples;
+        std::int32_t count = samples;
+        store.SaveToDatabase(count);
+    };
+    flush(5);
+    const QByteArray before = readAll(csv());
+    bool limited = false;
+    {
+        // Room for two or three more lines: the next appends are cut off in the middle.
+        const FileSizeLimit limit(rlim_t(before.size() + 100));
+        limited = limit.set();
+        flush(40);
+        flush(41);
+    }
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(readAll(csv()), before) << "a failed append leaves the file as it was";
+    EXPECT_EQ(store.PendingCount(), 81u);
+    EXPECT_EQ(testsupport::messageBoxes().shown().size(), 1) << "one message for the outage";
+
+    flush(3);
+    EXPECT_FALSE(store.HasPending());
+    QList<QByteArray> lines = csvLines();
+    ASSERT_EQ(lines.takeLast(), "") << "the file ends with a whole line";
+    ASSERT_EQ(lines.size(), 1 + next);
+    for (int n = 0; n < next; ++n) {
+        const QList<QByteArray> fields = lines[1 + n].split(',');
+        ASSERT_EQ(fields.size(), 5) << lines[1 + n].toStdString();
+        EXPECT_EQ(fields[2].toInt(), n) << "each sample once, in order";
+    }
+}
+
+TEST_F(HistoryStoreTest, AnOutageLongerThanTheQueueGivesUpTheOldestSamples)
+{
+    jet::Engine::setInstance(std::make_shared<jet::UnavailableEngine>());
+    const int queue = static_cast<int>(HistoryStore::Store::MaxPendingSamples);
+    // Sample n has the download rate n, counted over both flushes.
+    g.SaveArray.redim(4, queue + 1, false);
+    g.SaveDateArray.assign(queue + 1, Stamp);
+    g.SavePerSecondArray.assign(queue + 1, 10.0f);
+    for (int n = 1; n <= queue; ++n)
+        g.SaveArray.at(1, n) = n;
+    std::int32_t count = queue;
+    store.SaveToDatabase(count);
+    fill(5, 5, queue + 1);
+    count = 5;
+    store.SaveToDatabase(count);
+    EXPECT_EQ(store.PendingCount(), std::size_t(queue));
+
+    jet::Engine::setInstance(nullptr);
+    store.SaveToDatabase(count);
+    EXPECT_FALSE(store.HasPending());
+    EXPECT_EQ(
+        rawQuery(mdb(), "SELECT count(*) || ' ' || min(Down) || ' ' || max(Down) FROM Backup").join("").toStdString(),
+        (QString::number(queue) + " 6 " + QString::number(queue + 5)).toStdString())
+        << "the five oldest give way, the newest are kept";
 }
 
 // ---- Purge ----

@@ -6,11 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <functional>
 
 namespace {
 
@@ -160,16 +162,40 @@ TEST_P(SavedDataTest, AMissingStoreIsCreatedAndNothingIsRead)
 
 TEST_P(SavedDataTest, AnUnreadableStoreIsReportedAndTheTableKept)
 {
-    testsupport::writeFile(programDir + (g.UseCSV ? "/Vantrel.csv" : "/Vantrel.mdb"), "not a history");
-    if (g.UseCSV)
-        QFile::setPermissions(programDir + "/Vantrel.csv", QFileDevice::WriteOwner);
-    table.redim(5, 2, false);
-    const auto r = read("12/15/2026 12:00:00 AM", "12/16/2026 12:00:00 AM", 500);
-    if (g.UseCSV && QFile(programDir + "/Vantrel.csv").open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running with rights that read any file";
-    EXPECT_EQ(Outcome::Failed, r.outcome);
-    EXPECT_FALSE(r.message.isEmpty());
-    EXPECT_EQ(2, table.columns());
+    const QString file = programDir + (g.UseCSV ? "/Vantrel.csv" : "/Vantrel.mdb");
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        // Rights stop the reading of the text file only without root.
+        {"not readable",
+         [&] {
+             testsupport::writeFile(file, "not a history");
+             if (g.UseCSV)
+                 QFile::setPermissions(file, QFileDevice::WriteOwner);
+         }},
+        // These stop root as well.
+        {"a folder in its place", [&] { QDir().mkpath(file + "/inside"); }},
+        {"a folder through a link",
+         [&] {
+             QDir().mkpath(programDir + "/elsewhere");
+             QFile::link(programDir + "/elsewhere", file);
+         }},
+    };
+    for (const Case &c : cases) {
+        c.make();
+        table.redim(5, 2, false);
+        const auto r = read("12/15/2026 12:00:00 AM", "12/16/2026 12:00:00 AM", 500);
+        const bool readsAnyFile = g.UseCSV && QFileInfo(file).isFile() && QFile(file).open(QIODevice::ReadOnly);
+        if (!readsAnyFile) {
+            EXPECT_EQ(Outcome::Failed, r.outcome) << c.name;
+            EXPECT_TRUE(r.message.startsWith("The saved data could not be read from ")) << r.message.toStdString();
+            EXPECT_EQ(2, table.columns()) << c.name;
+        }
+        QFile::remove(file);
+        QDir(file).removeRecursively();
+    }
 }
 
 // Rows another program or damage left in the store: values beyond 32 bits,
