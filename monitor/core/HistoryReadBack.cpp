@@ -61,6 +61,15 @@ std::optional<int> readPart(const QString &text, int largest)
 
 QString compareText(const QDateTime &t) { return t.toString(QStringLiteral("yyyyMMddHHmmss")); }
 
+QString skippedText(std::int64_t skipped)
+{
+    if (skipped == 1)
+        return QStringLiteral("1 saved sample could not be read (a damaged entry or a value out of range) and was "
+                              "left out.");
+    return QString::number(skipped) +
+           " saved samples could not be read (damaged entries or values out of range) and were left out.";
+}
+
 } // namespace
 
 std::optional<QDate> SavedDate(const QString &text, const QLocale &locale) { return readDate(text.trimmed(), locale); }
@@ -140,11 +149,17 @@ SavedData Store::GetSavedData(const QString &startText, const QString &endText, 
         out.title = QStringLiteral("Database Error");
         return out;
     }
+    if (period.skipped > 0) {
+        out.skipped = period.skipped;
+        out.message = skippedText(period.skipped);
+    }
     std::int32_t n = std::int32_t(period.rows.size());
     if (n == 0)
         return out;
 
     SavedData page;
+    page.skipped = out.skipped;
+    page.message = out.message;
     if (n < SaveSamplesPerPage) {
         page.length = n;
         page.scrollMax = 0;
@@ -171,6 +186,7 @@ SavedData Store::GetSavedData(const QString &startText, const QString &endText, 
                 table.at(s, p) = Statistics::GetAvg(g_, SaveGraphDisplay, values[s], scratch, s, sample, p, true, p);
         }
     } catch (const std::exception &e) {
+        out = SavedData{};
         out.outcome = SavedData::Outcome::Failed;
         out.message = "The saved data could not be shown: " + QString::fromLocal8Bit(e.what());
         out.title = QStringLiteral("Database Error");

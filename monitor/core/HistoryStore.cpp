@@ -24,6 +24,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace HistoryStore {
 
 namespace {
@@ -155,17 +157,22 @@ void saveToDatabaseFile(const Module1::Globals &g, const std::vector<jet::Backup
 
 // Appends the lines as one write; on failure the file is cut back to its
 // former length so that a retry does not repeat lines. A cut-back that fails
-// too is remembered in cutBackTo and done before the next append, so the
-// file never keeps a partial line of a failed append.
-void appendLines(const QString &hostPath, const QByteArray &lines, qint64 &cutBackTo)
+// too is remembered with the file's identity and done before the next append
+// to that same file, so the file never keeps a partial line of a failed
+// append; another file that has taken the name meanwhile is left as it is.
+void appendLines(const QString &hostPath, const QByteArray &lines, Store::CutBack &cutBack)
 {
     QFile file(hostPath);
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
         fileFailure(file);
-    if (cutBackTo >= 0) {
-        if (file.size() > cutBackTo && !file.resize(cutBackTo))
+    struct stat st {};
+    if (::fstat(file.handle(), &st) != 0)
+        throw std::runtime_error(std::strerror(errno));
+    if (cutBack.length >= 0) {
+        const bool sameFile = std::uint64_t(st.st_dev) == cutBack.device && std::uint64_t(st.st_ino) == cutBack.inode;
+        if (sameFile && file.size() > cutBack.length && !file.resize(cutBack.length))
             fileFailure(file);
-        cutBackTo = -1;
+        cutBack = {};
     }
     const qint64 size = file.size();
     QByteArray bytes;
@@ -181,13 +188,13 @@ void appendLines(const QString &hostPath, const QByteArray &lines, qint64 &cutBa
     if (!file.seek(size) || file.write(bytes) != bytes.size()) {
         const QString error = file.errorString();
         if (!file.resize(size))
-            cutBackTo = size;
+            cutBack = {size, std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
         throw std::runtime_error(error.toStdString());
     }
     file.close();
 }
 
-void saveToTextFile(const Module1::Globals &g, const std::vector<jet::BackupRow> &rows, qint64 &cutBackTo)
+void saveToTextFile(const Module1::Globals &g, const std::vector<jet::BackupRow> &rows, Store::CutBack &cutBack)
 {
     const QString path = TextPath();
     if (!winfile::Exists(path)) {
@@ -202,7 +209,7 @@ void saveToTextFile(const Module1::Globals &g, const std::vector<jet::BackupRow>
                              QString::number(s.Down) + ',' + QString::number(s.Up) + ',' + QString::number(s.Ping);
         lines += line.toLocal8Bit() + "\r\n";
     }
-    appendLines(winpath::toHost(path), lines, cutBackTo);
+    appendLines(winpath::toHost(path), lines, cutBack);
 }
 
 void abortLines(const Module1::Globals &g, int number, const QString &description)
@@ -392,6 +399,10 @@ void cleanTextFile(const Module1::Globals &g, const PurgeView &view)
     const QString host = winpath::toHost(path);
     const QString copyHost = winpath::toHost(storePath(QStringLiteral(".csv2")));
     try {
+        // A FIFO in the file's place would hold the start until something
+        // writes to it; only a regular file is purged.
+        if (!QFileInfo(host).isFile())
+            throw std::runtime_error("not a file: " + QFile::encodeName(host).toStdString());
         QFile::remove(copyHost);
         QFile original(host);
         if (!original.copy(copyHost))
@@ -472,7 +483,7 @@ void Store::SaveToDatabase(std::int32_t &SampleCount)
     int failedRow = 0;
     try {
         if (g_.UseCSV != 0)
-            saveToTextFile(g_, rows, cutBackTo_);
+            saveToTextFile(g_, rows, cutBack_);
         else
             saveToDatabaseFile(g_, rows);
         // Samples a message box let in while this write ran stay for the next flush.

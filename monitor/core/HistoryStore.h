@@ -44,9 +44,13 @@ struct SavedData {
         Read,     // the period was read (rows may be 0: the table is as it was)
     };
     Outcome outcome = Outcome::Read;
-    // The text and title of the message box to show (BadDates, Failed).
+    // The text and title of the message box to show (BadDates, Failed; Read
+    // when entries were left out). An empty title is the program's.
     QString message;
     QString title;
+    // Read: entries of the store that could not be read and were left out
+    // (damaged, or a value beyond 32 bits).
+    std::int64_t skipped = 0;
     // Rows loaded into the table (its last column); 0 leaves the table as it was.
     std::int32_t rows = 0;
     // With rows > 0: the graph's page length and the page scroll bar.
@@ -94,6 +98,15 @@ public:
     // period (100 ms); beyond it the oldest give way.
     static constexpr std::size_t MaxPendingSamples = 24 * 60 * 60 * 10;
 
+    // An append to the text file whose cut-back failed: the file it was made
+    // to (device and inode, which a file put in its place does not share) and
+    // the length that file had before; length -1 for none.
+    struct CutBack {
+        qint64 length = -1;
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+    };
+
     // Removes every entry dated before today minus PurgeAfter days (00:00) from
     // the store in use; a missing store is created and nothing else happens. When
     // the database cannot be opened the user may switch to the text file. The
@@ -110,7 +123,8 @@ public:
     // SaveSamplesPerPage + MaxScroll + 1 rows are read, so that every page can
     // be scrolled to. With no row, or a page length that is not positive,
     // GraphArray is kept as it was. The dates are passed to the engine as
-    // values, never as query text.
+    // values, never as query text. Entries that cannot be read (a value
+    // beyond 32 bits, damage) are left out, and the result says how many.
     SavedData GetSavedData(const QString &startText, const QString &endText, std::int16_t SaveGraphDisplay,
                            std::int16_t &SaveGraphSample, std::int32_t SaveSamplesPerPage,
                            SampleTable &GraphArray) const;
@@ -120,8 +134,7 @@ private:
     bool saving_ = false;
     bool outage_ = false;
     std::deque<jet::BackupRow> pending_;
-    // The text file's length before an append whose cut-back failed.
-    qint64 cutBackTo_ = -1;
+    CutBack cutBack_;
 };
 
 } // namespace HistoryStore

@@ -8,8 +8,13 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <optional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace SavedPeriod {
 
@@ -335,12 +340,12 @@ Result ReadDatabasePeriod(jet::Engine &engine, const QString &windowsPath, const
         return result;
     }
     try {
-        result.rows = engine.openDatabase(windowsPath)->selectPeriod(after, before, limit);
+        result.rows = engine.openDatabase(windowsPath)->selectPeriod(after, before, limit, &result.skipped);
     } catch (const jet::Error &e) {
-        result.rows.clear();
+        result = Result{};
         result.error = failure(windowsPath, e.description());
     } catch (const std::exception &e) {
-        result.rows.clear();
+        result = Result{};
         result.error = failure(windowsPath, QString::fromLocal8Bit(e.what()));
     }
     return result;
@@ -354,8 +359,23 @@ Result ReadTextPeriod(const QString &windowsPath, const QDateTime &after, const 
         result.error = invalidPeriod();
         return result;
     }
-    QFile file(winpath::toHost(windowsPath));
-    if (!file.open(QIODevice::ReadOnly)) {
+    // Opened without waiting (a FIFO in the file's place would hold the
+    // window until something writes to it) and read only as a regular file.
+    const int fd = ::open(QFile::encodeName(winpath::toHost(windowsPath)).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) {
+        result.error = failure(windowsPath, QString::fromLocal8Bit(std::strerror(errno)));
+        return result;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        result.error = failure(windowsPath, QStringLiteral("it is not a file"));
+        return result;
+    }
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         result.error = failure(windowsPath, file.errorString());
         return result;
     }
@@ -375,7 +395,7 @@ Result ReadTextPeriod(const QString &windowsPath, const QDateTime &after, const 
         case LineReader::Outcome::Outside:
             break;
         case LineReader::Outcome::Damaged:
-            ++result.skippedLines;
+            ++result.skipped;
             break;
         }
     };
@@ -401,7 +421,7 @@ Result ReadTextPeriod(const QString &windowsPath, const QDateTime &after, const 
             // that runs over the block's end is gathered first.
             if (!overlong && newline && pending.isEmpty()) {
                 if (stop - p > MaxLineBytes)
-                    ++result.skippedLines;
+                    ++result.skipped;
                 else
                     take(QByteArrayView(p, stop - p));
                 p = newline + 1;
@@ -417,7 +437,7 @@ Result ReadTextPeriod(const QString &windowsPath, const QDateTime &after, const 
             if (!newline)
                 break;
             if (overlong)
-                ++result.skippedLines;
+                ++result.skipped;
             else
                 take(pending);
             pending.clear();
@@ -428,7 +448,7 @@ Result ReadTextPeriod(const QString &windowsPath, const QDateTime &after, const 
     // A last line without its line end (the writer stopped in it) counts as
     // long as it is whole.
     if (overlong)
-        ++result.skippedLines;
+        ++result.skipped;
     else if (!pending.isEmpty())
         take(pending);
 

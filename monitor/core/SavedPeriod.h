@@ -26,17 +26,20 @@ struct Result {
     // Empty when the store was read; otherwise a sentence for the user that
     // names the store and the cause.
     QString error;
-    // Text file only: lines that are neither a sample nor a "#" line and were
-    // left out (damaged or foreign lines; a line dated outside the period is
-    // not examined beyond its date).
-    std::int64_t skippedLines = 0;
+    // Entries that could not be read and were left out: in the database, rows
+    // of the period whose values are not 32-bit whole numbers; in the text
+    // file, lines that are neither a sample nor a "#" line (damaged or foreign
+    // lines, values beyond 32 bits; a line dated outside the period is not
+    // examined beyond its date).
+    std::int64_t skipped = 0;
 
     bool ok() const { return error.isEmpty(); }
 };
 
 // The rows of the period from the database file at windowsPath, through the
 // engine given, at most limit of them (the first in time order; a negative
-// limit means all). A missing, foreign, damaged or locked file, or an engine
+// limit means all). A row whose values are not 32-bit whole numbers is left
+// out and counted. A missing, foreign, damaged or locked file, or an engine
 // that is not there, gives an error result.
 Result ReadDatabasePeriod(jet::Engine &engine, const QString &windowsPath, const QDateTime &after,
                           const QDateTime &before, std::int64_t limit = -1);
@@ -45,7 +48,8 @@ Result ReadDatabasePeriod(jet::Engine &engine, const QString &windowsPath, const
 // whose time stamps and factors are written in the locale's short date, long
 // time and number formats (as the monitor writes them; a midnight stamp may
 // be the date alone). Rows get ID 0. A line that cannot be read is left out
-// and counted; a file that cannot be opened or read gives an error result.
+// and counted; a file that cannot be opened or read, or is no regular file (a
+// folder, a FIFO: never waited on), gives an error result.
 Result ReadTextPeriod(const QString &windowsPath, const QDateTime &after, const QDateTime &before,
                       std::int64_t limit = -1, const QLocale &locale = QLocale());
 

@@ -32,11 +32,17 @@ public:
     // DateTime in the order they were appended), at most limit of them (the
     // first in that order; a negative limit means all). Both bounds reach the
     // engine as date-time values, never as query text; a bound that is not a
-    // valid date-time fails with ErrTypeMismatch.
+    // valid date-time fails with ErrTypeMismatch. A row whose Down, Up or Ping
+    // is not a 32-bit whole number (a value another program or damage left:
+    // beyond 32 bits, a fraction, text) is left out and does not count
+    // towards the limit; unreadable, when given, receives how many rows were
+    // left out so (when the limit cuts the period, those before the cut).
     virtual std::vector<BackupRow> selectPeriod(const QDateTime &after, const QDateTime &before,
-                                                std::int64_t limit = -1) = 0;
+                                                std::int64_t limit = -1, std::int64_t *unreadable = nullptr) = 0;
     // Rows with DateTime < cutoff: counting and deleting (at most limit rows,
     // oldest appended first, in one transaction; returns the number deleted).
+    // A row whose DateTime is no date-time in a stored form is never counted
+    // or deleted: a row that cannot be dated is kept.
     virtual std::int64_t countBefore(const QDateTime &cutoff) = 0;
     virtual std::int64_t deleteBefore(const QDateTime &cutoff, std::int64_t limit = -1) = 0;
     virtual std::int64_t count() = 0;

@@ -29,6 +29,7 @@ struct Api {
     decltype(&::sqlite3_column_double) column_double;
     decltype(&::sqlite3_column_text) column_text;
     decltype(&::sqlite3_column_bytes) column_bytes;
+    decltype(&::sqlite3_column_type) column_type;
     decltype(&::sqlite3_changes64) changes64;
     decltype(&::sqlite3_shutdown) shutdown;
 };

@@ -3,6 +3,7 @@
 #include "platform/jet/JetError.h"
 #include "platform/jet/SqliteLibrary.h"
 
+#include <limits>
 #include <optional>
 
 namespace jet {
@@ -74,6 +75,23 @@ public:
     }
 
     std::int64_t integer(int column) const { return sqlite::api().column_int64(stmt_, column); }
+    // A field that holds a 32-bit whole number, or no value (0); nothing for
+    // a value written as anything else (beyond 32 bits, a fraction, text).
+    std::optional<std::int32_t> whole(int column) const
+    {
+        switch (sqlite::api().column_type(stmt_, column)) {
+        case SQLITE_NULL:
+            return 0;
+        case SQLITE_INTEGER: {
+            const std::int64_t value = integer(column);
+            if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
+                return std::nullopt;
+            return static_cast<std::int32_t>(value);
+        }
+        default:
+            return std::nullopt;
+        }
+    }
     double real(int column) const { return sqlite::api().column_double(stmt_, column); }
     QDateTime dateTime(int column) const
     {
@@ -104,6 +122,12 @@ private:
 // between date and time (older files) compare as the "T" form, not as text
 // that sorts before every time of its day.
 #define STORED_DATETIME "replace(DateTime, ' ', 'T')"
+
+// A DateTime that names a real date and time in one of the stored forms: the
+// text the engine makes of it (normalising a day or an hour beyond its range
+// through the modifier) is the stored text itself. Another text (a date
+// another program wrote in its own format, February 30) is no date-time.
+#define DATED "strftime('%Y-%m-%dT%H:%M:%S', DateTime, '+0 seconds') = " STORED_DATETIME
 
 void exec(sqlite3 *db, const char *sql)
 {
@@ -153,36 +177,63 @@ void SqliteDatabase::appendRows(std::span<const BackupRow> rows)
     }
 }
 
-std::vector<BackupRow> SqliteDatabase::selectPeriod(const QDateTime &after, const QDateTime &before, std::int64_t limit)
+std::vector<BackupRow> SqliteDatabase::selectPeriod(const QDateTime &after, const QDateTime &before, std::int64_t limit,
+                                                    std::int64_t *unreadable)
 {
     if (!after.isValid() || !before.isValid())
         throw Error(ErrTypeMismatch, QStringLiteral("Data type mismatch in criteria expression."));
-    Statement select(db_, "SELECT ID, DateTime, SamplesPerSecond, Down, Up, Ping FROM Backup "
-                          "WHERE " STORED_DATETIME " > ?1 AND " STORED_DATETIME " < ?2 "
-                          "ORDER BY " STORED_DATETIME ", ID LIMIT ?3");
     // Stamps are whole seconds: a fraction of the start is dropped and one of
     // the end rounded up, so that a stamp between the exact bounds is kept.
     const int endFraction = before.time().msec();
-    select.bind(1, dateTimeText(after));
-    select.bind(2, dateTimeText(endFraction ? before.addMSecs(1000 - endFraction) : before));
-    select.bind(3, limit < 0 ? std::int64_t{-1} : limit);
+    const QString afterText = dateTimeText(after);
+    const QString beforeText = dateTimeText(endFraction ? before.addMSecs(1000 - endFraction) : before);
+    Statement select(db_, "SELECT ID, DateTime, SamplesPerSecond, Down, Up, Ping FROM Backup "
+                          "WHERE " STORED_DATETIME " > ?1 AND " STORED_DATETIME " < ?2 "
+                          "ORDER BY " STORED_DATETIME ", ID LIMIT ?3");
+    // The limit counts the rows that can be read: when rows were left out
+    // before it, as many more are fetched (rows that cannot be read are rare).
     std::vector<BackupRow> rows;
-    while (select.step()) {
-        BackupRow row;
-        row.ID = toLong(select.integer(0));
-        row.DateTime = select.dateTime(1);
-        row.SamplesPerSecond = static_cast<float>(select.real(2));
-        row.Down = toLong(select.integer(3));
-        row.Up = toLong(select.integer(4));
-        row.Ping = toLong(select.integer(5));
-        rows.push_back(row);
+    std::int64_t left = 0;
+    for (;;) {
+        const std::int64_t fetch = limit < 0 ? -1 : limit + left;
+        select.bind(1, afterText);
+        select.bind(2, beforeText);
+        select.bind(3, fetch);
+        rows.clear();
+        std::int64_t seen = 0;
+        std::int64_t leftNow = 0;
+        while (select.step()) {
+            ++seen;
+            const std::optional<std::int32_t> down = select.whole(3);
+            const std::optional<std::int32_t> up = select.whole(4);
+            const std::optional<std::int32_t> ping = select.whole(5);
+            if (!down || !up || !ping) {
+                ++leftNow;
+                continue;
+            }
+            BackupRow row;
+            row.ID = toLong(select.integer(0));
+            row.DateTime = select.dateTime(1);
+            row.SamplesPerSecond = static_cast<float>(select.real(2));
+            row.Down = *down;
+            row.Up = *up;
+            row.Ping = *ping;
+            rows.push_back(row);
+        }
+        select.reset();
+        const bool more = fetch >= 0 && seen == fetch && leftNow > left;
+        left = leftNow;
+        if (!more)
+            break;
     }
+    if (unreadable)
+        *unreadable = left;
     return rows;
 }
 
 std::int64_t SqliteDatabase::countBefore(const QDateTime &cutoff)
 {
-    Statement select(db_, "SELECT count(*) FROM Backup WHERE " STORED_DATETIME " < ?1");
+    Statement select(db_, "SELECT count(*) FROM Backup WHERE " STORED_DATETIME " < ?1 AND " DATED);
     select.bind(1, dateTimeText(cutoff));
     return select.step() ? select.integer(0) : 0;
 }
@@ -190,12 +241,13 @@ std::int64_t SqliteDatabase::countBefore(const QDateTime &cutoff)
 std::int64_t SqliteDatabase::deleteBefore(const QDateTime &cutoff, std::int64_t limit)
 {
     if (limit < 0) {
-        Statement remove(db_, "DELETE FROM Backup WHERE " STORED_DATETIME " < ?1");
+        Statement remove(db_, "DELETE FROM Backup WHERE " STORED_DATETIME " < ?1 AND " DATED);
         remove.bind(1, dateTimeText(cutoff));
         remove.step();
     } else {
-        Statement remove(db_, "DELETE FROM Backup WHERE ID IN "
-                              "(SELECT ID FROM Backup WHERE " STORED_DATETIME " < ?1 ORDER BY ID LIMIT ?2)");
+        Statement remove(db_,
+                         "DELETE FROM Backup WHERE ID IN "
+                         "(SELECT ID FROM Backup WHERE " STORED_DATETIME " < ?1 AND " DATED " ORDER BY ID LIMIT ?2)");
         remove.bind(1, dateTimeText(cutoff));
         remove.bind(2, limit);
         remove.step();

@@ -20,8 +20,8 @@ public:
     SqliteDatabase &operator=(const SqliteDatabase &) = delete;
 
     void appendRows(std::span<const BackupRow> rows) override;
-    std::vector<BackupRow> selectPeriod(const QDateTime &after, const QDateTime &before,
-                                        std::int64_t limit = -1) override;
+    std::vector<BackupRow> selectPeriod(const QDateTime &after, const QDateTime &before, std::int64_t limit = -1,
+                                        std::int64_t *unreadable = nullptr) override;
     std::int64_t countBefore(const QDateTime &cutoff) override;
     std::int64_t deleteBefore(const QDateTime &cutoff, std::int64_t limit = -1) override;
     std::int64_t count() override;

@@ -421,6 +421,9 @@ void frmMain::GetSavedData()
         SavedRowCount = read.rows;
     }
     HScroll1_Change();
+    // Entries left out of the period are told once the rest is shown.
+    if (!read.message.isEmpty())
+        vb::MsgBox(read.message, vb::vbOKOnly | vb::vbInformation, read.title);
 }
 
 void frmMain::setPageSteps()

@@ -286,6 +286,40 @@ TEST(JetEngine, DatesWithASpaceOrATCompareAsDatesNotAsText)
     EXPECT_EQ(kept, (std::vector<int>{3, 4})) << "both forms of the cutoff day stay";
 }
 
+// Values another program or damage left in the fields: a row whose values
+// are not 32-bit whole numbers is left out, counted, and not counted towards
+// the limit; a field without a value reads as 0.
+TEST(JetEngine, RowsWhoseValuesAreNot32BitNumbersAreLeftOutAndCounted)
+{
+    engine.createDatabase(winPath("V.mdb"));
+    // Down is the second of the minute.
+    const char *values[] = {"1, 0, 0",   "4294967346, 0, 0", "3, NULL, NULL",     "4, 'abc', 0",
+                            "5, 0, 2.5", "6, 0, 0",          "7, 0, -4294967346", "8, 0, 0"};
+    for (int i = 0; i < static_cast<int>(std::size(values)); ++i) {
+        const QByteArray sql =
+            "INSERT INTO Backup (DateTime, SamplesPerSecond, Down, Up, Ping) VALUES ('2026-12-15T14:05:0" +
+            QByteArray::number(i + 1) + "', 0.5, " + values[i] + ")";
+        rawExec(hostPath("V.mdb"), sql.constData());
+    }
+    auto db = engine.openDatabase(winPath("V.mdb"));
+    struct Case {
+        std::int64_t limit;
+        std::vector<int> downs;
+        std::int64_t unreadable;
+    };
+    const Case cases[] = {
+        {-1, {1, 3, 6, 8}, 4}, {2, {1, 3}, 1}, {3, {1, 3, 6}, 3}, {4, {1, 3, 6, 8}, 4}, {9, {1, 3, 6, 8}, 4}};
+    for (const Case &c : cases) {
+        std::int64_t unreadable = -1;
+        std::vector<int> downs;
+        for (const jet::BackupRow &r : db->selectPeriod(Base, Base.addSecs(60), c.limit, &unreadable))
+            downs.push_back(r.Down);
+        EXPECT_EQ(downs, c.downs) << "limit " << c.limit;
+        EXPECT_EQ(unreadable, c.unreadable) << "limit " << c.limit;
+    }
+    EXPECT_EQ(db->selectPeriod(Base, Base.addSecs(60)).at(1).Up, 0);
+}
+
 TEST(JetEngine, ANewDatabaseIsTheOwnersOnlyAndLeftoversOfAnInterruptedCreationDoNotHinderIt)
 {
     // What a creation killed early leaves beside the missing file.

@@ -80,7 +80,7 @@ TEST(SavedPeriodText, DamagedAndHostileLinesAreSkippedOneByOne)
                                                     -1, UnitedStates);
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     EXPECT_EQ(downs(result), (std::vector<int>{1, 2, 3, 4, 5}));
-    EXPECT_EQ(result.skippedLines, static_cast<std::int64_t>(std::size(bad)));
+    EXPECT_EQ(result.skipped, static_cast<std::int64_t>(std::size(bad)));
     const jet::BackupRow &second = result.rows.at(1);
     EXPECT_EQ(second.DateTime, Base.addSecs(2));
     EXPECT_EQ(second.SamplesPerSecond, 0.4997501f);
@@ -111,6 +111,8 @@ TEST(SavedPeriodText, APeriodKeepsTheRowsStrictlyBetweenItsBoundsInTimeOrder)
         {"bounds on rows are left out", Base, Base.addSecs(10), -1, {2, 3, 5, 6, 7}},
         {"whole file, time order", Base.addSecs(-3), Base.addSecs(61), -1, {0, 1, 2, 3, 5, 6, 7, 8, 4}},
         {"limit keeps the earliest", Base.addSecs(-3), Base.addSecs(61), 3, {0, 1, 2}},
+        // The row written before the clock went back is not among the earliest five.
+        {"limit after sorting", Base.addSecs(-3), Base.addSecs(61), 5, {0, 1, 2, 3, 5}},
         {"other days", Base.addDays(1), Base.addDays(2), -1, {}},
         {"end before start", Base.addSecs(10), Base, -1, {}},
     };
@@ -118,7 +120,7 @@ TEST(SavedPeriodText, APeriodKeepsTheRowsStrictlyBetweenItsBoundsInTimeOrder)
         const auto result = SavedPeriod::ReadTextPeriod(path, c.after, c.before, c.limit, UnitedStates);
         ASSERT_TRUE(result.ok()) << c.name;
         EXPECT_EQ(downs(result), c.downs) << c.name;
-        EXPECT_EQ(result.skippedLines, 0) << c.name;
+        EXPECT_EQ(result.skipped, 0) << c.name;
     }
 }
 
@@ -159,7 +161,7 @@ TEST(SavedPeriodText, ReadsBackWhatTheStoreWritesInTheUsersFormats)
             SavedPeriod::ReadTextPeriod(HistoryStore::TextPath(), Base.addSecs(-1), Base.addDays(1), -1, locale);
         QLocale::setDefault(QLocale::system());
         ASSERT_TRUE(result.ok()) << result.error.toStdString();
-        EXPECT_EQ(result.skippedLines, 0);
+        EXPECT_EQ(result.skipped, 0);
         ASSERT_EQ(result.rows.size(), std::size_t{Samples});
         for (int n = 1; n <= Samples; ++n) {
             const jet::BackupRow &row = result.rows[static_cast<std::size_t>(n - 1)];

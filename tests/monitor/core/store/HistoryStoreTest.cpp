@@ -24,6 +24,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstring>
 #include <functional>
@@ -36,6 +38,49 @@ QByteArray readAll(const QString &host)
 {
     QFile f(host);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Runs one SQL statement on a database file directly and returns the first
+// column of each row as text.
+QStringList rawQuery(const QString &host, const QByteArray &sql)
+{
+    QStringList values;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open(QFile::encodeName(host).constData(), &db) != SQLITE_OK) {
+        sqlite3_close(db);
+        ADD_FAILURE() << "cannot open " << host.toStdString();
+        return values;
+    }
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sqlite3_errmsg(db);
+    } else {
+        int rc = SQLITE_ROW;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
+            values << (text ? QString::fromUtf8(text) : QStringLiteral("<null>"));
+        }
+        EXPECT_EQ(rc, SQLITE_DONE) << sqlite3_errmsg(db);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return values;
+}
+
+// Runs work in a child process, which a hang ends after a bound no working
+// call comes near; true when work returned true.
+bool returnsInChild(const std::function<bool()> &work)
+{
+    const pid_t child = ::fork();
+    if (child < 0)
+        return false;
+    if (child == 0) {
+        ::alarm(20);
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 class HistoryStoreTest : public ::testing::Test {
@@ -343,6 +388,133 @@ TEST_F(HistoryStoreTest, AFlushStartedWhileTheFailureMessageIsOpenDoesNothing)
     EXPECT_EQ(rows().size(), 4u);
 }
 
+// ---- A failed append and what takes the file's place ----
+
+TEST_F(HistoryStoreTest, ACutBackThatFailedIsNotAppliedToTheFileThatHasTheNameLater)
+{
+    g.UseCSV = 1;
+    fill(55, 55);
+    std::int32_t count = 55;
+    store.SaveToDatabase(count);
+    const QByteArray history = readAll(csv());
+    ASSERT_EQ(history.count('\n'), 56);
+
+    // For one flush a FIFO stands at the file's name: the append fails, and so
+    // does cutting the FIFO back to its former length.
+    ASSERT_TRUE(QFile::rename(csv(), csv() + ".real"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(csv()).constData(), 0600), 0);
+    fill(3, 3, 500);
+    count = 3;
+    store.SaveToDatabase(count);
+    EXPECT_EQ(store.PendingCount(), 3u);
+    EXPECT_EQ(testsupport::messageBoxes().shown().size(), 1);
+
+    // The real file is back: the next flush appends to it and cuts nothing.
+    ASSERT_TRUE(QFile::remove(csv()));
+    ASSERT_TRUE(QFile::rename(csv() + ".real", csv()));
+    fill(2, 2, 600);
+    count = 2;
+    store.SaveToDatabase(count);
+    EXPECT_FALSE(store.HasPending());
+    const QByteArray after = readAll(csv());
+    ASSERT_TRUE(after.startsWith(history)) << "every line stays; the file has " << after.count('\n') << " lines";
+    QList<int> added;
+    for (const QByteArray &l : after.mid(history.size()).split('\n'))
+        if (!l.isEmpty())
+            added << l.split(',').at(2).toInt();
+    EXPECT_EQ(added, (QList<int>{500, 501, 502, 600, 601}));
+}
+
+// A limit on the size of the files this process writes (RLIMIT_FSIZE): a
+// write that would pass it stops there and fails with EFBIG, for root too.
+class FileSizeLimit final {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, oldHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+    bool set() const { return set_; }
+
+private:
+    rlimit old_{};
+    void (*oldHandler_)(int) = SIG_DFL;
+    bool set_ = false;
+};
+
+TEST_F(HistoryStoreTest, AnAppendCutShortByTheFileSizeLimitLeavesNoPartOfItsLines)
+{
+    g.UseCSV = 1;
+    int next = 0;
+    const auto flush = [&](int samples) {
+        fill(samples, samples, next);
+        next += samples;
+        std::int32_t count = samples;
+        store.SaveToDatabase(count);
+    };
+    flush(5);
+    const QByteArray before = readAll(csv());
+    bool limited = false;
+    {
+        // Room for two or three more lines: the next appends are cut off in the middle.
+        const FileSizeLimit limit(rlim_t(before.size() + 100));
+        limited = limit.set();
+        flush(40);
+        flush(41);
+    }
+    ASSERT_TRUE(limited);
+    EXPECT_EQ(readAll(csv()), before) << "a failed append leaves the file as it was";
+    EXPECT_EQ(store.PendingCount(), 81u);
+    EXPECT_EQ(testsupport::messageBoxes().shown().size(), 1) << "one message for the outage";
+
+    flush(3);
+    EXPECT_FALSE(store.HasPending());
+    QList<QByteArray> lines = csvLines();
+    ASSERT_EQ(lines.takeLast(), "") << "the file ends with a whole line";
+    ASSERT_EQ(lines.size(), 1 + next);
+    for (int n = 0; n < next; ++n) {
+        const QList<QByteArray> fields = lines[1 + n].split(',');
+        ASSERT_EQ(fields.size(), 5) << lines[1 + n].toStdString();
+        EXPECT_EQ(fields[2].toInt(), n) << "each sample once, in order";
+    }
+}
+
+TEST_F(HistoryStoreTest, AnOutageLongerThanTheQueueGivesUpTheOldestSamples)
+{
+    jet::Engine::setInstance(std::make_shared<jet::UnavailableEngine>());
+    const int queue = static_cast<int>(HistoryStore::Store::MaxPendingSamples);
+    // Sample n has the download rate n, counted over both flushes.
+    g.SaveArray.redim(4, queue + 1, false);
+    g.SaveDateArray.assign(queue + 1, Stamp);
+    g.SavePerSecondArray.assign(queue + 1, 10.0f);
+    for (int n = 1; n <= queue; ++n)
+        g.SaveArray.at(1, n) = n;
+    std::int32_t count = queue;
+    store.SaveToDatabase(count);
+    fill(5, 5, queue + 1);
+    count = 5;
+    store.SaveToDatabase(count);
+    EXPECT_EQ(store.PendingCount(), std::size_t(queue));
+
+    jet::Engine::setInstance(nullptr);
+    store.SaveToDatabase(count);
+    EXPECT_FALSE(store.HasPending());
+    EXPECT_EQ(
+        rawQuery(mdb(), "SELECT count(*) || ' ' || min(Down) || ' ' || max(Down) FROM Backup").join("").toStdString(),
+        (QString::number(queue) + " 6 " + QString::number(queue + 5)).toStdString())
+        << "the five oldest give way, the newest are kept";
+}
+
 // ---- Purge ----
 
 class PurgeTest : public HistoryStoreTest {
@@ -484,6 +656,81 @@ TEST_F(PurgeTest, RowsOfTheCutoffDayStayWhicheverWayTheirDateIsWritten)
     }
     store.CleanDatabase(view());
     EXPECT_EQ(downs(), (std::vector<int>{2, 3}));
+}
+
+TEST_F(PurgeTest, EntriesWhoseDateCannotBeReadAreKept)
+{
+    // Yesterday as another program writes it, a day that does not exist, no date at all.
+    const QByteArray foreign[] = {QDate::currentDate().addDays(-1).toString("MM/dd/yyyy").toLatin1() + " 03:01:30",
+                                  "2026-02-30T03:01:50", "garbage", ""};
+    const QDateTime old = cutoff().addDays(-5);
+    const QDateTime recent = cutoff().addSecs(3600);
+    const QLocale us(QLocale::English, QLocale::UnitedStates);
+    for (const int useCsv : {0, 1}) {
+        g.UseCSV = static_cast<std::int16_t>(useCsv);
+        QStringList expected;
+        if (useCsv == 0) {
+            databaseWith({old, recent});
+            int down = 10;
+            for (const QByteArray &stamp : foreign) {
+                rawQuery(mdb(), "INSERT INTO Backup (DateTime, SamplesPerSecond, Down, Up, Ping) VALUES ('" + stamp +
+                                    "', 0.5, " + QByteArray::number(down++) + ", 0, 0)");
+            }
+            expected = QStringList{"1", "10", "11", "12", "13"};
+        } else {
+            const auto lineOf = [](const QByteArray &stamp, int down) {
+                return stamp + ",0.5," + QByteArray::number(down) + ",0,0\r\n";
+            };
+            QByteArray text = "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n" +
+                              lineOf(us.toString(old, "M/d/yyyy h:mm:ss AP").toLatin1(), 0);
+            int down = 10;
+            for (const QByteArray &stamp : foreign)
+                text += lineOf(stamp, down++);
+            text += lineOf(us.toString(recent, "M/d/yyyy h:mm:ss AP").toLatin1(), 1);
+            testsupport::writeFile(csv(), text);
+            expected = QStringList{"10", "11", "12", "13", "1"};
+        }
+        store.CleanDatabase(view());
+
+        QStringList kept;
+        if (useCsv == 0) {
+            kept = rawQuery(mdb(), "SELECT Down FROM Backup ORDER BY ID");
+        } else {
+            for (const QByteArray &l : csvLines())
+                if (!l.startsWith('#') && l.contains(','))
+                    kept << QString::fromLatin1(l.split(',').at(2));
+        }
+        EXPECT_EQ(kept.join(' ').toStdString(), expected.join(' ').toStdString())
+            << (useCsv ? "text file" : "database");
+    }
+    EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+}
+
+TEST_F(PurgeTest, AFifoInPlaceOfTheStoreHoldsNeitherThePurgeNorTheRead)
+{
+    for (const int useCsv : {0, 1}) {
+        g.UseCSV = static_cast<std::int16_t>(useCsv);
+        const QString file = useCsv ? csv() : mdb();
+        QFile::remove(csv()); // made when the database purge offered the text file
+        ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0) << std::strerror(errno);
+        EXPECT_TRUE(returnsInChild([this] {
+            store.CleanDatabase(view());
+            return true;
+        })) << "purge, UseCSV "
+            << useCsv;
+        EXPECT_TRUE(returnsInChild([this] {
+            std::int16_t sample = 10;
+            SampleTable table;
+            const auto read =
+                store.GetSavedData("12/15/2026 1:00:00 AM", "12/16/2026 1:00:00 AM", 3, sample, 500, table);
+            return read.outcome == HistoryStore::SavedData::Outcome::Failed && !read.message.isEmpty();
+        })) << "read, UseCSV "
+            << useCsv;
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(file).constData(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left where it is";
+        QFile::remove(file);
+    }
 }
 
 TEST_F(HistoryStoreTest, TheStoresAndTheDebugLogAreReadableByTheirOwnerOnly)

@@ -6,9 +6,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
 
 namespace {
 
@@ -158,16 +162,97 @@ TEST_P(SavedDataTest, AMissingStoreIsCreatedAndNothingIsRead)
 
 TEST_P(SavedDataTest, AnUnreadableStoreIsReportedAndTheTableKept)
 {
-    testsupport::writeFile(programDir + (g.UseCSV ? "/Vantrel.csv" : "/Vantrel.mdb"), "not a history");
-    if (g.UseCSV)
-        QFile::setPermissions(programDir + "/Vantrel.csv", QFileDevice::WriteOwner);
-    table.redim(5, 2, false);
-    const auto r = read("12/15/2026 12:00:00 AM", "12/16/2026 12:00:00 AM", 500);
-    if (g.UseCSV && QFile(programDir + "/Vantrel.csv").open(QIODevice::ReadOnly))
-        GTEST_SKIP() << "running with rights that read any file";
-    EXPECT_EQ(Outcome::Failed, r.outcome);
-    EXPECT_FALSE(r.message.isEmpty());
-    EXPECT_EQ(2, table.columns());
+    const QString file = programDir + (g.UseCSV ? "/Vantrel.csv" : "/Vantrel.mdb");
+    struct Case {
+        const char *name;
+        std::function<void()> make;
+    };
+    const Case cases[] = {
+        // Rights stop the reading of the text file only without root.
+        {"not readable",
+         [&] {
+             testsupport::writeFile(file, "not a history");
+             if (g.UseCSV)
+                 QFile::setPermissions(file, QFileDevice::WriteOwner);
+         }},
+        // These stop root as well.
+        {"a folder in its place", [&] { QDir().mkpath(file + "/inside"); }},
+        {"a folder through a link",
+         [&] {
+             QDir().mkpath(programDir + "/elsewhere");
+             QFile::link(programDir + "/elsewhere", file);
+         }},
+    };
+    for (const Case &c : cases) {
+        c.make();
+        table.redim(5, 2, false);
+        const auto r = read("12/15/2026 12:00:00 AM", "12/16/2026 12:00:00 AM", 500);
+        const bool readsAnyFile = g.UseCSV && QFileInfo(file).isFile() && QFile(file).open(QIODevice::ReadOnly);
+        if (!readsAnyFile) {
+            EXPECT_EQ(Outcome::Failed, r.outcome) << c.name;
+            EXPECT_TRUE(r.message.startsWith("The saved data could not be read from ")) << r.message.toStdString();
+            EXPECT_EQ(2, table.columns()) << c.name;
+        }
+        QFile::remove(file);
+        QDir(file).removeRecursively();
+    }
+}
+
+// Rows another program or damage left in the store: values beyond 32 bits,
+// far below, text. They are left out and counted; the rest of the period is
+// shown and every statistic (an average over rows that wrapped to 32 bits
+// would overflow) is computed from the readable rows.
+TEST_P(SavedDataTest, ValuesBeyond32BitsAreLeftOutAndCounted)
+{
+    history(6); // 2:05:00 PM to 2:05:10 PM, Up 2 n
+    const char *bad[][3] = {
+        {"4294967346", "0", "0"},     // 2^32 + 50: would read as 50
+        {"1000000000000", "0", "0"},  // 10^12: would read as a negative number
+        {"6442450943", "7", "0"},     // would read as the largest 32-bit number
+        {"5", "-1000000000000", "0"}, // far below
+        {"5", "6", "abc"},            // no number
+    };
+    // Between the samples, one second after each of the first five.
+    const QString host = programDir + (g.UseCSV ? "/Vantrel.csv" : "/Vantrel.mdb");
+    for (int i = 0; i < static_cast<int>(std::size(bad)); ++i) {
+        const QDateTime when = FirstStamp.addSecs(2 * i + 1);
+        if (g.UseCSV) {
+            QFile f(host);
+            ASSERT_TRUE(f.open(QIODevice::Append));
+            f.write(QLocale().toString(when, "M/d/yyyy h:mm:ss AP").toLatin1() + ",0.5," + bad[i][0] + ',' + bad[i][1] +
+                    ',' + bad[i][2] + "\r\n");
+        } else {
+            sqlite3 *db = nullptr;
+            ASSERT_EQ(sqlite3_open(QFile::encodeName(host).constData(), &db), SQLITE_OK);
+            const QByteArray sql = "INSERT INTO Backup (DateTime, SamplesPerSecond, Down, Up, Ping) VALUES ('" +
+                                   when.toString("yyyy-MM-ddTHH:mm:ss").toLatin1() + "', 0.5, " + bad[i][0] + ", " +
+                                   bad[i][1] + ", '" + bad[i][2] + "')";
+            EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK) << sql.constData();
+            sqlite3_close(db);
+        }
+    }
+
+    display = 1; // the average of each sample and the one before
+    sample = 2;
+    const auto r = read("12/15/2026 2:04:59 PM", "12/15/2026 2:05:11 PM", 500);
+    ASSERT_EQ(Outcome::Read, r.outcome) << r.message.toStdString();
+    EXPECT_EQ(6, r.rows);
+    EXPECT_EQ(5, r.skipped);
+    EXPECT_EQ("5 saved samples could not be read (damaged entries or values out of range) and were left out.",
+              r.message);
+    ASSERT_EQ(7, table.columns());
+    // Column p holds the sample 2:05:(2 p) PM; a window reaching before column 1 counts 0 there.
+    std::vector<int> uploads;
+    for (int p = 0; p < 6; ++p)
+        uploads.push_back(table.at(1, p));
+    EXPECT_EQ(uploads, (std::vector<int>{0, 2, 5, 7, 9, 11}));
+
+    // One such row alone.
+    const auto one = read("12/15/2026 2:05:00 PM", "12/15/2026 2:05:02 PM", 500);
+    EXPECT_EQ(Outcome::Read, one.outcome);
+    EXPECT_EQ(0, one.rows);
+    EXPECT_EQ("1 saved sample could not be read (a damaged entry or a value out of range) and was left out.",
+              one.message);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, SavedDataTest, ::testing::Values(0, 1),

@@ -5,6 +5,8 @@
 #include "monitor/core/Module1.h"
 #include "monitor/windows/main/frmMain.h"
 #include "common/FullRegistry.h"
+#include "monitor/core/HistoryStore.h"
+#include "platform/files/Paths.h"
 #include "platform/jet/Engine.h"
 #include "platform/runtime/MsgBox.h"
 #include "tests/support/TestSupport.h"
@@ -22,6 +24,9 @@
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <functional>
 
 namespace {
 
@@ -140,6 +145,59 @@ TEST_P(SavedDataView, AWrongPeriodShowsTheDateMessageAndReadsNothing)
               testsupport::messageBoxes().shown()[0].prompt);
     EXPECT_EQ("Date and Time Error", testsupport::messageBoxes().shown()[0].title);
     EXPECT_EQ(0, form->SavedRowCount);
+}
+
+// Rows the history holds but cannot read are left out of the graph, and a
+// message says how many once the page is drawn.
+TEST_P(SavedDataView, RowsLeftOutOfThePeriodAreCountedOnceThePageIsShown)
+{
+    history(5); // 2:05:00 PM to 2:05:08 PM
+    const QDateTime between = Stamp.addSecs(3);
+    if (g.UseCSV) {
+        QFile f(winpath::toHost(HistoryStore::TextPath()));
+        ASSERT_TRUE(f.open(QIODevice::Append));
+        f.write(QLocale().toString(between, "M/d/yyyy h:mm:ss AP").toLatin1() + ",0.5,4294967346,0,0\r\n");
+    } else {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(winpath::toHost(HistoryStore::DatabasePath())).constData(), &db),
+                  SQLITE_OK);
+        const QByteArray sql = "INSERT INTO Backup (DateTime, SamplesPerSecond, Down, Up, Ping) VALUES ('" +
+                               between.toString("yyyy-MM-ddTHH:mm:ss").toLatin1() + "', 0.5, 4294967346, 0, 0)";
+        EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    g.UseCSV = 0;
+    form->mnuSavedData_Click();
+    g.UseCSV = std::int16_t(GetParam());
+    period("12/15/2026", {"02", "04", "59"}, "PM", "12/15/2026", {"02", "05", "09"}, "PM");
+
+    // The box records what the graph shows while it is open.
+    class RecordingBoxes final : public vb::MessageBoxService {
+    public:
+        explicit RecordingBoxes(std::function<void()> record) : record_(std::move(record)) {}
+        int show(const vb::MessageBoxRequest &request) override
+        {
+            shown << request;
+            record_();
+            return vb::vbOK;
+        }
+        QList<vb::MessageBoxRequest> shown;
+
+    private:
+        std::function<void()> record_;
+    };
+    std::vector<int> whileOpen;
+    auto boxes = std::make_shared<RecordingBoxes>([&] { whileOpen = shownDownloads(); });
+    auto previous = vb::MessageBoxService::setInstance(boxes);
+    form->Command1_Click();
+    vb::MessageBoxService::setInstance(previous);
+
+    ASSERT_EQ(1, boxes->shown.size());
+    EXPECT_EQ("1 saved sample could not be read (a damaged entry or a value out of range) and was left out.",
+              boxes->shown[0].prompt);
+    EXPECT_EQ(vb::vbOKOnly | vb::vbInformation, boxes->shown[0].buttons);
+    EXPECT_EQ(5, form->SavedRowCount);
+    EXPECT_EQ((std::vector<int>{0, 1002, 1003, 1004, 1005, 0}), whileOpen) << "the page is drawn first";
 }
 
 INSTANTIATE_TEST_SUITE_P(BothStores, SavedDataView, ::testing::Values(0, 1),
