@@ -81,6 +81,22 @@ protected:
         // Nothing leaves the machine: a feedback request goes to a closed local port unless a test serves it.
         WriteRegistry(HKEY_CURRENT_USER, Maker::Key(), "Feedback", "http://127.0.0.1:9/Uninstall.asp");
     }
+    // A description whose file list is the one line given: the setup ends
+    // with one message, which names line 3 (and says why, when given).
+    void expectLineRefused(const char *line, const char *why = nullptr)
+    {
+        wiz::reset();
+        testsupport::messageBoxes().clear();
+        testsupport::writeFile(pkg + "/Setup.dat", QByteArray("PRODUCT NAME = Vantrel\r\n<FILE LIST>\r\n") + line +
+                                                       "\r\n<END FILE LIST>\r\n");
+        auto form = load();
+        EXPECT_TRUE(form->Ended());
+        ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+        EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains("Line 3:")) << shown().toStdString();
+        if (why)
+            EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains(why)) << shown().toStdString();
+        form->cmdCancel_Click();
+    }
     void TearDown() override
     {
         ShellLauncher::setInstance(nullptr);
@@ -332,15 +348,7 @@ TEST_F(Package, HostileFileListIsRefusedNamingTheLine)
                            "START\\..\\.. = ReadMe.txt = True", "LOCAL = sub/file = True"};
     for (const char *line : lines) {
         SCOPED_TRACE(line);
-        wiz::reset();
-        testsupport::messageBoxes().clear();
-        testsupport::writeFile(pkg + "/Setup.dat", QByteArray("PRODUCT NAME = Vantrel\r\n<FILE LIST>\r\n") + line +
-                                                       "\r\n<END FILE LIST>\r\n");
-        auto form = load();
-        EXPECT_TRUE(form->Ended());
-        ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
-        EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains("Line 3:")) << shown().toStdString();
-        form->cmdCancel_Click();
+        expectLineRefused(line);
     }
     EXPECT_TRUE(QFileInfo::exists(testsupport::tempDir() + "/victim/precious.txt"));
     EXPECT_TRUE(QFileInfo::exists(pkg + "/Vantrel"));
@@ -525,17 +533,7 @@ TEST_F(Package, SetupsOwnFilesAreRefusedNamingTheLine)
                            "START = Setup.dat = True", "LOCALHELP = setup.DAT.exe = True"};
     for (const char *line : lines) {
         SCOPED_TRACE(line);
-        wiz::reset();
-        testsupport::messageBoxes().clear();
-        testsupport::writeFile(pkg + "/Setup.dat", QByteArray("PRODUCT NAME = Vantrel\r\n<FILE LIST>\r\n") + line +
-                                                       "\r\n<END FILE LIST>\r\n");
-        auto form = load();
-        EXPECT_TRUE(form->Ended());
-        ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
-        EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains("Line 3:")) << shown().toStdString();
-        EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains("setup's own files"))
-            << shown().toStdString();
-        form->cmdCancel_Click();
+        expectLineRefused(line, "setup's own files");
         EXPECT_TRUE(QFileInfo::exists(pkg + "/setup"));
         EXPECT_TRUE(QFileInfo::exists(pkg + "/Setup.dat"));
     }
