@@ -93,8 +93,9 @@ protected:
         EXPECT_TRUE(form->Ended());
         ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
         EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains("Line 3:")) << shown().toStdString();
-        if (why)
+        if (why) {
             EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains(why)) << shown().toStdString();
+        }
         form->cmdCancel_Click();
     }
     void TearDown() override
