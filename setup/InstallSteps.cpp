@@ -1,7 +1,7 @@
 // The installation's work: what Next does on each install page.
 #include "common/Maker.h"
 #include "common/Misc.h"
-#include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
+#include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/Convert.h"

@@ -1,7 +1,7 @@
 #include "setup/frmWizard.h"
 
-#include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "common/Misc.h"
+#include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "platform/files/Paths.h"
 #include "platform/files/PendingMoves.h"
 #include "platform/runtime/App.h"

@@ -1,7 +1,7 @@
 #include "tests/setup/SetupTests.h"
 #include "common/FullRegistry.h"
 #include "common/Maker.h"
-#include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
+#include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Runtime.h"

@@ -1,7 +1,7 @@
 #include "tests/setup/SetupTests.h"
 #include "setup/frmWizard.h"
-#include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "common/FullRegistry.h"
+#include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Runtime.h"

@@ -1,4 +1,4 @@
-#include "monitor/controls/xp_progressbar/SkinTiles.h"
+#include "controls/xp_progressbar/SkinTiles.h"
 
 #include <QPainter>
 
