@@ -116,9 +116,4 @@ const QImage &SkinTiles::tile(int index)
     return index >= 0 && index < TileCount ? pictures().tiles[index] : none;
 }
 
-QColor SkinTiles::lookColour(int look)
-{
-    return look >= 0 && look < LookCount ? QColor::fromRgb(LookColours[look]) : QColor();
-}
-
 } // namespace xpbar
