@@ -42,7 +42,7 @@ bool writeAll(int fd, const QByteArray &bytes)
 } // namespace
 
 InstallFileResult InstallFile(const QString &Source, const QString &Destination, std::int16_t StartPercent,
-                              std::int16_t EndPercent, bool Force, const CopyBars &Bars)
+                              std::int16_t EndPercent, bool Force, Globals &state, const CopyBars &Bars)
 {
     vb::DoEvents();
     const double share = (EndPercent - StartPercent) / 50.0;
@@ -67,7 +67,7 @@ InstallFileResult InstallFile(const QString &Source, const QString &Destination,
     if (busy) {
         source.close();
         Module1::ReplaceOnRestart(Source, Destination);
-        g().RestartNeeded = true;
+        state.RestartNeeded = true;
         return FileScheduled;
     }
     if (fd < 0)

@@ -1,7 +1,7 @@
 // The installation's work: what Next does on each install page.
 #include "common/Maker.h"
 #include "common/Misc.h"
-#include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
+#include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/Convert.h"
@@ -32,11 +32,11 @@ namespace {
 const QString kCRLF = QStringLiteral("\r\n");
 const QString kSharedDLLs = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs");
 
-QString settingsKey() { return "Software\\Kelmora\\" + modMyWizard::g().ProductName + "\\Settings"; }
+QString settingsKey(const QString &product) { return "Software\\Kelmora\\" + product + "\\Settings"; }
 
-QString uninstallKey()
+QString uninstallKey(const QString &product)
 {
-    return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + modMyWizard::g().ProductName + "_is1";
+    return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product + "_is1";
 }
 
 qint64 sizeOf(const QString &path)
@@ -91,15 +91,14 @@ QString programsFolder() { return SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_PROGRA
 
 QString frmWizard::FolderOf(const modMyWizard::FileEntry &entry) const
 {
-    const modMyWizard::Globals &g = modMyWizard::g();
-    const QString start = programsFolder() + "\\" + g.ProductName;
+    const QString start = programsFolder() + "\\" + g_.ProductName;
     switch (kindOf(entry)) {
     case Kind::System:
-        return g.SystemDir;
+        return g_.SystemDir;
     case Kind::Local:
         return InstallDir;
     case Kind::LocalHelp:
-        return InstallDir + g.HelpFileDirectory;
+        return InstallDir + g_.HelpFileDirectory;
     case Kind::Start:
         return start;
     case Kind::StartSub:
@@ -135,7 +134,6 @@ bool frmWizard::InstallStep(std::int16_t step)
 
 bool frmWizard::Install()
 {
-    using modMyWizard::g;
     InstallDir = txtInstallDirectory->text();
     if (InstallDir.endsWith('\\'))
         InstallDir.chop(1);
@@ -157,7 +155,7 @@ bool frmWizard::Install()
                    vb::vbExclamation + vb::vbOKOnly, QStringLiteral("Drive Access Problem"));
         return false;
     }
-    const QString helpFolder = InstallDir + g().HelpFileDirectory;
+    const QString helpFolder = InstallDir + g_.HelpFileDirectory;
     if (!winfile::DirExists(InstallDir)) {
         if (vb::MsgBox("The Folder " + InstallDir + " does not exist. Would you like to create it?", vb::vbYesNo,
                        QStringLiteral("Create Directory")) == vb::vbNo)
@@ -174,11 +172,11 @@ bool frmWizard::Install()
     CurrentStep = 3;
 
     const QString programs = programsFolder();
-    const QString startFolder = programs + "\\" + g().ProductName;
+    const QString startFolder = programs + "\\" + g_.ProductName;
     if (programs.isEmpty() || !PathRules::IsInsideThePlaces(startFolder) || !Module1::MakePath(startFolder))
         vb::MsgBox(QStringLiteral("Could not create Start Menu folder."), vb::vbOKOnly);
 
-    const QList<modMyWizard::FileEntry> &files = g().FileList;
+    const QList<modMyWizard::FileEntry> &files = g_.FileList;
     double total = 0;
     for (const modMyWizard::FileEntry &entry : files) {
         const QString source = SetupDir + "\\" + entry.FileName;
@@ -223,8 +221,8 @@ bool frmWizard::Install()
                 vb::MsgBox(QStringLiteral("Could not create Special Start Menu folder."), vb::vbOKOnly);
             Label3[9]->setText("Copying file:  " + entry.FileName + " to " + folder);
             const auto [start, end] = range(size);
-            result = modMyWizard::InstallFile(source, destination, start, end,
-                                              modMyWizard::ReadFlag(entry.Force), bars);
+            result =
+                modMyWizard::InstallFile(source, destination, start, end, modMyWizard::ReadFlag(entry.Force), g_, bars);
             // Cancel may have ended the program while the copy yielded.
             if (ended_)
                 return false;
@@ -260,7 +258,7 @@ bool frmWizard::Install()
         Label3[9]->setText("Copying file:  " + name + " to " + InstallDir);
         SafeKill(InstallDir + "\\" + name);
         const auto [start, end] = range(sizeOf(SetupDir + "\\" + name));
-        modMyWizard::InstallFile(SetupDir + "\\" + name, InstallDir + "\\" + name, start, end, true, bars);
+        modMyWizard::InstallFile(SetupDir + "\\" + name, InstallDir + "\\" + name, start, end, true, g_, bars);
         if (ended_)
             return false;
         Label3[10]->setText("Total Progress " + QString::number(last + 2 + k - 1) + ofTotal);
@@ -268,45 +266,46 @@ bool frmWizard::Install()
     Xp_ProgressBar2->setValue(static_cast<int>(vb::RoundHalfEven(copied / total * 100)));
 
     std::optional<HKEY> root;
-    for (const modMyWizard::RegistryRow &row : g().AddRegistry) {
+    for (const modMyWizard::RegistryRow &row : g_.AddRegistry) {
         if (const std::optional<HKEY> named = rootOf(row.Root))
             root = named;
         if (root)
             FullRegistry::WriteRegistry(*root, row.KeyPath, row.ValueName, row.Data, false);
     }
 
-    const QString uninstallInfo =
-        FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, settingsKey(), QStringLiteral("UninstallInfo"), QString());
-    FullRegistry::WriteRegistry(HKEY_LOCAL_MACHINE, settingsKey(), QStringLiteral("InstallDirectory"), InstallDir,
-                                false);
+    const QString uninstallInfo = FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, settingsKey(g_.ProductName),
+                                                             QStringLiteral("UninstallInfo"), QString());
+    FullRegistry::WriteRegistry(HKEY_LOCAL_MACHINE, settingsKey(g_.ProductName), QStringLiteral("InstallDirectory"),
+                                InstallDir, false);
     // The package's logs are rewritten only where the setup may write.
     if (!uninstallInfo.isEmpty() && PathRules::IsOnDriveC(uninstallInfo)) {
-        UninstallLogs::RewriteFolder(uninstallInfo, g().FileList, [this](const modMyWizard::FileEntry &entry) {
+        UninstallLogs::RewriteFolder(uninstallInfo, g_.FileList, [this](const modMyWizard::FileEntry &entry) {
             const QString folder = FolderOf(entry);
             return folder.isEmpty() || folder.endsWith('\\') ? folder : folder + '\\';
         });
     }
 
-    const QString program = InstallDir + "\\" + g().ExeName;
-    if (!Module1::MakeShortcut(startFolder + "\\" + g().ProductName, g().ProductDescription, program, QString(),
+    const QString program = InstallDir + "\\" + g_.ExeName;
+    if (!Module1::MakeShortcut(startFolder + "\\" + g_.ProductName, g_.ProductDescription, program, QString(),
                                InstallDir, QString(), program, 1))
         vb::MsgBox(QStringLiteral("Could not create Start Menu shorcut."), vb::vbOKOnly);
-    if (!Module1::MakeShortcut(startFolder + "\\" + g().ProductName + " Help", "Help for " + g().ProductName,
-                               InstallDir + "\\" + g().HelpFileName, QString(), helpFolder, QString(), program + ",1", 1))
+    if (!Module1::MakeShortcut(startFolder + "\\" + g_.ProductName + " Help", "Help for " + g_.ProductName,
+                               InstallDir + "\\" + g_.HelpFileName, QString(), helpFolder, QString(), program + ",1",
+                               1))
         vb::MsgBox(QStringLiteral("Could not create Start Menu shorcut."), vb::vbOKOnly);
 
-    FullRegistry::WriteRegistry(HKEY_LOCAL_MACHINE, uninstallKey(), QStringLiteral("UninstallString"),
+    FullRegistry::WriteRegistry(HKEY_LOCAL_MACHINE, uninstallKey(g_.ProductName), QStringLiteral("UninstallString"),
                                 "\"" + InstallDir + "\\Setup.exe\" /Uninstall", false);
 
     Label1[1]->setText("Thank you for your support," + kCRLF + "Kelmora");
-    const bool restart = g().RestartNeeded;
+    const bool restart = g_.RestartNeeded;
     Label1[0]->setText(restart ? QStringLiteral("You must restart your computer to complete the installation.")
-                               : "The installation of " + g().ProductName + " is complete.");
+                               : "The installation of " + g_.ProductName + " is complete.");
     Check2[0]->setVisible(!restart);
     Check2[1]->setVisible(!restart);
     Check2[2]->setVisible(true);
-    Check2[0]->setText("&Start " + g().ProductName + " now.");
-    Check2[1]->setText("Show " + g().ProductName + " &Help now.");
+    Check2[0]->setText("&Start " + g_.ProductName + " now.");
+    Check2[1]->setText("Show " + g_.ProductName + " &Help now.");
     for (QCheckBox *option : Check2)
         option->setChecked(true);
     return true;
@@ -315,24 +314,23 @@ bool frmWizard::Install()
 void frmWizard::StartRegistration(const QString &path)
 {
     // No registration program exists on this system: the start fails quietly.
-    ShellExecuteA(this, QStringLiteral("Open"), modMyWizard::g().SystemDir + "regsvr32", "/s \"" + path + "\"",
-                  QString(), SW_SHOWNOACTIVATE);
+    ShellExecuteA(this, QStringLiteral("Open"), g_.SystemDir + "regsvr32", "/s \"" + path + "\"", QString(),
+                  SW_SHOWNOACTIVATE);
 }
 
 void frmWizard::FinishOptions()
 {
-    using modMyWizard::g;
     auto acts = [](QCheckBox *option) { return option->isChecked() && !option->isHidden(); };
     if (acts(Check2[0]))
-        ShellExecuteA(this, QStringLiteral("Open"), InstallDir + "\\" + g().ExeName, QString(), InstallDir,
+        ShellExecuteA(this, QStringLiteral("Open"), InstallDir + "\\" + g_.ExeName, QString(), InstallDir,
                       SW_SHOWNORMAL);
     if (acts(Check2[1]))
-        ShellExecuteA(this, QStringLiteral("Open"), InstallDir + "\\" + g().HelpFileName, QString(),
-                      g().HelpFileDirectory, SW_SHOWNORMAL);
+        ShellExecuteA(this, QStringLiteral("Open"), InstallDir + "\\" + g_.HelpFileName, QString(),
+                      g_.HelpFileDirectory, SW_SHOWNORMAL);
     if (acts(Check2[2])) {
-        const QString program = InstallDir + "\\" + g().ExeName;
-        Module1::MakeShortcut(SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_DESKTOP) + "\\" + g().ProductName,
-                              g().ProductDescription, program, QString(), InstallDir, QString(), program, 1);
+        const QString program = InstallDir + "\\" + g_.ExeName;
+        Module1::MakeShortcut(SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_DESKTOP) + "\\" + g_.ProductName,
+                              g_.ProductDescription, program, QString(), InstallDir, QString(), program, 1);
     }
 }
 

@@ -31,7 +31,7 @@ namespace {
 
 QString companyKey() { return "Software\\" + vb::App::CompanyName(); }
 
-QString productSettingsKey() { return companyKey() + "\\" + modMyWizard::g().ProductName + "\\Settings"; }
+QString productSettingsKey(const QString &product) { return companyKey() + "\\" + product + "\\Settings"; }
 
 // Long enough for a running product to see the close request (it looks every
 // two seconds) and to end in order, saving what it holds.
@@ -69,11 +69,10 @@ bool looksLikeEmail(const QString &text)
 
 bool frmWizard::UninstallStep(std::int16_t step)
 {
-    using modMyWizard::g;
     switch (step) {
     case 0:
-        if (!g().UninstallCloseInstructions.trimmed().isEmpty())
-            vb::MsgBox(g().UninstallCloseInstructions, vb::vbOKOnly);
+        if (!g_.UninstallCloseInstructions.trimmed().isEmpty())
+            vb::MsgBox(g_.UninstallCloseInstructions, vb::vbOKOnly);
         WriteCloseNow();
         return true;
     case 1:
@@ -94,20 +93,19 @@ bool frmWizard::UninstallStep(std::int16_t step)
 void frmWizard::WriteCloseNow()
 {
     // An empty product name would make this the company's own key.
-    if (modMyWizard::g().ProductName.isEmpty())
+    if (g_.ProductName.isEmpty())
         return;
-    FullRegistry::WriteRegistry(HKEY_CURRENT_USER, productSettingsKey(), QStringLiteral("CloseNow"),
+    FullRegistry::WriteRegistry(HKEY_CURRENT_USER, productSettingsKey(g_.ProductName), QStringLiteral("CloseNow"),
                                 QStringLiteral("True"), false);
 }
 
 bool frmWizard::WaitForProductToClose()
 {
-    using modMyWizard::g;
-    const QString program = programName(g().ExeName);
+    const QString program = programName(g_.ExeName);
     if (!vb::App::InstanceRunning(program))
         return true;
     const QString caption = Label3[13]->text();
-    Label3[13]->setText("Waiting for " + g().ProductName + " to close...");
+    Label3[13]->setText("Waiting for " + g_.ProductName + " to close...");
     bool closed = false;
     for (;;) {
         // As while the feedback is sent: the window stays painted but takes no input.
@@ -116,7 +114,7 @@ bool frmWizard::WaitForProductToClose()
         while (vb::App::InstanceRunning(program) && vb::GetTickCount() - start < kCloseWaitMs && !ended_) {
             // A product that was starting when the request came deleted it as an
             // old one; it is asked again.
-            const QString request = FullRegistry::ReadRegistry(HKEY_CURRENT_USER, productSettingsKey(),
+            const QString request = FullRegistry::ReadRegistry(HKEY_CURRENT_USER, productSettingsKey(g_.ProductName),
                                                                QStringLiteral("CloseNow"), QString());
             if (!vb::ToBoolean(request).value_or(false))
                 WriteCloseNow();
@@ -128,8 +126,8 @@ bool frmWizard::WaitForProductToClose()
             break;
         // Removing the files of a running product would leave it running from
         // deleted files and writing its settings back when it ends.
-        if (vb::MsgBox(g().ProductName + " is still running: it did not close when asked to.\r\n\r\nPlease close " +
-                           g().ProductName +
+        if (vb::MsgBox(g_.ProductName + " is still running: it did not close when asked to.\r\n\r\nPlease close " +
+                           g_.ProductName +
                            " (Exit in its File menu or in the menu of its notification-area icon), then press "
                            "Retry. Cancel ends the uninstallation without removing anything.",
                        vb::vbRetryCancel + vb::vbExclamation, modMyWizard::SetupDatMessageTitle()) != vb::vbRetry)
@@ -141,12 +139,11 @@ bool frmWizard::WaitForProductToClose()
 
 bool frmWizard::Feedback()
 {
-    using modMyWizard::g;
     const QString reason = Text2->toPlainText();
     const QString email = Text3->text();
     const bool complete = !reason.trimmed().isEmpty() && looksLikeEmail(email);
     if (!complete &&
-        vb::MsgBox("Please let us know why you are uninstalling " + g().ProductName +
+        vb::MsgBox("Please let us know why you are uninstalling " + g_.ProductName +
                        ". Most of the time there is an easy fix or a simple setting change. Your email address is "
                        "required for us to respond, however you can choose not to be notified of product updates. We "
                        "will never give your email address to any third party as per our privacy policy. Would you "
@@ -160,14 +157,13 @@ bool frmWizard::Feedback()
         programFiles = QStringLiteral("C:\\Program Files\\");
     if (!programFiles.endsWith('\\'))
         programFiles += '\\';
-    txtInstallDirectory->setText(FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE,
-                                                            "Software\\Kelmora\\" + g().ProductName + "\\Settings",
-                                                            QStringLiteral("InstallDirectory"),
-                                                            programFiles + g().ProductName));
+    txtInstallDirectory->setText(
+        FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\" + g_.ProductName + "\\Settings",
+                                   QStringLiteral("InstallDirectory"), programFiles + g_.ProductName));
 
     if (!reason.isEmpty() || looksLikeEmail(email)) {
-        const QString query = Feedback::Query(g().ProductName, g().ApplicationVersion, Option1[0]->isChecked(),
-                                              email, reason);
+        const QString query =
+            Feedback::Query(g_.ProductName, g_.ApplicationVersion, Option1[0]->isChecked(), email, reason);
         // The window takes no input until the server has answered.
         setEnabled(false);
         Feedback::Send(Feedback::Address(Maker::FeedbackPage(), query));
@@ -192,13 +188,12 @@ void frmWizard::EmptyFolder(const QString &folder)
 
 bool frmWizard::Remove()
 {
-    using modMyWizard::g;
     InstallDir = txtInstallDirectory->text();
     CurrentStep = 3;
     vb::DoEvents();
     vb::DoEvents();
 
-    if (g().ProductName.isEmpty())
+    if (g_.ProductName.isEmpty())
         return true;
     // Nothing is removed while the product runs: it would go on from deleted
     // files, and the close request would be deleted before it had been seen.
@@ -207,7 +202,7 @@ bool frmWizard::Remove()
         return false;
     }
     if (PathRules::IsOnDriveC(InstallDir)) {
-        EmptyFolder(InstallDir + g().HelpFileDirectory);
+        EmptyFolder(InstallDir + g_.HelpFileDirectory);
         EmptyFolder(InstallDir);
     } else {
         vb::MsgBox("The installation folder " + InstallDir +
@@ -217,7 +212,7 @@ bool frmWizard::Remove()
 
     const QString programs = SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_PROGRAMS);
     if (!programs.isEmpty()) {
-        const QString startFolder = programs + "\\" + g().ProductName;
+        const QString startFolder = programs + "\\" + g_.ProductName;
         const QString host = winpath::toHost(startFolder);
         if (!host.isEmpty() && !QFileInfo(host).isSymLink()) {
             // Sub-folders reached through a link are not the product's: left alone.
@@ -227,17 +222,16 @@ bool frmWizard::Remove()
                 EmptyFolder(startFolder + "\\" + entry);
             EmptyFolder(startFolder);
         }
-        PathRules::DeleteFile(SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_DESKTOP) + "\\" + g().ProductName + ".lnk");
+        PathRules::DeleteFile(SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_DESKTOP) + "\\" + g_.ProductName + ".lnk");
     }
 
-    const QString entryKey =
-        "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + g().ProductName + "_is1";
+    const QString entryKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + g_.ProductName + "_is1";
     for (const char *value : {"DisplayName", "DisplayIcon", "Inno Setup: App Path", "Inno Setup: Icon Group",
                               "Inno Setup: Setup Version", "Inno Setup: User", "UninstallString"})
         FullRegistry::DeleteRegistry(HKEY_LOCAL_MACHINE, entryKey, QString::fromLatin1(value));
     FullRegistry::DeleteRegistry(HKEY_LOCAL_MACHINE, entryKey, QString());
-    FullRegistry::DeleteRegistry(HKEY_LOCAL_MACHINE, companyKey() + "\\" + g().ProductName, QString());
-    FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, companyKey() + "\\" + g().ProductName, QString());
+    FullRegistry::DeleteRegistry(HKEY_LOCAL_MACHINE, companyKey() + "\\" + g_.ProductName, QString());
+    FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, companyKey() + "\\" + g_.ProductName, QString());
     return true;
 }
 

@@ -1,7 +1,7 @@
 #include "setup/frmWizard.h"
 
-#include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "common/Misc.h"
+#include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "platform/files/Paths.h"
 #include "platform/files/PendingMoves.h"
 #include "platform/runtime/App.h"
@@ -180,7 +180,7 @@ bool FileCopy(const QString &source, const QString &destination)
 
 } // namespace
 
-frmWizard::frmWizard(QWidget *parent) : QWidget(parent)
+frmWizard::frmWizard(modMyWizard::Globals &globals, QWidget *parent) : QWidget(parent), g_(globals)
 {
     setObjectName(QStringLiteral("frmWizard"));
     setWindowTitle(QStringLiteral("Installation Wizard"));
@@ -452,7 +452,6 @@ void frmWizard::centre()
 
 void frmWizard::Form_Load()
 {
-    using modMyWizard::g;
     // This system's restart: replacements that waited for it happen now.
     winfile::RunPendingMoves();
     SetupDir = vb::App::Path();
@@ -470,33 +469,33 @@ void frmWizard::Form_Load()
 
     if (UninstallMode) {
         setWindowTitle(QStringLiteral("Uninstallation Wizard"));
-        if (!modMyWizard::ReadSetupDat(*this))
+        if (!modMyWizard::ReadSetupDat(*this, g_))
             return;
         const QString installed =
-            FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\" + g().ProductName + "\\Settings",
-                                       QStringLiteral("InstallDirectory"), "C:\\Program Files\\" + g().ProductName);
+            FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\" + g_.ProductName + "\\Settings",
+                                       QStringLiteral("InstallDirectory"), "C:\\Program Files\\" + g_.ProductName);
         if (installed == SetupDir) {
             RelocateUninstaller();
             return;
         }
         centre();
-        lblUnHeader->setText("Welcome to the" + kCRLF + " Kelmora " + g().ProductName + kCRLF + "Uninstall Wizard");
-        lblUnStep0_Text0->setText("This wizard will help you to uninstall " + g().ProductName + " from your machine." +
-                                  kCRLF + kCRLF + g().ProductDescription + kCRLF + kCRLF +
-                                  "If you are sure you want to REMOVE " + g().ProductName +
+        lblUnHeader->setText("Welcome to the" + kCRLF + " Kelmora " + g_.ProductName + kCRLF + "Uninstall Wizard");
+        lblUnStep0_Text0->setText("This wizard will help you to uninstall " + g_.ProductName + " from your machine." +
+                                  kCRLF + kCRLF + g_.ProductDescription + kCRLF + kCRLF +
+                                  "If you are sure you want to REMOVE " + g_.ProductName +
                                   " from your computer then press Next >");
-        Label1[2]->setText("The removal of " + g().ProductName + " is complete.");
+        Label1[2]->setText("The removal of " + g_.ProductName + " is complete.");
     } else {
-        if (!modMyWizard::ReadSetupDat(*this))
+        if (!modMyWizard::ReadSetupDat(*this, g_))
             return;
         centre();
-        lblHeader->setText("Welcome to the" + kCRLF + " Kelmora " + g().ProductName + kCRLF + "Setup Wizard");
-        lblStep0_Text0->setText("This wizard will help you to install the newest release of " + g().ProductName +
-                                " on your machine." + kCRLF + kCRLF + g().ProductDescription + kCRLF + kCRLF +
+        lblHeader->setText("Welcome to the" + kCRLF + " Kelmora " + g_.ProductName + kCRLF + "Setup Wizard");
+        lblStep0_Text0->setText("This wizard will help you to install the newest release of " + g_.ProductName +
+                                " on your machine." + kCRLF + kCRLF + g_.ProductDescription + kCRLF + kCRLF +
                                 "Please choose your Installation-Type:");
-        lblStep1_Text1->setText("Please select the location you wish to install " + g().ProductName + ".");
+        lblStep1_Text1->setText("Please select the location you wish to install " + g_.ProductName + ".");
         Drive1_Change();
-        Label3[11]->setText("Your current Operating System is " + g().WindowsVersionName);
+        Label3[11]->setText("Your current Operating System is " + g_.WindowsVersionName);
     }
     FormLoaded = true;
 }
@@ -603,7 +602,7 @@ void frmWizard::cmdCancel_Click()
     // uninstaller's folder may be the installation itself, whose files Cancel
     // must leave alone.
     if (!UninstallMode) {
-        for (const modMyWizard::FileEntry &entry : modMyWizard::g().FileList) {
+        for (const modMyWizard::FileEntry &entry : g_.FileList) {
             // The description reader lets only plain names through; checked here again.
             if (PathRules::IsPlainName(entry.FileName))
                 SafeKill(SetupDir + "\\" + entry.FileName);
@@ -623,8 +622,7 @@ void frmWizard::Command1_Click()
     if (!folderBrowser_)
         folderBrowser_ = std::make_unique<FolderBrowser>();
     const QString folder = folderBrowser_->BrowseForFolder(
-        this, "Please choose a folder to install " + modMyWizard::g().ProductName + ", then click OK!", 1,
-        CSIDL_DESKTOP);
+        this, "Please choose a folder to install " + g_.ProductName + ", then click OK!", 1, CSIDL_DESKTOP);
     if (!folder.isEmpty())
         txtInstallDirectory->setText(folder);
 }
@@ -633,8 +631,7 @@ void frmWizard::Drive1_Change()
 {
     const QString drive = Drive1->currentText();
     const QString letterAndColon = drive.left(2).toUpper();
-    Label3[3]->setText(letterAndColon.startsWith('C') ? modMyWizard::g().RequiredSpaceTotal
-                                                      : modMyWizard::g().RequiredSpaceLocal);
+    Label3[3]->setText(letterAndColon.startsWith('C') ? g_.RequiredSpaceTotal : g_.RequiredSpaceLocal);
     Label3[2]->setText(FreeSpace::GetFreeSpaceText(drive));
     Label3[0]->setText("Available free space on " + letterAndColon);
     fitCaption(Label3[0], Label3[2]);

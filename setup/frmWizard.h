@@ -23,6 +23,7 @@ class Xp_ProgressBarSetup;
 
 namespace setup::modMyWizard {
 struct FileEntry;
+struct Globals;
 }
 
 namespace setup {
@@ -30,11 +31,12 @@ namespace setup {
 // The setup program's one window: the installation wizard and the
 // uninstallation wizard, five pages each, shown one at a time by the page
 // engine on tmrStep. Controls keep their names (and object names) from the
-// window's design; control arrays are arrays indexed the same way.
+// window's design; control arrays are arrays indexed the same way. The
+// installation description's state is the caller's: it outlives the window.
 class frmWizard final : public QWidget {
     Q_OBJECT
 public:
-    explicit frmWizard(QWidget *parent = nullptr);
+    explicit frmWizard(modMyWizard::Globals &globals, QWidget *parent = nullptr);
     ~frmWizard() override;
 
     // Wizard state.
@@ -155,6 +157,8 @@ private:
     // Deletes the files of a folder (not below it) and removes it when empty.
     void EmptyFolder(const QString &folder);
 
+    // What ReadSetupDat read from the installation description.
+    modMyWizard::Globals &g_;
     std::unique_ptr<FolderBrowser> folderBrowser_;
     bool ended_ = false;
 };

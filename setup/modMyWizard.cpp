@@ -25,12 +25,6 @@ namespace setup::modMyWizard {
 
 namespace {
 
-Globals &storage()
-{
-    static Globals globals;
-    return globals;
-}
-
 // Spaces removed at both ends (tabs and other blanks stay, as the format says).
 QString trimSpaces(const QString &text)
 {
@@ -73,10 +67,6 @@ bool isSetupFile(const QString &name)
 }
 
 } // namespace
-
-Globals &g() { return storage(); }
-
-void reset() { storage() = Globals(); }
 
 QString GetSystemDir()
 {
@@ -267,9 +257,8 @@ ReadOutcome ParseSetupDat(const QStringList &lines, Globals &into)
     return outcome;
 }
 
-bool ReadSetupDat(frmWizard &form)
+bool ReadSetupDat(frmWizard &form, Globals &state)
 {
-    Globals &state = g();
     state.SystemDir = GetSystemDir();
     state.WindowsVersionName = GetWindowsVersion();
 

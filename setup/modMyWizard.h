@@ -31,6 +31,8 @@ struct FileEntry {
     QString Force;
 };
 
+// The description state: ReadSetupDat fills it, the installation and removal
+// steps read it. The program holds one and hands it to its wizard.
 struct Globals {
     QString SystemDir;
     QString WindowsVersionName;
@@ -52,11 +54,6 @@ struct Globals {
     bool RestartNeeded = false;
 };
 
-// The process's description state.
-Globals &g();
-// Back to the empty state of a fresh start (tests).
-void reset();
-
 // What reading a description found besides the state it filled.
 struct ReadOutcome {
     bool DefaultInstallDirectoryGiven = false;
@@ -70,10 +67,10 @@ struct ReadOutcome {
 // occur keep their values). Stops at the first line that breaks the format.
 ReadOutcome ParseSetupDat(const QStringList &lines, Globals &into);
 
-// Reads SetupDir\Setup.dat into g() and shows it on the wizard's folder page.
-// A missing or broken description is reported and ends the program: the
-// result is then false.
-bool ReadSetupDat(frmWizard &form);
+// Reads SetupDir\Setup.dat into the wizard's description state and shows it
+// on the wizard's folder page. A missing or broken description is reported and
+// ends the program: the result is then false.
+bool ReadSetupDat(frmWizard &form, Globals &state);
 
 // The Windows system folder followed by "\".
 QString GetSystemDir();
@@ -104,9 +101,10 @@ struct CopyBars {
 // Copies one file of the installation (full Windows paths) unless the version
 // policy keeps the destination; Force copies whatever the versions are. The
 // total bar moves from StartPercent towards EndPercent in 50 steps; the copy
-// runs in 50 equal chunks and a remainder, yielding after each.
+// runs in 50 equal chunks and a remainder, yielding after each. A replacement
+// left for the next restart sets the state's RestartNeeded.
 InstallFileResult InstallFile(const QString &Source, const QString &Destination, std::int16_t StartPercent,
-                              std::int16_t EndPercent, bool Force, const CopyBars &Bars = {});
+                              std::int16_t EndPercent, bool Force, Globals &state, const CopyBars &Bars = {});
 
 // The longest line a description may hold: anything longer is not a
 // description (and would only stall the pages that show it).

@@ -10,7 +10,6 @@
 // The drawing layer's pen release, when that layer is linked in, so that
 // DeleteObject of a raw handle value frees pens too. Weak: a program that
 // never creates a pen does not pull the drawing layer in for this.
-extern bool gdiDeletePen(std::uintptr_t handle) __attribute__((weak));
 namespace gdi {
 extern bool deletePenObject(std::uint32_t handle) __attribute__((weak));
 }
@@ -213,8 +212,6 @@ int DeleteObject(HGDIOBJ hObject)
         }
     }
     if (gdi::deletePenObject && hObject <= UINT32_MAX && gdi::deletePenObject(static_cast<std::uint32_t>(hObject)))
-        return 1;
-    if (gdiDeletePen && gdiDeletePen(hObject))
         return 1;
     return 0;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/runtime/WinTypes.h"
+#include "platform/types/WinTypes.h"
 
 #include <arpa/inet.h> // inet_addr: the C library's reads the same dotted forms and answers in network byte order
 

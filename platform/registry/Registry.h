@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/runtime/WinTypes.h"
+#include "platform/types/WinTypes.h"
 
 #include <QString>
 

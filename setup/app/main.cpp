@@ -2,6 +2,7 @@
 #include "platform/runtime/App.h"
 #include "platform/runtime/widgets/MessageBoxes.h"
 #include "setup/frmWizard.h"
+#include "setup/modMyWizard.h"
 
 #include <QApplication>
 
@@ -13,7 +14,8 @@ int main(int argc, char **argv)
     vb::setCommandLine(argc, argv);
     QApplication app(argc, argv);
     vb::installMessageBoxes();
-    setup::frmWizard form;
+    setup::modMyWizard::Globals globals;
+    setup::frmWizard form(globals);
     form.Form_Load();
     if (form.Ended())
         return 0;

@@ -115,10 +115,10 @@ protected:
 
     std::unique_ptr<setup::frmWizard> load(const QString &program, const QString &command)
     {
-        setup::modMyWizard::reset();
+        globals = setup::modMyWizard::Globals();
         vb::App::setHostExecutable(program);
         vb::setCommandLine(command);
-        auto form = std::make_unique<setup::frmWizard>();
+        auto form = std::make_unique<setup::frmWizard>(globals);
         form->Form_Load();
         return form;
     }
@@ -168,6 +168,8 @@ protected:
     QString programs() const { return setup::SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_PROGRAMS); }
     QString desktop() const { return setup::SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_DESKTOP); }
 
+    // What the setup read from its description; each load starts it anew.
+    setup::modMyWizard::Globals globals;
     QString pkg;
     QProcess monitor;
     QProcess second;

@@ -30,12 +30,9 @@ QByteArray versioned(const char *version, const QByteArray &padding = {})
 
 class InstallFileTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        modMyWizard::reset();
-        QDir().mkpath(host("C:\\Dest"));
-    }
+    void SetUp() override { QDir().mkpath(host("C:\\Dest")); }
     void TearDown() override { Module1::setShortPathLookup(nullptr); }
+    modMyWizard::Globals state;
     QString src = "C:\\Src\\File.dll";
     QString dst = "C:\\Dest\\File.dll";
 };
@@ -67,7 +64,7 @@ TEST_F(InstallFileTest, VersionPolicy)
         testsupport::writeFile(host(src), c.source);
         if (!c.destination.isEmpty())
             testsupport::writeFile(host(dst), c.destination);
-        EXPECT_EQ(InstallFile(src, dst, 0, 10, c.force), c.expected);
+        EXPECT_EQ(InstallFile(src, dst, 0, 10, c.force, state), c.expected);
         const QByteArray expectedContent = c.expected == modMyWizard::FileCopied ? c.source : c.destination;
         EXPECT_EQ(testsupport::readFile(host(dst)), expectedContent);
     }
@@ -86,7 +83,7 @@ TEST_F(InstallFileTest, ChunksAroundTheBoundaryGiveAnExactCopy)
         int fileSteps = 0;
         modMyWizard::CopyBars bars;
         bars.File = [&](int) { ++fileSteps; };
-        EXPECT_EQ(InstallFile(src, dst, 0, 10, true, bars), modMyWizard::FileCopied);
+        EXPECT_EQ(InstallFile(src, dst, 0, 10, true, state, bars), modMyWizard::FileCopied);
         EXPECT_EQ(testsupport::readFile(host(dst)), bytes);
         EXPECT_EQ(fileSteps, 50);
     }
@@ -102,7 +99,7 @@ TEST_F(InstallFileTest, ProgressSequence)
     bars.FileMax = [&](int max) { fileMax = max; };
     bars.File = [&](int value) { file << value; };
     bars.Total = [&](int value) { total << value; };
-    ASSERT_EQ(InstallFile(src, dst, 20, 30, false, bars), modMyWizard::FileCopied);
+    ASSERT_EQ(InstallFile(src, dst, 20, 30, false, state, bars), modMyWizard::FileCopied);
     EXPECT_EQ(fileMax, 49);
     ASSERT_EQ(total.size(), 50);
     ASSERT_EQ(file.size(), 50);
@@ -117,9 +114,9 @@ TEST_F(InstallFileTest, FailedCopyIsNotReportedAsCopiedAndLeavesNoHalfFile)
 {
     testsupport::writeFile(host(src), "payload");
     // The destination's folder is missing: nothing can be written.
-    EXPECT_EQ(InstallFile(src, "C:\\Nowhere\\File.dll", 0, 10, true), modMyWizard::FileFailed);
+    EXPECT_EQ(InstallFile(src, "C:\\Nowhere\\File.dll", 0, 10, true, state), modMyWizard::FileFailed);
     // The source is missing.
-    EXPECT_EQ(InstallFile("C:\\Src\\Gone.dll", dst, 0, 10, true), modMyWizard::FileFailed);
+    EXPECT_EQ(InstallFile("C:\\Src\\Gone.dll", dst, 0, 10, true, state), modMyWizard::FileFailed);
     EXPECT_FALSE(QFileInfo::exists(host(dst)));
 }
 
@@ -127,7 +124,7 @@ TEST_F(InstallFileTest, ProgramsStayRunnable)
 {
     testsupport::writeFile(host("C:\\Src\\Tool"), "#!/bin/sh\nexit 0\n");
     QFile::setPermissions(host("C:\\Src\\Tool"), QFile::permissions(host("C:\\Src\\Tool")) | QFile::ExeOwner);
-    ASSERT_EQ(InstallFile("C:\\Src\\Tool.exe", "C:\\Dest\\Tool.exe", 0, 10, false), modMyWizard::FileCopied);
+    ASSERT_EQ(InstallFile("C:\\Src\\Tool.exe", "C:\\Dest\\Tool.exe", 0, 10, false, state), modMyWizard::FileCopied);
     EXPECT_TRUE(QFileInfo(host("C:\\Dest\\Tool")).isExecutable());
 }
 
@@ -156,8 +153,8 @@ protected:
 TEST_F(InUse, NtRecordsOnePendingMoveCarriedOutAtTheNextStart)
 {
     const QByteArray old = testsupport::readFile(host(busy));
-    EXPECT_EQ(InstallFile(busySource, busy, 0, 10, true), modMyWizard::FileScheduled);
-    EXPECT_TRUE(modMyWizard::g().RestartNeeded);
+    EXPECT_EQ(InstallFile(busySource, busy, 0, 10, true, state), modMyWizard::FileScheduled);
+    EXPECT_TRUE(state.RestartNeeded);
     EXPECT_EQ(testsupport::readFile(host(busy)), old);
     const QList<winfile::PendingMove> moves = winfile::PendingMoves();
     ASSERT_EQ(moves.size(), 1);
@@ -185,8 +182,8 @@ TEST_F(InUse, Windows98WritesWinInitTheLogOnListAndTheStartUpEntry)
     });
     testsupport::writeFile(host("C:\\Windows\\WinInit.ini"), QByteArray("[Rename]\r\nNUL=C:\\OLD.TMP") + '\0' + "junk");
 
-    EXPECT_EQ(InstallFile(busySource, busy, 0, 10, true), modMyWizard::FileScheduled);
-    EXPECT_EQ(InstallFile(busySource, busy, 0, 10, true), modMyWizard::FileScheduled);
+    EXPECT_EQ(InstallFile(busySource, busy, 0, 10, true, state), modMyWizard::FileScheduled);
+    EXPECT_EQ(InstallFile(busySource, busy, 0, 10, true, state), modMyWizard::FileScheduled);
     EXPECT_TRUE(winfile::PendingMoves().isEmpty());
     EXPECT_EQ(testsupport::readFile(host("C:\\Windows\\WinInit.ini")),
               "[Rename]\r\nNUL=C:\\OLD.TMP\r\nC:\\DEST\\BUSY~1.EXE=C:\\SRC\\BUSY~1.EXE\r\n"

@@ -1,7 +1,7 @@
 #include "tests/setup/SetupTests.h"
 #include "common/FullRegistry.h"
 #include "common/Maker.h"
-#include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
+#include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Runtime.h"
@@ -64,7 +64,7 @@ class Package : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        wiz::reset();
+        globals = wiz::Globals();
         pkg = testsupport::tempDir() + "/pkg";
         const QString program = testsupport::writeFile(pkg + "/setup", "#!/bin/sh\nexit 0\n");
         QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
@@ -85,7 +85,7 @@ protected:
     // with one message, which names line 3 (and says why, when given).
     void expectLineRefused(const char *line, const char *why = nullptr)
     {
-        wiz::reset();
+        globals = wiz::Globals();
         testsupport::messageBoxes().clear();
         testsupport::writeFile(pkg + "/Setup.dat", QByteArray("PRODUCT NAME = Vantrel\r\n<FILE LIST>\r\n") + line +
                                                        "\r\n<END FILE LIST>\r\n");
@@ -129,7 +129,7 @@ protected:
     std::unique_ptr<frmWizard> load(const QString &command = QString())
     {
         vb::setCommandLine(command);
-        auto form = std::make_unique<frmWizard>();
+        auto form = std::make_unique<frmWizard>(globals);
         form->Form_Load();
         return form;
     }
@@ -154,6 +154,9 @@ protected:
         return prompts.join(" | ");
     }
 
+    // What the setup read from its description; a test empties it where a
+    // new setup starts.
+    wiz::Globals globals;
     QString pkg;
     std::shared_ptr<RecordingShellLauncher> launcher;
 };
@@ -421,7 +424,7 @@ protected:
         ASSERT_EQ(installer->CurrentStep, 4);
         installer.reset();
         // The uninstaller runs from its copy in the temp folder.
-        wiz::reset();
+        globals = wiz::Globals();
         testsupport::messageBoxes().clear();
         const QString temp = host("C:\\Windows\\Temp");
         QDir().mkpath(temp);
@@ -682,7 +685,7 @@ TEST_F(Uninstall, RemovalWaitsUntilTheRunningProgramHasEnded)
     // Cancel first: it leaves the installation for the second round.
     for (const int answer : {vb::vbCancel, vb::vbRetry}) {
         SCOPED_TRACE(answer);
-        wiz::reset();
+        globals = wiz::Globals();
         RunningProgram program;
         ASSERT_TRUE(program.locked());
         auto form = load("/Uninstall");

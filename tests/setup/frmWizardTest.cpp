@@ -1,7 +1,7 @@
 #include "tests/setup/SetupTests.h"
 #include "setup/frmWizard.h"
-#include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "common/FullRegistry.h"
+#include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Runtime.h"
@@ -54,7 +54,6 @@ class Wizard : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        setup::modMyWizard::reset();
         pkg = testsupport::tempDir() + "/pkg";
         const QString program = testsupport::writeFile(pkg + "/setup", "#!/bin/sh\nexit 0\n");
         QFile::setPermissions(program, QFile::permissions(program) | QFile::ExeOwner);
@@ -76,13 +75,15 @@ protected:
     std::unique_ptr<frmWizard> load(const QString &command = QString())
     {
         vb::setCommandLine(command);
-        auto form = std::make_unique<frmWizard>();
+        auto form = std::make_unique<frmWizard>(globals);
         form->Form_Load();
         return form;
     }
 
     QString tempHost() const { return winpath::toHost("C:\\Windows\\Temp"); }
 
+    // What the setup read from its description, fresh for each test.
+    setup::modMyWizard::Globals globals;
     QString pkg;
     std::shared_ptr<RecordingShellLauncher> launcher;
 };
@@ -352,7 +353,7 @@ TEST_F(Wizard, DriveChangeReplacesTheDriveOfTheFolder)
 
 TEST_F(Wizard, DriveChangeBeforeLoadKeepsTheFolder)
 {
-    frmWizard form;
+    frmWizard form(globals);
     form.txtInstallDirectory->setText("C:\\Somewhere");
     form.SelectDrive('Z');
     EXPECT_EQ(form.txtInstallDirectory->text(), "C:\\Somewhere");

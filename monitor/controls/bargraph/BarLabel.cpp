@@ -9,10 +9,6 @@
 
 #include <cmath>
 
-namespace {
-int pixels(float twips) { return vb::toPixels(twips); }
-} // namespace
-
 BarLabel::BarLabel(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
@@ -43,7 +39,8 @@ void BarLabel::Move(float Left, float Top, float Width, float Height)
     width_ = Width;
     height_ = Height;
     const QRect before = geometry();
-    setGeometry(pixels(Left), pixels(Top), std::max(0, pixels(Width)), std::max(0, pixels(Height)));
+    setGeometry(vb::toPixels(Left), vb::toPixels(Top), std::max(0, vb::toPixels(Width)),
+                std::max(0, vb::toPixels(Height)));
     if (geometry() != before)
         repaintArea(before | geometry());
 }

@@ -21,8 +21,6 @@ constexpr std::int32_t Green = 0xFF00;
 constexpr float DesignWidth = 360;
 constexpr float DesignHeight = 4050;
 
-int pixels(double twips) { return vb::toPixels(twips); }
-
 std::int16_t to16(long long value) { return static_cast<std::int16_t>(std::clamp<long long>(value, -32768, 32767)); }
 std::int16_t to16(const QVariant &value) { return to16(value.toLongLong()); }
 std::int32_t toColor(const QVariant &value)
@@ -38,15 +36,11 @@ std::int32_t to32(const QVariant &value)
 
 } // namespace
 
-Bargraph::Bargraph(QWidget *parent) : QWidget(parent)
+Bargraph::Bargraph(QWidget *parent) : vb::TwipsControl(parent)
 {
     setObjectName("Bargraph");
     setMouseTracking(true);
-    width_ = DesignWidth;
-    height_ = DesignHeight;
-    applyingGeometry_ = true;
-    resize(pixels(width_), pixels(height_));
-    applyingGeometry_ = false;
+    setDesignExtent(DesignWidth, DesignHeight);
 
     frame_ = new BarLabel(this);
     frame_->setObjectName("Label2");
@@ -257,8 +251,8 @@ void Bargraph::offsetIntoHost(HRGN region) const
 {
     // The host is taken to be a captioned window whose client area starts
     // 4 pixels in from the left and the caption height plus 4 pixels down.
-    const int dx = vb::toPixels(left_ + 4 * vb::TwipsPerPixelX);
-    const int dy = vb::toPixels(top_ + (GetSystemMetrics(SM_CYCAPTION) + 4) * vb::TwipsPerPixelY);
+    const int dx = vb::toPixels(Left() + 4 * vb::TwipsPerPixelX);
+    const int dy = vb::toPixels(Top() + (GetSystemMetrics(SM_CYCAPTION) + 4) * vb::TwipsPerPixelY);
     OffsetRgn(region, dx, dy);
 }
 
@@ -298,16 +292,16 @@ void Bargraph::BarAlignment()
     replaceRegion(0);
     HRGN region = 0;
     if (bordered()) {
-        region = CreateRectRgn(0, 0, pixels(L2W), pixels(L2H));
+        region = CreateRectRgn(0, 0, vb::toPixels(L2W), vb::toPixels(L2H));
     } else {
         const BarLabel *first = labels_.front();
-        const int W = pixels(first->Width());
-        const int H = pixels(first->Height());
-        region = CreateRectRgn(pixels(first->Left()), pixels(first->Top()), W, H);
+        const int W = vb::toPixels(first->Width());
+        const int H = vb::toPixels(first->Height());
+        region = CreateRectRgn(vb::toPixels(first->Left()), vb::toPixels(first->Top()), W, H);
         for (int i = 1; i < B && i < Label1Count(); ++i) {
             const BarLabel *bar = labels_[static_cast<std::size_t>(i)];
-            const int left = pixels(bar->Left());
-            const int top = pixels(bar->Top());
+            const int left = vb::toPixels(bar->Left());
+            const int top = vb::toPixels(bar->Top());
             const HRGN piece = CreateRectRgn(left, top, left + W, top + H);
             CombineRgn(region, region, piece, RGN_XOR);
             DeleteObject(piece);
@@ -341,11 +335,11 @@ void Bargraph::setValue(std::int32_t New_Value)
     // The lit bars' area is built whole and then given a handle.
     std::vector<QRect> litBars;
     if (bordered()) {
-        region = CreateRectRgn(0, 0, pixels(frame_->Width()), pixels(frame_->Height()));
+        region = CreateRectRgn(0, 0, vb::toPixels(frame_->Width()), vb::toPixels(frame_->Height()));
         offsetIntoHost(region);
     } else {
-        W = pixels(labels_.front()->Width());
-        H = pixels(labels_.front()->Height());
+        W = vb::toPixels(labels_.front()->Width());
+        H = vb::toPixels(labels_.front()->Height());
     }
     for (int i = 0; i < B; ++i) {
         const int k = rightToLeft_ ? B - 1 - i : i;
@@ -360,7 +354,7 @@ void Bargraph::setValue(std::int32_t New_Value)
             bar->setBackStyle(1);
             bar->setBackColor(litColor_);
             if (!bordered()) {
-                litBars.emplace_back(pixels(bar->Left()), pixels(bar->Top()), W, H);
+                litBars.emplace_back(vb::toPixels(bar->Left()), vb::toPixels(bar->Top()), W, H);
             }
         }
     }
@@ -421,7 +415,7 @@ void Bargraph::UserControl_InitProperties()
     }
 
     replaceRegion(0);
-    const HRGN region = CreateRectRgn(0, 0, pixels(frame_->Width()), pixels(frame_->Height()));
+    const HRGN region = CreateRectRgn(0, 0, vb::toPixels(frame_->Width()), vb::toPixels(frame_->Height()));
     offsetIntoHost(region);
     region_ = region;
 }
@@ -487,66 +481,22 @@ void Bargraph::UserControl_Resize()
     if (bars_ >= 1 && (alignment_ == 0 || alignment_ == 1)) {
         const double unit = bars_ * 15.0;
         if (alignment_ == 0) {
-            const auto snapped = static_cast<float>(std::trunc(height_ / unit) * unit);
-            if (snapped != height_)
-                setExtent(width_, snapped);
+            const auto snapped = static_cast<float>(std::trunc(Height() / unit) * unit);
+            if (snapped != Height())
+                setExtent(Width(), snapped);
         } else {
-            const auto snapped = static_cast<float>(std::trunc(width_ / unit) * unit);
-            if (snapped != width_)
-                setExtent(snapped, height_);
+            const auto snapped = static_cast<float>(std::trunc(Width() / unit) * unit);
+            if (snapped != Width())
+                setExtent(snapped, Height());
         }
     }
-    frame_->Move(0, 0, width_, height_);
+    frame_->Move(0, 0, Width(), Height());
     BarAlignment();
 }
 
 void Bargraph::UserControl_Terminate() { replaceRegion(0); }
 
-// ---- position and size ----
-
-void Bargraph::Move(float Left, float Top, float Width, float Height)
-{
-    left_ = Left;
-    top_ = Top;
-    applyingGeometry_ = true;
-    QWidget::move(pixels(Left), pixels(Top));
-    applyingGeometry_ = false;
-    setExtent(Width, Height);
-}
-
-void Bargraph::setWidth(float New_Width) { setExtent(New_Width, height_); }
-
-void Bargraph::setHeight(float New_Height) { setExtent(width_, New_Height); }
-
-void Bargraph::setExtent(float width, float height)
-{
-    width_ = std::max(0.0f, width);
-    height_ = std::max(0.0f, height);
-    applyingGeometry_ = true;
-    QWidget::resize(pixels(width_), pixels(height_));
-    applyingGeometry_ = false;
-    UserControl_Resize();
-}
-
-void Bargraph::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (applyingGeometry_ || event->size() == QSize(pixels(width_), pixels(height_)))
-        return;
-    // Sized by the host's layout rather than through Move.
-    width_ = static_cast<float>(event->size().width() * 15);
-    height_ = static_cast<float>(event->size().height() * 15);
-    UserControl_Resize();
-}
-
-void Bargraph::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    if (applyingGeometry_ || isWindow() || event->pos() == QPoint(pixels(left_), pixels(top_)))
-        return;
-    left_ = static_cast<float>(event->pos().x() * 15);
-    top_ = static_cast<float>(event->pos().y() * 15);
-}
+void Bargraph::resized() { UserControl_Resize(); }
 
 // ---- mouse relays ----
 

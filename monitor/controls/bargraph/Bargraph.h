@@ -4,6 +4,7 @@
 #include "platform/gdi/Regions.h"
 #include "platform/runtime/PropertyBag.h"
 #include "platform/runtime/widgets/MouseRelay.h"
+#include "platform/runtime/widgets/TwipsControl.h"
 
 #include <QRect>
 #include <QRegion>
@@ -23,7 +24,7 @@
 // Positions and sizes are twips (15 to a pixel). The host creates the meter,
 // calls UserControl_InitProperties (a new meter) or UserControl_ReadProperties
 // (from its design data), then places it with Move.
-class Bargraph final : public QWidget {
+class Bargraph final : public vb::TwipsControl {
     Q_OBJECT
 
 public:
@@ -72,14 +73,10 @@ public:
     void UserControl_WriteProperties(vb::PropertyBag &PropBag) const;
     void UserControl_Resize();
 
-    // Position and size in the host, in twips.
-    float Left() const { return left_; }
-    float Top() const { return top_; }
-    float Width() const { return width_; }
-    float Height() const { return height_; }
-    void Move(float Left, float Top, float Width, float Height);
-    void setWidth(float New_Width);
-    void setHeight(float New_Height);
+    // Width and height in the host, in twips; Left, Top, Width, Height and
+    // Move come with vb::TwipsControl.
+    using vb::TwipsControl::setHeight;
+    using vb::TwipsControl::setWidth;
 
     // The constituent labels: the frame and bar Index (0 to Label1Count() - 1).
     BarLabel *Label2() const { return frame_; }
@@ -109,8 +106,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
 
 private:
     bool bordered() const;
@@ -121,11 +116,12 @@ private:
     void destroyBars();
     void replaceRegion(HRGN region);
     void offsetIntoHost(HRGN region) const;
-    void setExtent(float width, float height);
     // Raises the mouse event for a press, move, release or double click on
     // the frame, the surface (barIndex -1) or bar barIndex.
     void relayMouse(QMouseEvent *event, QWidget *source, int barIndex);
     void UserControl_Terminate();
+    // Any new size, given or from the host's layout, runs UserControl_Resize.
+    void resized() override;
     void debugLog(const QString &text) const;
 
     std::function<void(const QString &)> debugLog_;
@@ -145,11 +141,6 @@ private:
     std::int32_t litColor_ = 0xFF00;
     std::int32_t unlitColor_ = static_cast<std::int32_t>(0x8000000Fu);
 
-    float left_ = 0;
-    float top_ = 0;
-    float width_ = 0;
-    float height_ = 0;
-    bool applyingGeometry_ = false;
     // While a value is set, the bars' changes gather into one repaint.
     bool gatherChanges_ = false;
     QRect changedArea_;

@@ -57,15 +57,11 @@ std::int16_t to16(const QVariant &value)
 } // namespace
 
 Calendar::Calendar(QWidget *parent, std::function<void(const QString &)> debugLog)
-    : QWidget(parent), debugLog_(std::move(debugLog))
+    : vb::TwipsControl(parent), debugLog_(std::move(debugLog))
 {
     setObjectName(QStringLiteral("Calendar"));
     setMouseTracking(true);
-    width_ = DesignWidth;
-    height_ = DesignHeight;
-    applyingGeometry_ = true;
-    resize(vb::toPixels(width_), vb::toPixels(height_));
-    applyingGeometry_ = false;
+    setDesignExtent(DesignWidth, DesignHeight);
 
     theMonth_ = new CalendarLabel(this);
     theMonth_->setObjectName(QStringLiteral("theMonth"));
@@ -350,10 +346,12 @@ void Calendar::UserControl_Resize()
     layOut();
 }
 
+void Calendar::resized() { UserControl_Resize(); }
+
 void Calendar::layOut()
 {
-    const float W = width_;
-    const float H = height_;
+    const float W = Width();
+    const float H = Height();
     const bool oneLetter = W < LongCaptionWidth;
     const char *captions[7] = {"Sun", "Mon", "Tue", nullptr, "Th", nullptr, "Sat"};
     const char *letters[7] = {"S", "M", "T", nullptr, "T", nullptr, "S"};
@@ -386,52 +384,6 @@ void Calendar::layOut()
         }
     }
     update();
-}
-
-// ---- position and size ----
-
-void Calendar::Move(float Left, float Top, float Width, float Height)
-{
-    left_ = Left;
-    top_ = Top;
-    applyingGeometry_ = true;
-    QWidget::move(vb::toPixels(Left), vb::toPixels(Top));
-    applyingGeometry_ = false;
-    setExtent(Width, Height);
-}
-
-void Calendar::setWidth(float New_Width) { setExtent(New_Width, height_); }
-
-void Calendar::setHeight(float New_Height) { setExtent(width_, New_Height); }
-
-void Calendar::setExtent(float width, float height)
-{
-    width_ = std::max(0.0f, width);
-    height_ = std::max(0.0f, height);
-    applyingGeometry_ = true;
-    QWidget::resize(vb::toPixels(width_), vb::toPixels(height_));
-    applyingGeometry_ = false;
-    UserControl_Resize();
-}
-
-void Calendar::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (applyingGeometry_ || event->size() == QSize(vb::toPixels(width_), vb::toPixels(height_)))
-        return;
-    // Sized by the host's layout rather than through Move.
-    width_ = static_cast<float>(vb::toTwips(event->size().width()));
-    height_ = static_cast<float>(vb::toTwips(event->size().height()));
-    UserControl_Resize();
-}
-
-void Calendar::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    if (applyingGeometry_ || isWindow() || event->pos() == QPoint(vb::toPixels(left_), vb::toPixels(top_)))
-        return;
-    left_ = static_cast<float>(vb::toTwips(event->pos().x()));
-    top_ = static_cast<float>(vb::toTwips(event->pos().y()));
 }
 
 void Calendar::paintEvent(QPaintEvent *)

@@ -3,6 +3,7 @@
 #include "monitor/controls/calendar/CalendarLabel.h"
 #include "platform/runtime/PropertyBag.h"
 #include "platform/runtime/widgets/MouseRelay.h"
+#include "platform/runtime/widgets/TwipsControl.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -30,7 +31,7 @@ class QScrollBar;
 // showing today's month with today selected; the host then calls
 // UserControl_InitProperties (a new control) or UserControl_ReadProperties
 // (from its design data) and places it with Move.
-class Calendar final : public QWidget {
+class Calendar final : public vb::TwipsControl {
     Q_OBJECT
 
 public:
@@ -78,14 +79,10 @@ public:
     void UserControl_WriteProperties(vb::PropertyBag &PropBag) const;
     void UserControl_Resize();
 
-    // Position and size in the host, in twips.
-    float Left() const { return left_; }
-    float Top() const { return top_; }
-    float Width() const { return width_; }
-    float Height() const { return height_; }
-    void Move(float Left, float Top, float Width, float Height);
-    void setWidth(float New_Width);
-    void setHeight(float New_Height);
+    // Width and height in the host, in twips; Left, Top, Width, Height and
+    // Move come with vb::TwipsControl.
+    using vb::TwipsControl::setHeight;
+    using vb::TwipsControl::setWidth;
 
     // The constituent elements. Shape1 (the frame around the grid) and Line1
     // (the line under the caption) are drawn on the control, in twips.
@@ -120,8 +117,6 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
 
 private:
     void UserControl_Initialize();
@@ -132,9 +127,10 @@ private:
     void elementClick(QWidget *source);
 
     void layOut();
+    // The elements follow any new size (UserControl_Resize).
+    void resized() override;
     bool moveScroll(int position);
     void applyPointer();
-    void setExtent(float width, float height);
     QFont ambientFont() const;
     void relayMouse(QMouseEvent *event, QWidget *source, const CalendarLabel *element);
     bool relayKey(QKeyEvent *event);
@@ -156,11 +152,6 @@ private:
     QPixmap mouseIcon_;
     std::int16_t mousePointer_ = 0;
 
-    float left_ = 0;
-    float top_ = 0;
-    float width_ = 0;
-    float height_ = 0;
-    bool applyingGeometry_ = false;
     vb::MouseRelay mouse_;
     std::function<void(const QString &)> debugLog_;
 };

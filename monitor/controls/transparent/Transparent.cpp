@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -18,7 +17,6 @@ constexpr std::int32_t ButtonFace = static_cast<std::int32_t>(0x8000000Fu);
 // A new control's size in its host, in twips.
 constexpr float DesignSize = 480;
 
-int pixels(double twips) { return static_cast<int>(std::nearbyint(twips / 15.0)); }
 // The pixel that holds a point given in twips.
 int pixelAt(float twips) { return static_cast<int>(std::floor(twips / 15.0f)); }
 
@@ -70,7 +68,7 @@ void giveToWindow(QWidget *window, HRGN region)
 
 } // namespace
 
-Transparent::Transparent(QWidget *parent) : QWidget(parent)
+Transparent::Transparent(QWidget *parent) : vb::TwipsControl(parent)
 {
     setObjectName("Transparent");
     setMouseTracking(true);
@@ -179,10 +177,11 @@ void Transparent::Refresh()
             giveToWindow(this, CreateRectRgn(0, 0, 0, 0));
             QWidget *host = parentWidget() ? window() : nullptr;
             if (host)
-                giveToWindow(host, CreateRectRgn(0, 0, pixels(host->width() * 15.0), pixels(host->height() * 15.0)));
+                giveToWindow(host, CreateRectRgn(0, 0, host->width(), host->height()));
             return;
         }
-        setExtent(static_cast<float>(maskPicture_.width() * 15), static_cast<float>(maskPicture_.height() * 15));
+        setExtent(static_cast<float>(vb::toTwips(maskPicture_.width())),
+                  static_cast<float>(vb::toTwips(maskPicture_.height())));
         // Lets the new size take effect before the shape follows it.
         vb::DoEvents();
         reshape();
@@ -198,8 +197,8 @@ void Transparent::reshape()
 
 HRGN Transparent::hRgn() const
 {
-    const double dx = left_ / 15.0 + GetSystemMetrics(SM_CXFRAME);
-    const double dy = top_ / 15.0 + (GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME));
+    const double dx = Left() / 15.0 + GetSystemMetrics(SM_CXFRAME);
+    const double dy = Top() / 15.0 + (GetSystemMetrics(SM_CYCAPTION) + GetSystemMetrics(SM_CYFRAME));
     const HRGN region = CreateRectRgn(0, 0, 0, 0);
     // A control without a window region leaves the new region empty.
     GetWindowRgn(const_cast<Transparent *>(this), region);
@@ -227,35 +226,9 @@ void Transparent::UserControl_WriteProperties(vb::PropertyBag &PropBag) const
     PropBag.WriteProperty("MouseIcon", QVariant::fromValue(mouseIcon_), QVariant::fromValue(QImage()));
 }
 
-// ---- position and size ----
+// ---- size ----
 
-void Transparent::Move(float Left, float Top)
-{
-    left_ = Left;
-    top_ = Top;
-    applyingGeometry_ = true;
-    QWidget::move(pixels(Left), pixels(Top));
-    applyingGeometry_ = false;
-}
-
-void Transparent::Move(float Left, float Top, float Width, float Height)
-{
-    Move(Left, Top);
-    setExtent(Width, Height);
-}
-
-void Transparent::setExtent(float width, float height)
-{
-    width_ = std::max(0.0f, width);
-    height_ = std::max(0.0f, height);
-    applyingGeometry_ = true;
-    QWidget::resize(pixels(width_), pixels(height_));
-    applyingGeometry_ = false;
-    // A hidden widget hears of its new size only when it is shown.
-    sized();
-}
-
-void Transparent::sized()
+void Transparent::resized()
 {
     const QSize size = QWidget::size();
     if (size == size_)
@@ -274,22 +247,11 @@ void Transparent::sized()
 
 void Transparent::resizeEvent(QResizeEvent *event)
 {
-    QWidget::resizeEvent(event);
-    if (!applyingGeometry_ && event->size() != QSize(pixels(width_), pixels(height_))) {
-        // Sized by the host's layout rather than through Move.
-        width_ = static_cast<float>(event->size().width() * 15);
-        height_ = static_cast<float>(event->size().height() * 15);
-    }
-    sized();
-}
-
-void Transparent::moveEvent(QMoveEvent *event)
-{
-    QWidget::moveEvent(event);
-    if (applyingGeometry_ || isWindow() || event->pos() == QPoint(pixels(left_), pixels(top_)))
-        return;
-    left_ = static_cast<float>(event->pos().x() * 15);
-    top_ = static_cast<float>(event->pos().y() * 15);
+    vb::TwipsControl::resizeEvent(event);
+    // Any size the widget takes, one it takes while being placed too
+    // (setExtent tells it as well: a hidden widget hears of its new size only
+    // when it is shown).
+    resized();
 }
 
 // ---- mouse ----

@@ -4,6 +4,7 @@
 #include "platform/gdi/Regions.h"
 #include "platform/runtime/PropertyBag.h"
 #include "platform/runtime/widgets/MouseRelay.h"
+#include "platform/runtime/widgets/TwipsControl.h"
 
 #include <QImage>
 #include <QString>
@@ -19,7 +20,7 @@
 // host to shape its own window with; the caller frees it.
 //
 // Positions and sizes in the host are twips (15 to a pixel); regions are pixels.
-class Transparent final : public QWidget {
+class Transparent final : public vb::TwipsControl {
     Q_OBJECT
 
 public:
@@ -54,13 +55,9 @@ public:
     void UserControl_ReadProperties(const vb::PropertyBag &PropBag);
     void UserControl_WriteProperties(vb::PropertyBag &PropBag) const;
 
-    // What the host's container provides: position and size in twips.
-    float Left() const { return left_; }
-    float Top() const { return top_; }
-    float Width() const { return width_; }
-    float Height() const { return height_; }
-    void Move(float Left, float Top);
-    void Move(float Left, float Top, float Width, float Height);
+    // What the host's container provides: position and size in twips (Left,
+    // Top, Width and Height come with vb::TwipsControl), and Move.
+    using vb::TwipsControl::Move;
 
 Q_SIGNALS:
     void Click();
@@ -76,7 +73,6 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
-    void moveEvent(QMoveEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -84,9 +80,8 @@ protected:
 
 private:
     void reshape();
-    void setExtent(float width, float height);
     // The control has a new size: raises Resize and fits the drawing surface.
-    void sized();
+    void resized() override;
     void relayMouse(QMouseEvent *event);
 
     std::int32_t maskColor_ = static_cast<std::int32_t>(0x8000000Fu);
@@ -97,11 +92,6 @@ private:
     QImage drawing_;
     HDC dc_{};
 
-    float left_ = 0;
-    float top_ = 0;
-    float width_ = 0;
-    float height_ = 0;
-    bool applyingGeometry_ = false;
     QSize size_;
     vb::MouseRelay mouse_;
 };

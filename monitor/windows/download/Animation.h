@@ -26,7 +26,6 @@ public:
     void Close();
 
     bool Playing() const { return timer_.isActive(); }
-    int CurrentFrame() const { return frame_; }
     int FrameCount() const { return static_cast<int>(frames_.size()); }
 
 protected:

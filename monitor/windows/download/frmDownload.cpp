@@ -1,6 +1,6 @@
 #include "monitor/windows/download/frmDownload.h"
 
-#include "monitor/controls/xp_progressbar/Xp_ProgressBar.h"
+#include "controls/xp_progressbar/Xp_ProgressBar.h"
 #include "monitor/windows/download/Animation.h"
 #include "monitor/windows/download/ClipResources.h"
 #include "platform/files/Paths.h"

@@ -69,6 +69,7 @@ public:
     void DragForm(QWidget *hWnd, std::int16_t intButton);
     void DragSize(QWidget *hWnd, std::int16_t intButton);
     // Rebuilds the window region from the symbols and the meters.
+    // Kept though nothing calls it: it is part of the window's interface.
     void MakeClear();
     // A meter's value changed: reshape, tooltips, and a Max that follows a larger value.
     void Bargraph1_Change(std::int16_t Index);
@@ -87,9 +88,6 @@ public:
     void Bargraph1_MouseMove(int Index, std::int16_t &Button, std::int16_t &Shift, float &X, float &Y);
     void Transparent1_MouseDown(int Index, std::int16_t &Button, std::int16_t &Shift, float &X, float &Y);
     void Transparent1_MouseMove(int Index, std::int16_t &Button, std::int16_t &Shift, float &X, float &Y);
-
-    // The client area that holds the controls.
-    QWidget *Client() const { return client_; }
 
 Q_SIGNALS:
     // The user closed the window (its close box or the system's close); it

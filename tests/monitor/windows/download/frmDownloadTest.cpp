@@ -1,4 +1,4 @@
-#include "monitor/controls/xp_progressbar/Xp_ProgressBar.h"
+#include "controls/xp_progressbar/Xp_ProgressBar.h"
 #include "monitor/windows/download/Animation.h"
 #include "monitor/windows/download/frmDownload.h"
 #include "platform/files/Paths.h"

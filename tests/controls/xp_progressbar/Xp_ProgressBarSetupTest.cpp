@@ -1,6 +1,6 @@
-#include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
-#include "monitor/controls/xp_progressbar/Xp_ProgressBar.h"
-#include "tests/monitor/controls/xp_progressbar/TrackProbe.h"
+#include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
+#include "controls/xp_progressbar/Xp_ProgressBar.h"
+#include "tests/controls/xp_progressbar/TrackProbe.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

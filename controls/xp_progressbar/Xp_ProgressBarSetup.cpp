@@ -1,6 +1,6 @@
-#include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
+#include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
 
-#include "monitor/controls/xp_progressbar/SkinTiles.h"
+#include "controls/xp_progressbar/SkinTiles.h"
 
 using xpbar::SkinTiles;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/controls/xp_progressbar/Xp_ProgressBarBase.h"
+#include "controls/xp_progressbar/Xp_ProgressBarBase.h"
 #include "platform/runtime/Timer.h"
 
 // The monitor's skinned progress bar: segmented, continuous, or a marquee

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/controls/xp_progressbar/SkinTiles.h"
+#include "controls/xp_progressbar/SkinTiles.h"
 
 #include <QImage>
 #include <QList>

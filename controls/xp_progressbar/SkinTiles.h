@@ -23,9 +23,6 @@ public:
     static const QImage &blank();
     // The skin tile of the given index; a null image outside 0 .. TileCount - 1.
     static const QImage &tile(int index);
-    // The full colour of a look's block tile (0 green, 1 blue, 2 dark green,
-    // 3 amber, 4 sage green, 5 grey, 6 yellow, 7 orange).
-    static QColor lookColour(int look);
 
     static const QColor Outline;
     static const QColor Bevel;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "monitor/controls/xp_progressbar/Xp_ProgressBarBase.h"
+#include "controls/xp_progressbar/Xp_ProgressBarBase.h"
 
 // The setup program's smaller build of the skinned progress bar: no timer, no
 // AutoRun or Interval; in marquee style the block steps right each time the

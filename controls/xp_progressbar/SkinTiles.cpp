@@ -1,4 +1,4 @@
-#include "monitor/controls/xp_progressbar/SkinTiles.h"
+#include "controls/xp_progressbar/SkinTiles.h"
 
 #include <QPainter>
 
@@ -114,11 +114,6 @@ const QImage &SkinTiles::tile(int index)
 {
     static const QImage none;
     return index >= 0 && index < TileCount ? pictures().tiles[index] : none;
-}
-
-QColor SkinTiles::lookColour(int look)
-{
-    return look >= 0 && look < LookCount ? QColor::fromRgb(LookColours[look]) : QColor();
 }
 
 } // namespace xpbar

@@ -1,7 +1,7 @@
-#include "monitor/controls/xp_progressbar/Xp_ProgressBar.h"
-#include "monitor/controls/xp_progressbar/SkinTiles.h"
-#include "monitor/controls/xp_progressbar/Xp_ProgressBarSetup.h"
-#include "tests/monitor/controls/xp_progressbar/TrackProbe.h"
+#include "controls/xp_progressbar/Xp_ProgressBar.h"
+#include "controls/xp_progressbar/SkinTiles.h"
+#include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
+#include "tests/controls/xp_progressbar/TrackProbe.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -1,4 +1,4 @@
-#include "monitor/controls/xp_progressbar/PaintPicture.h"
+#include "controls/xp_progressbar/PaintPicture.h"
 
 #include <cstdint>
 #include <cstdlib>

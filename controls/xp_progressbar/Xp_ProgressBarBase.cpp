@@ -1,8 +1,8 @@
-#include "monitor/controls/xp_progressbar/Xp_ProgressBarBase.h"
+#include "controls/xp_progressbar/Xp_ProgressBarBase.h"
 #include "platform/runtime/widgets/Mouse.h"
 
-#include "monitor/controls/xp_progressbar/PaintPicture.h"
-#include "monitor/controls/xp_progressbar/SkinTiles.h"
+#include "controls/xp_progressbar/PaintPicture.h"
+#include "controls/xp_progressbar/SkinTiles.h"
 #include "platform/runtime/MsgBox.h"
 
 #include <QMouseEvent>
