@@ -62,7 +62,7 @@ void load(Library &lib)
                      find(h, "sqlite3_column_double", a.column_double) &&
                      find(h, "sqlite3_column_text", a.column_text) && find(h, "sqlite3_column_bytes", a.column_bytes) &&
                      find(h, "sqlite3_column_type", a.column_type) && find(h, "sqlite3_changes64", a.changes64) &&
-                     find(h, "sqlite3_shutdown", a.shutdown);
+                     find(h, "sqlite3_progress_handler", a.progress_handler) && find(h, "sqlite3_shutdown", a.shutdown);
     if (!all) {
         ::dlclose(lib.handle);
         lib.handle = nullptr;

@@ -31,6 +31,7 @@ struct Api {
     decltype(&::sqlite3_column_bytes) column_bytes;
     decltype(&::sqlite3_column_type) column_type;
     decltype(&::sqlite3_changes64) changes64;
+    decltype(&::sqlite3_progress_handler) progress_handler;
     decltype(&::sqlite3_shutdown) shutdown;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/jet/database_sqlite.h"
 
 #include "platform/jet/JetError.h"
+#include "platform/jet/LocalClock.h"
 #include "platform/jet/SqliteLibrary.h"
 
 #include <limits>
@@ -16,12 +17,12 @@ namespace {
 }
 
 // The stored form yyyy-MM-ddTHH:mm:ss read without a format parser, which
-// would cost more than all the rest of a row's reading; nullopt for any other text.
-std::optional<QDateTime> storedDateTime(const char *p, int size)
+// would cost more than all the rest of a row's reading; false for any other text.
+bool storedDateTime(const char *p, int size, QDate &date, QTime &time)
 {
     if (!p || size != 19 || p[4] != '-' || p[7] != '-' || (p[10] != 'T' && p[10] != ' ') || p[13] != ':' ||
         p[16] != ':')
-        return std::nullopt;
+        return false;
     bool digits = true;
     const auto number = [&](int from, int count) {
         int value = 0;
@@ -31,11 +32,9 @@ std::optional<QDateTime> storedDateTime(const char *p, int size)
         }
         return value;
     };
-    const QDate date(number(0, 4), number(5, 2), number(8, 2));
-    const QTime time(number(11, 2), number(14, 2), number(17, 2));
-    if (!digits || !date.isValid() || !time.isValid())
-        return std::nullopt;
-    return QDateTime(date, time);
+    date = QDate(number(0, 4), number(5, 2), number(8, 2));
+    time = QTime(number(11, 2), number(14, 2), number(17, 2));
+    return digits && date.isValid() && time.isValid();
 }
 
 // A prepared statement that is finalized when it goes out of scope.
@@ -93,12 +92,14 @@ public:
         }
     }
     double real(int column) const { return sqlite::api().column_double(stmt_, column); }
-    QDateTime dateTime(int column) const
+    QDateTime dateTime(int column, LocalClock &clock) const
     {
         const auto *p = reinterpret_cast<const char *>(sqlite::api().column_text(stmt_, column));
         const int size = sqlite::api().column_bytes(stmt_, column);
-        if (const std::optional<QDateTime> stored = storedDateTime(p, size))
-            return *stored;
+        QDate date;
+        QTime time;
+        if (storedDateTime(p, size, date, time))
+            return clock.at(date, time);
         return SqliteDatabase::dateTimeFromText(p ? QString::fromUtf8(p, size) : QString());
     }
     QString text(int column) const
@@ -120,8 +121,11 @@ private:
 
 // The stored DateTime in the form it is compared in: rows written with a space
 // between date and time (older files) compare as the "T" form, not as text
-// that sorts before every time of its day.
+// that sorts before every time of its day. The index PERIOD_INDEX is on this
+// very expression, so every query that filters or orders by it is served by
+// the index and reads only the rows it asks for.
 #define STORED_DATETIME "replace(DateTime, ' ', 'T')"
+#define PERIOD_INDEX "BackupDateTime"
 
 // A DateTime that names a real date and time in one of the stored forms: the
 // text the engine makes of it (normalising a day or an hour beyond its range
@@ -137,9 +141,38 @@ void exec(sqlite3 *db, const char *sql)
 
 std::int32_t toLong(std::int64_t value) { return static_cast<std::int32_t>(value); }
 
+// How many steps of the engine run between two calls of the progress callback.
+constexpr int ProgressSteps = 1000;
+
 } // namespace
 
-SqliteDatabase::~SqliteDatabase() { sqlite::close(db_); }
+const char *const SqliteDatabase::CreatePeriodIndex =
+    "CREATE INDEX IF NOT EXISTS " PERIOD_INDEX " ON Backup (" STORED_DATETIME ")";
+
+SqliteDatabase::~SqliteDatabase()
+{
+    if (progress_)
+        sqlite::api().progress_handler(db_, 0, nullptr, nullptr);
+    sqlite::close(db_);
+}
+
+int SqliteDatabase::onProgress(void *self)
+{
+    try {
+        return static_cast<SqliteDatabase *>(self)->progress_() ? 0 : 1;
+    } catch (...) {
+        return 1; // nothing may be thrown through the engine: the statement stops instead
+    }
+}
+
+void SqliteDatabase::setProgress(std::function<bool()> progress)
+{
+    progress_ = std::move(progress);
+    if (progress_)
+        sqlite::api().progress_handler(db_, ProgressSteps, &SqliteDatabase::onProgress, this);
+    else
+        sqlite::api().progress_handler(db_, 0, nullptr, nullptr);
+}
 
 QString SqliteDatabase::dateTimeText(const QDateTime &value)
 {
@@ -193,6 +226,7 @@ std::vector<BackupRow> SqliteDatabase::selectPeriod(const QDateTime &after, cons
     // The limit counts the rows that can be read: when rows were left out
     // before it, as many more are fetched (rows that cannot be read are rare).
     std::vector<BackupRow> rows;
+    LocalClock clock;
     std::int64_t left = 0;
     for (;;) {
         const std::int64_t fetch = limit < 0 ? -1 : limit + left;
@@ -213,7 +247,7 @@ std::vector<BackupRow> SqliteDatabase::selectPeriod(const QDateTime &after, cons
             }
             BackupRow row;
             row.ID = toLong(select.integer(0));
-            row.DateTime = select.dateTime(1);
+            row.DateTime = select.dateTime(1, clock);
             row.SamplesPerSecond = static_cast<float>(select.real(2));
             row.Down = *down;
             row.Up = *up;
@@ -229,6 +263,13 @@ std::vector<BackupRow> SqliteDatabase::selectPeriod(const QDateTime &after, cons
     if (unreadable)
         *unreadable = left;
     return rows;
+}
+
+bool SqliteDatabase::anyBefore(const QDateTime &cutoff)
+{
+    Statement select(db_, "SELECT 1 FROM Backup WHERE " STORED_DATETIME " < ?1 AND " DATED " LIMIT 1");
+    select.bind(1, dateTimeText(cutoff));
+    return select.step();
 }
 
 std::int64_t SqliteDatabase::countBefore(const QDateTime &cutoff)
@@ -259,6 +300,17 @@ std::int64_t SqliteDatabase::count()
 {
     Statement select(db_, "SELECT count(*) FROM Backup");
     return select.step() ? select.integer(0) : 0;
+}
+
+bool SqliteDatabase::addPeriodIndex()
+{
+    {
+        Statement present(db_, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = '" PERIOD_INDEX "'");
+        if (present.step())
+            return false;
+    }
+    exec(db_, CreatePeriodIndex);
+    return true;
 }
 
 } // namespace jet
