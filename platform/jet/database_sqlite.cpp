@@ -4,6 +4,7 @@
 #include "platform/jet/LocalClock.h"
 #include "platform/jet/SqliteLibrary.h"
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -40,27 +41,27 @@ bool storedDateTime(const char *p, int size, QDate &date, QTime &time)
 // A prepared statement that is finalized when it goes out of scope.
 class Statement final {
 public:
-    Statement(sqlite3 *db, const char *sql) : db_(db)
+    Statement(sqlite3 *db, const char *sql) : api_(sqlite::api()), db_(db)
     {
-        if (sqlite::api().prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
+        if (api_.prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK)
             fail(db);
     }
-    ~Statement() { sqlite::api().finalize(stmt_); }
+    ~Statement() { api_.finalize(stmt_); }
     Statement(const Statement &) = delete;
     Statement &operator=(const Statement &) = delete;
 
     void bind(int index, const QString &text)
     {
         const QByteArray utf8 = text.toUtf8();
-        check(sqlite::api().bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
+        check(api_.bind_text(stmt_, index, utf8.constData(), static_cast<int>(utf8.size()), SQLITE_TRANSIENT));
     }
-    void bind(int index, std::int64_t value) { check(sqlite::api().bind_int64(stmt_, index, value)); }
-    void bind(int index, double value) { check(sqlite::api().bind_double(stmt_, index, value)); }
+    void bind(int index, std::int64_t value) { check(api_.bind_int64(stmt_, index, value)); }
+    void bind(int index, double value) { check(api_.bind_double(stmt_, index, value)); }
 
     // Runs one step: true while a row is available.
     bool step(int row = -1)
     {
-        const int rc = sqlite::api().step(stmt_);
+        const int rc = api_.step(stmt_);
         if (rc == SQLITE_ROW)
             return true;
         if (rc != SQLITE_DONE)
@@ -69,20 +70,21 @@ public:
     }
     void reset()
     {
-        sqlite::api().reset(stmt_);
-        sqlite::api().clear_bindings(stmt_);
+        api_.reset(stmt_);
+        api_.clear_bindings(stmt_);
     }
 
-    std::int64_t integer(int column) const { return sqlite::api().column_int64(stmt_, column); }
+    std::int64_t integer(int column) const { return api_.column_int64(stmt_, column); }
     // A field that holds a 32-bit whole number, or no value (0); nothing for
     // a value written as anything else (beyond 32 bits, a fraction, text).
     std::optional<std::int32_t> whole(int column) const
     {
-        switch (sqlite::api().column_type(stmt_, column)) {
+        sqlite3_value *field = api_.column_value(stmt_, column);
+        switch (api_.value_type(field)) {
         case SQLITE_NULL:
             return 0;
         case SQLITE_INTEGER: {
-            const std::int64_t value = integer(column);
+            const std::int64_t value = api_.value_int64(field);
             if (value < std::numeric_limits<std::int32_t>::min() || value > std::numeric_limits<std::int32_t>::max())
                 return std::nullopt;
             return static_cast<std::int32_t>(value);
@@ -91,11 +93,11 @@ public:
             return std::nullopt;
         }
     }
-    double real(int column) const { return sqlite::api().column_double(stmt_, column); }
+    double real(int column) const { return api_.column_double(stmt_, column); }
     QDateTime dateTime(int column, LocalClock &clock) const
     {
-        const auto *p = reinterpret_cast<const char *>(sqlite::api().column_text(stmt_, column));
-        const int size = sqlite::api().column_bytes(stmt_, column);
+        const auto *p = reinterpret_cast<const char *>(api_.column_text(stmt_, column));
+        const int size = api_.column_bytes(stmt_, column);
         QDate date;
         QTime time;
         if (storedDateTime(p, size, date, time))
@@ -104,8 +106,8 @@ public:
     }
     QString text(int column) const
     {
-        const auto *p = reinterpret_cast<const char *>(sqlite::api().column_text(stmt_, column));
-        return p ? QString::fromUtf8(p, sqlite::api().column_bytes(stmt_, column)) : QString();
+        const auto *p = reinterpret_cast<const char *>(api_.column_text(stmt_, column));
+        return p ? QString::fromUtf8(p, api_.column_bytes(stmt_, column)) : QString();
     }
 
 private:
@@ -115,6 +117,7 @@ private:
             fail(db_);
     }
 
+    const sqlite::Api &api_;
     sqlite3 *db_ = nullptr;
     sqlite3_stmt *stmt_ = nullptr;
 };
@@ -131,7 +134,14 @@ private:
 // text the engine makes of it (normalising a day or an hour beyond its range
 // through the modifier) is the stored text itself. Another text (a date
 // another program wrote in its own format, February 30) is no date-time.
-#define DATED "strftime('%Y-%m-%dT%H:%M:%S', DateTime, '+0 seconds') = " STORED_DATETIME
+// Turning each text into a date costs more than all the rest of deleting its
+// row, so the stored form of a day that every month has is recognised by its
+// digits first; every other text is dated by the engine as before.
+#define ANY_MONTHS_DAY                                                                                                 \
+    "(DateTime GLOB '[0-9][0-9][0-9][0-9]-[01][0-9]-[0-2][0-9][T ][0-2][0-9]:[0-5][0-9]:[0-5][0-9]'"                   \
+    " AND substr(DateTime, 6, 2) BETWEEN '01' AND '12' AND substr(DateTime, 9, 2) BETWEEN '01' AND '28'"               \
+    " AND substr(DateTime, 12, 2) <= '23')"
+#define DATED "(" ANY_MONTHS_DAY " OR strftime('%Y-%m-%dT%H:%M:%S', DateTime, '+0 seconds') = " STORED_DATETIME ")"
 
 void exec(sqlite3 *db, const char *sql)
 {
@@ -226,6 +236,8 @@ std::vector<BackupRow> SqliteDatabase::selectPeriod(const QDateTime &after, cons
     // The limit counts the rows that can be read: when rows were left out
     // before it, as many more are fetched (rows that cannot be read are rare).
     std::vector<BackupRow> rows;
+    if (limit >= 0)
+        rows.reserve(static_cast<std::size_t>(std::min<std::int64_t>(limit, 1 << 20)));
     LocalClock clock;
     std::int64_t left = 0;
     for (;;) {

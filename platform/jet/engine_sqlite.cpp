@@ -33,7 +33,9 @@ constexpr int BusyTimeoutMs = 200;
 sqlite3 *openConnection(const QString &hostPath, int flags)
 {
     sqlite3 *db = nullptr;
-    if (sqlite::open(QFile::encodeName(hostPath).constData(), &db, flags) != SQLITE_OK)
+    // A connection serves one caller on one thread, so the engine need not
+    // lock it around every call (reading a row's fields is a dozen of them).
+    if (sqlite::open(QFile::encodeName(hostPath).constData(), &db, flags | SQLITE_OPEN_NOMUTEX) != SQLITE_OK)
         failAndClose(db);
     sqlite::api().extended_result_codes(db, 1);
     sqlite::api().busy_timeout(db, BusyTimeoutMs);

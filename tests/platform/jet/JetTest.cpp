@@ -455,3 +455,55 @@ TEST(JetEngine, AStatementItsProgressCallbackStopsChangesNothing)
     EXPECT_TRUE(db->addPeriodIndex()) << "the stopped build left an index behind";
     EXPECT_EQ(db->deleteBefore(FirstMinute.addDays(3)), 3 * 24 * 60);
 }
+
+// Which stored texts the purge dates (and may delete) and which it keeps
+// because they name no date and time in a stored form.
+TEST(JetEngine, OnlyRealDatesAndTimesInAStoredFormAreDated)
+{
+    const char *const dated[] = {"2026-12-15T10:00:00", "2026-12-15 10:00:00", "2026-01-01T00:00:00",
+                                 "2026-12-31T23:59:59", "2028-02-29T12:00:00", "2026-04-30 08:00:00"};
+    const char *const undated[] = {"2026-02-29T12:00:00",
+                                   "2026-04-31T08:00:00",
+                                   "2026-02-30 03:01:50",
+                                   "2026-13-01T00:00:00",
+                                   "2026-00-10T00:00:00",
+                                   "2026-01-00T00:00:00",
+                                   "2026-02-28T24:00:00",
+                                   "2026-02-28T23:60:00",
+                                   "2026-02-28T23:00:60",
+                                   "2026-12-15t10:00:00",
+                                   " 2026-12-15T10:00:00",
+                                   "2026-12-15T10:00:00 ",
+                                   "2026-12-15T10:00",
+                                   "2026-12-15",
+                                   "12/15/2026 10:00:00",
+                                   "2026-12-15  10:00:00",
+                                   "",
+                                   "garbage"};
+    // Down: the place in the lists, the dated ones first.
+    engine.createDatabase(winPath("V.mdb"));
+    int down = 0;
+    for (const char *stamp : dated)
+        insertStamp(hostPath("V.mdb"), stamp, down++);
+    std::vector<int> expectedKept;
+    for (const char *stamp : undated) {
+        expectedKept.push_back(down);
+        insertStamp(hostPath("V.mdb"), stamp, down++);
+    }
+    auto db = engine.openDatabase(winPath("V.mdb"));
+    const QDateTime cutoff(QDate(2100, 1, 1), QTime(0, 0));
+    const std::int64_t datedCount = std::int64_t(std::size(dated));
+    EXPECT_EQ(db->countBefore(cutoff), datedCount);
+    EXPECT_EQ(db->deleteBefore(cutoff), datedCount);
+    std::vector<int> kept;
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(hostPath("V.mdb")).constData(), &raw), SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT Down FROM Backup ORDER BY ID", -1, &stmt, nullptr), SQLITE_OK);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        kept.push_back(sqlite3_column_int(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
+    EXPECT_EQ(kept, expectedKept);
+    EXPECT_FALSE(db->anyBefore(cutoff));
+}
