@@ -9,7 +9,8 @@
 // ping (_NET_WM_PING), which it can only do from its event loop; and how long
 // the program takes to end when asked (SIGTERM) while the purge runs.
 //
-// Usage: bench_startup [RUNS] (default 5). Needs an X display with a window
+// Usage: bench_startup [RUNS] [PROGRAM] (default 5 runs of the monitor this
+// benchmark was built with; PROGRAM names another build). Needs an X display with a window
 // manager and a notification area (DISPLAY), such as Xvfb with openbox and
 // trayer. Nothing leaves the machine: the update check is off and every
 // address the monitor could reach is 127.0.0.1.
@@ -222,13 +223,13 @@ private:
 // The monitor's program folder and platform root, kept for all runs.
 class Monitor final {
 public:
-    explicit Monitor(const QString &folder) : folder_(folder)
+    Monitor(const QString &folder, const QString &build) : folder_(folder)
     {
         QDir().mkpath(folder_ + "/prog");
         QDir().mkpath(folder_ + "/root/registry");
         QDir().mkpath(folder_ + "/home");
-        QFile::copy(QStringLiteral(VANTREL_EXE), program());
-        QFile::setPermissions(program(), QFile::permissions(QStringLiteral(VANTREL_EXE)));
+        QFile::copy(build, program());
+        QFile::setPermissions(program(), QFile::permissions(build));
         // Before the first start: no update check, and every address the
         // monitor could reach on this machine. A key name in the hive writes
         // each backslash twice.
@@ -357,7 +358,7 @@ int main(int argc, char **argv)
         {"10 M rows, 625 k due", benchsupport::historyFile(benchsupport::largeHistory(false))},
         {"10 M rows, 625 k due, earlier version", benchsupport::historyFile(benchsupport::largeHistory(true))},
     };
-    Monitor monitor(work.path() + "/monitor");
+    Monitor monitor(work.path() + "/monitor", argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(VANTREL_EXE));
 
     std::printf("load average at the start: %.2f\n", loadAverage());
     std::map<std::string, std::vector<double>> mapped;
