@@ -1,11 +1,17 @@
 // The yardstick for the monitor's footprint: the smallest useful Qt tray
 // tool doing the same reads. Every 2 s it reads /proc/net/dev, shows the
-// received and sent totals' rates in a label and repaints a tray icon.
+// received and sent totals' rates in a label and shows a tray icon of two
+// bars. Each picture of the bars is drawn once and its icon kept: a new icon
+// every tick would have each one's scaled copies added to Qt's picture
+// cache, so that the tool would grow run after run until that cache is full
+// (10 MiB), and a comparison with it would loosen the longer it ran.
 // Usage: bench_minimal_tray [INTERFACE]: counts only that interface (the one
 // the monitor watches, so that both show the same traffic); without it,
 // every interface but the loopback.
 #include <QApplication>
 #include <QFile>
+#include <QHash>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
@@ -49,6 +55,21 @@ int main(int argc, char **argv)
     label.setMinimumWidth(240);
     label.show();
     QSystemTrayIcon tray;
+    // At most 17 x 17 pictures: each bar's height in pixels, 0 to 16.
+    QHash<int, QIcon> icons;
+    const auto iconOf = [&icons](int downHeight, int upHeight) {
+        const int key = downHeight * 17 + upHeight;
+        auto it = icons.constFind(key);
+        if (it != icons.constEnd())
+            return *it;
+        QPixmap icon(16, 16);
+        icon.fill(Qt::black);
+        QPainter p(&icon);
+        p.fillRect(2, 16 - downHeight, 5, 16, Qt::green);
+        p.fillRect(9, 16 - upHeight, 5, 16, Qt::red);
+        p.end();
+        return *icons.insert(key, QIcon(icon));
+    };
     Totals last = readTotals(only);
     auto update = [&] {
         const Totals now = readTotals(only);
@@ -56,13 +77,9 @@ int main(int argc, char **argv)
         const double up = (now.out - last.out) / 1024.0 / 2.0;
         last = now;
         label.setText(QStringLiteral("Down %1 KB/s  Up %2 KB/s").arg(down, 0, 'f', 1).arg(up, 0, 'f', 1));
-        QPixmap icon(16, 16);
-        icon.fill(Qt::black);
-        QPainter p(&icon);
-        p.fillRect(2, 16 - std::min(16, int(down / 64)), 5, 16, Qt::green);
-        p.fillRect(9, 16 - std::min(16, int(up / 64)), 5, 16, Qt::red);
-        p.end();
-        tray.setIcon(QIcon(icon));
+        const QIcon icon = iconOf(std::min(16, int(down / 64)), std::min(16, int(up / 64)));
+        if (tray.icon().cacheKey() != icon.cacheKey())
+            tray.setIcon(icon);
         tray.setToolTip(label.text());
     };
     update();

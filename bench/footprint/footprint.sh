@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Runs the monitor and the minimal Qt tray tool side by side on one desktop
 # for SECONDS (default 60) and prints each one's CPU share, peak and final
-# resident memory, and the growth of the resident memory over the run.
+# resident memory, and the growth of the resident memory over the run; and
+# the same for the proportional set size (PSS, sampled every 5 s), which
+# counts a page shared with other processes (the Qt libraries, the C
+# library) only in part, where the resident size counts it whole.
 # Usage: bench/footprint/footprint.sh [SECONDS] [BUILD_DIR]
 # Needs a desktop with a notification area (DISPLAY set); without one it
 # starts Xvfb, openbox and trayer itself (the packages must be installed).
@@ -86,16 +89,32 @@ ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
 cpuns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
 rss() { awk '/^VmRSS/ {print $2}' "/proc/$1/status"; }
 hwm() { awk '/^VmHWM/ {print $2}' "/proc/$1/status"; }
+pss() { awk '/^Pss:/ {print $2}' "/proc/$1/smaps_rollup"; }
 hz=$(getconf CLK_TCK)
 m0=$(ticks $mon); n0=$(ticks $min); mc0=$(cpuns $mon); nc0=$(cpuns $min); mr0=$(rss $mon); nr0=$(rss $min)
+mp0=$(pss $mon); np0=$(pss $min); mpmax=$mp0; npmax=$np0
 t0=$(date +%s.%N)
-sleep "$secs"
+end=$(( $(date +%s) + secs ))
+while [ "$(date +%s)" -lt "$end" ]; do
+  left=$(( end - $(date +%s) ))
+  sleep $(( left < 5 ? left : 5 ))
+  p=$(pss $mon); [ "$p" -gt "$mpmax" ] && mpmax=$p
+  p=$(pss $min); [ "$p" -gt "$npmax" ] && npmax=$p
+done
 m1=$(ticks $mon); n1=$(ticks $min); mc1=$(cpuns $mon); nc1=$(cpuns $min); t1=$(date +%s.%N)
+mp1=$(pss $mon); np1=$(pss $min)
 report() { # name cpu-ns cpu-ticks rss0 pid
   awk -v n="$1" -v c="$2" -v t="$3" -v hz="$hz" -v s="$(echo "$t1 - $t0" | bc)" -v r0="$4" -v r1="$(rss $5)" -v h="$(hwm $5)" \
     'BEGIN { printf "%-10s cpu %6.3f %% (ticks %6.3f %%)  peak rss %7.1f MiB  rss %7.1f MiB  growth %+7.1f KiB\n", n, 100*c/1e9/s, 100*t/hz/s, h/1024, r1/1024, r1-r0 }'
 }
 report monitor $((mc1 - mc0)) $((m1 - m0)) "$mr0" $mon
 report minimal $((nc1 - nc0)) $((n1 - n0)) "$nr0" $min
+reportpss() { # name pss0 pss1 pssmax
+  awk -v n="$1" -v p0="$2" -v p1="$3" -v pm="$4" \
+    'BEGIN { printf "%-10s peak pss %7.1f MiB  pss %7.1f MiB  growth %+7.1f KiB\n", n, pm/1024, p1/1024, p1-p0 }'
+}
+reportpss monitor "$mp0" "$mp1" "$mpmax"
+reportpss minimal "$np0" "$np1" "$npmax"
 awk -v a=$((mc1 - mc0)) -v b=$((nc1 - nc0)) 'BEGIN { if (b > 0) printf "cpu ratio monitor/minimal %.2f\n", a/b; else print "cpu ratio: minimal used no measurable cpu" }'
 awk -v a="$(hwm $mon)" -v b="$(hwm $min)" 'BEGIN { printf "peak rss monitor - minimal %+.1f MiB\n", (a-b)/1024 }'
+awk -v a="$mpmax" -v b="$npmax" 'BEGIN { printf "peak pss monitor - minimal %+.1f MiB\n", (a-b)/1024 }'

@@ -4,7 +4,11 @@
 // rows through the sqlite3 C API. The store holds the day alone (days = 1)
 // or the day in the middle of a month of history (days = 31), as it does
 // with the default purge of 30 days.
+// And a week of a long history (10 million rows) beside the same week of a
+// month at the default period (1.38 million rows) and beside a bare SELECT
+// of the same rows served by the same index.
 #include "bench/support/BenchSupport.h"
+#include "bench/support/HistoryFixture.h"
 #include "monitor/core/SavedPeriod.h"
 #include "platform/files/Paths.h"
 #include "platform/jet/Engine.h"
@@ -166,7 +170,95 @@ void BM_PlainSqlite(benchmark::State &state)
     report(state, rows);
 }
 
+// A week, as the saved-data view reads it with its default page of 500
+// samples: the first rows that its pages reach.
+constexpr std::int64_t WeekLimit = 500 + 32767 + 1;
+QDateTime weekStart() { return QDateTime(QDate::currentDate().addDays(-20), QTime(0, 0)); }
+QDateTime weekEnd() { return weekStart().addDays(7); }
+
+benchsupport::History weekHistory(benchmark::State &state)
+{
+    const bool earlier = state.range(1) != 0;
+    return state.range(0) != 0 ? benchsupport::largeHistory(earlier) : benchsupport::monthHistory(earlier);
+}
+
+void reportWeek(benchmark::State &state, const benchsupport::History &history, std::size_t rows)
+{
+    if (static_cast<std::int64_t>(rows) != WeekLimit)
+        state.SkipWithError(("read " + std::to_string(rows) + " rows").c_str());
+    state.counters["history"] = static_cast<double>(history.rows);
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(rows));
+}
+
+void BM_WeekPeriod(benchmark::State &state)
+{
+    const benchsupport::History history = weekHistory(state);
+    const QString file = benchsupport::historyFile(history);
+    const QString path = winpath::fromHost(file);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        const SavedPeriod::Result result =
+            SavedPeriod::ReadDatabasePeriod(jet::Engine::instance(), path, weekStart(), weekEnd(), WeekLimit);
+        rows = result.rows.size();
+        benchmark::DoNotOptimize(result.rows.data());
+    }
+    reportWeek(state, history, rows);
+}
+
+// The floor: the same statement through the bare C API, its values kept as
+// they come (the time stamp as its text).
+void BM_WeekPlainIndexed(benchmark::State &state)
+{
+    const benchsupport::History history = weekHistory(state);
+    const QByteArray path = QFile::encodeName(benchsupport::historyFile(history));
+    const QByteArray from = weekStart().toString("yyyy-MM-dd'T'HH:mm:ss").toLatin1();
+    const QByteArray to = weekEnd().toString("yyyy-MM-dd'T'HH:mm:ss").toLatin1();
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *stmt = nullptr;
+        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            sqlite3_prepare_v2(db,
+                               "SELECT ID, DateTime, SamplesPerSecond, Down, Up, Ping FROM Backup "
+                               "WHERE replace(DateTime, ' ', 'T') > ?1 AND replace(DateTime, ' ', 'T') < ?2 "
+                               "ORDER BY replace(DateTime, ' ', 'T'), ID LIMIT ?3",
+                               -1, &stmt, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            sqlite3_close(db);
+            return;
+        }
+        sqlite3_bind_text(stmt, 1, from.constData(), static_cast<int>(from.size()), SQLITE_STATIC);
+        sqlite3_bind_text(stmt, 2, to.constData(), static_cast<int>(to.size()), SQLITE_STATIC);
+        sqlite3_bind_int64(stmt, 3, WeekLimit);
+        std::vector<PlainRow> result;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            PlainRow row{};
+            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1));
+            if (text)
+                std::strncpy(row.DateTime, text, sizeof row.DateTime - 1);
+            row.SamplesPerSecond = sqlite3_column_double(stmt, 2);
+            row.Down = sqlite3_column_int(stmt, 3);
+            row.Up = sqlite3_column_int(stmt, 4);
+            row.Ping = sqlite3_column_int(stmt, 5);
+            result.push_back(row);
+        }
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        rows = result.size();
+        benchmark::DoNotOptimize(result.data());
+    }
+    reportWeek(state, history, rows);
+}
+
 BENCHMARK(BM_PlainSqlite)->ArgName("days")->Arg(1)->Arg(31)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekPeriod)->ArgNames({"large", "earlier"})->Args({0, 0})->Args({1, 0})->Unit(benchmark::kMillisecond);
+// What a week cost before the index: the whole history scanned and sorted.
+BENCHMARK(BM_WeekPeriod)->ArgNames({"large", "earlier"})->Args({1, 1})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WeekPlainIndexed)
+    ->ArgNames({"large", "earlier"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DatabasePeriod)->ArgName("days")->Arg(1)->Arg(31)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextPeriod)->ArgName("days")->Arg(1)->Arg(31)->Unit(benchmark::kMillisecond);
 

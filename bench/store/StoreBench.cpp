@@ -1,7 +1,9 @@
 // Costs of the history store: one flush of a full buffer, and the start-up
 // purge of a month of history at the default period (2000 ms), in the
-// database and in the text file.
+// database and in the text file; and the purge of a long history (10 million
+// rows) beside one DELETE of the same rows by SQLite itself.
 #include "bench/support/BenchSupport.h"
+#include "bench/support/HistoryFixture.h"
 #include "monitor/core/HistoryStore.h"
 #include "monitor/core/Module1.h"
 #include "platform/files/Paths.h"
@@ -15,6 +17,7 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <memory>
 
@@ -147,6 +150,98 @@ BENCHMARK(BM_Purge)
     ->Args({1, 30})
     ->Args({1, 15})
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+// The purge of the shared histories (benchsupport::largeHistory: 10 million
+// rows, monthHistory: 1.38 million, two days of each due), from a file as it
+// is today (with its index) or as an earlier version left it (the purge
+// builds the index first). Each run purges a fresh copy.
+benchsupport::History historyOf(benchmark::State &state)
+{
+    const bool earlier = state.range(1) != 0;
+    return state.range(0) != 0 ? benchsupport::largeHistory(earlier) : benchsupport::monthHistory(earlier);
+}
+
+void reportHistory(benchmark::State &state, const benchsupport::History &history, std::int64_t deleted)
+{
+    if (deleted != benchsupport::rowsDue(history))
+        state.SkipWithError(("deleted " + std::to_string(deleted) + " rows, not the rows due").c_str());
+    state.counters["rows"] = static_cast<double>(history.rows);
+    state.counters["due"] = static_cast<double>(benchsupport::rowsDue(history));
+}
+
+void BM_PurgeHistory(benchmark::State &state)
+{
+    const benchsupport::History history = historyOf(state);
+    const QString fixture = benchsupport::historyFile(history);
+    Module1::Globals g;
+    g.PurgeAfter = benchsupport::HistoryPurgeAfter;
+    HistoryStore::Store store{g};
+    const QString target = host(HistoryStore::DatabasePath());
+    std::int64_t deleted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (fixture.isEmpty() || !benchsupport::copyFileSynced(fixture, target)) {
+            state.SkipWithError("no history file");
+            return;
+        }
+        state.ResumeTiming();
+        store.CleanDatabase();
+        state.PauseTiming();
+        deleted = history.rows - jet::Engine::instance().openDatabase(HistoryStore::DatabasePath())->count();
+        state.ResumeTiming();
+    }
+    reportHistory(state, history, deleted);
+}
+BENCHMARK(BM_PurgeHistory)
+    ->ArgNames({"large", "earlier"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The yardstick: one DELETE of the same rows, as the sqlite3 shell runs it
+// (the statement on the stored text, which the rows' "T" form compares
+// rightly), on a copy of the same file.
+void BM_SqliteDelete(benchmark::State &state)
+{
+    const benchsupport::History history = historyOf(state);
+    const QString fixture = benchsupport::historyFile(history);
+    const QString target = benchsupport::folder() + "/delete.mdb";
+    const QByteArray sql =
+        "DELETE FROM Backup WHERE DateTime < '" +
+        QDate::currentDate().addDays(-benchsupport::HistoryPurgeAfter).toString("yyyy-MM-dd'T'00:00:00").toLatin1() +
+        "'";
+    std::int64_t deleted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (fixture.isEmpty() || !benchsupport::copyFileSynced(fixture, target)) {
+            state.SkipWithError("no history file");
+            return;
+        }
+        state.ResumeTiming();
+        sqlite3 *db = nullptr;
+        if (sqlite3_open_v2(QFile::encodeName(target).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+            sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) != SQLITE_OK) {
+            state.SkipWithError(sqlite3_errmsg(db));
+            sqlite3_close(db);
+            return;
+        }
+        deleted = sqlite3_changes64(db);
+        sqlite3_close(db);
+    }
+    QFile::remove(target);
+    reportHistory(state, history, deleted);
+}
+BENCHMARK(BM_SqliteDelete)
+    ->ArgNames({"large", "earlier"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Iterations(1)
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
 // Dates in the text store follow a fixed locale, so that runs compare.

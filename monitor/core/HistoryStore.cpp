@@ -13,6 +13,7 @@
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include <sys/stat.h>
@@ -33,8 +35,10 @@ namespace {
 const QString TextHeader = QStringLiteral("#Date and Time, Sample Multiplier, Download, Upload, Ping");
 // File I/O failures are reported under the runtime's "Path/File access error".
 constexpr int FileAccessError = 75;
-// Rows deleted per step of the purge; the window repaints between steps.
-constexpr std::int64_t PurgeStep = 10000;
+// While the engine works on a long step of the purge (building the index of a
+// history made by an earlier version, deleting a large backlog), the window
+// gets its turn at least this often (milliseconds).
+constexpr qint64 PurgeYieldMs = 20;
 
 void debugLine(const Module1::Globals &g, const QString &text)
 {
@@ -112,6 +116,13 @@ bool isBusy(const std::exception &e)
 {
     const auto *jetError = dynamic_cast<const jet::Error *>(&e);
     return jetError && (jetError->number() == jet::ErrBusy || jetError->number() == jet::ErrLocked);
+}
+
+// A step the purge stopped itself (the program is ending): nothing is wrong with the store.
+bool isInterrupted(const std::exception &e)
+{
+    const auto *jetError = dynamic_cast<const jet::Error *>(&e);
+    return jetError && jetError->number() == jet::ErrInterrupted;
 }
 
 // A database file without the table Backup (one whose creation was cut short,
@@ -234,6 +245,14 @@ void showPanel(const PurgeView &view, bool visible)
 
 QDate cutoffDay(const Module1::Globals &g) { return QDate::currentDate().addDays(-g.PurgeAfter); }
 
+// Entries dated before this go. The purge runs once the window is up, when
+// this run may already have stored samples: those stay, also when the
+// setting puts the cutoff in the future, as they did when the purge ran first.
+QDateTime purgeBefore(const QDate &cutoff, const QDateTime &startedAt)
+{
+    return std::min(QDateTime(cutoff, QTime(0, 0)), startedAt);
+}
+
 // The purge's date as month, day and four-digit year joined by the user's date separator.
 QString cutoffText(const QDate &day)
 {
@@ -284,7 +303,7 @@ bool createWhenMissing(const Module1::Globals &g, const QString &path, const QSt
     return true;
 }
 
-void cleanDatabaseFile(Module1::Globals &g, const PurgeView &view)
+void cleanDatabaseFile(Module1::Globals &g, const PurgeView &view, const QDateTime &startedAt)
 {
     const QString path = DatabasePath();
     if (createWhenMissing(g, path, QStringLiteral("Database Cleanup - Creating New Database")))
@@ -297,32 +316,60 @@ void cleanDatabaseFile(Module1::Globals &g, const PurgeView &view)
     debugLine(g, "Database Cleanup - Date Formatting - " + cutoff);
     // The query as the log shows it; the engine gets the date as a bound value.
     const QString query = "SELECT * FROM Backup WHERE DateTime < #" + cutoff + "#;";
-    const QDateTime before(day, QTime(0, 0));
+    const QDateTime before = purgeBefore(day, startedAt);
 
     showPanel(view, true);
     debugLine(g, "Database Cleanup - Database Search - " + query);
     debugLine(g, QStringLiteral("Database Cleanup - Opening Recordset"));
+    // The window runs while the engine works (its first turn at once); the
+    // step stops when the program is ending. What runs meanwhile never uses
+    // this connection: the flush waits for the purge (Store::SaveToDatabase),
+    // a read opens its own.
+    QElapsedTimer sinceYield;
+    const auto yieldToWindow = [&g, &sinceYield] {
+        if (!g.AppExiting && (!sinceYield.isValid() || sinceYield.elapsed() >= PurgeYieldMs)) {
+            vb::DoEvents();
+            sinceYield.start();
+        }
+        return !g.AppExiting;
+    };
     std::unique_ptr<jet::Database> db;
-    std::int64_t count = 0;
+    bool due = false;
     try {
         db = openStore(g, path);
-        count = db->countBefore(before);
+        db->setProgress(yieldToWindow);
+        try {
+            // A history made by an earlier version gains its index once, here.
+            db->addPeriodIndex();
+        } catch (const std::exception &e) {
+            if (isInterrupted(e))
+                throw;
+            // Without it (a file that cannot be written, a full disk) reads
+            // and purges still work, reading the whole history.
+        }
+        // Only the debug log asks how many rows are due; the purge asks whether one is.
+        if (g.DebugMode) {
+            const std::int64_t count = db->countBefore(before);
+            debugLine(g, "Database Cleanup - Recordset Count - " + QString::number(count));
+            due = count > 0;
+        } else {
+            due = db->anyBefore(before);
+        }
     } catch (const std::exception &e) {
-        // A database another program holds locked is purged at a later start.
-        if (isBusy(e))
+        // A database another program holds locked is purged at a later
+        // start, and so is one whose purge the program's end stopped.
+        if (isBusy(e) || isInterrupted(e))
             abortLines(g, e);
         else
             offerTextFile(g, view, e);
         showPanel(view, false);
         return;
     }
-    debugLine(g, "Database Cleanup - Recordset Count - " + QString::number(count));
-    if (count > 0) {
+    if (due) {
         try {
-            while (db->deleteBefore(before, PurgeStep) == PurgeStep)
-                vb::DoEvents();
+            db->deleteBefore(before);
         } catch (const std::exception &) {
-            // A failure after the open ends the deleting; the purge goes on to its end.
+            // A failure after the open ends the deleting (undone as a whole); the purge goes on to its end.
         }
         debugLine(g, QStringLiteral("Database Cleanup - Recordset Update"));
         db.reset();
@@ -389,13 +436,14 @@ void replaceText(const QString &hostPath, QFile &copy, const QByteArray &kept, q
         fileFailure(out);
 }
 
-void cleanTextFile(const Module1::Globals &g, const PurgeView &view)
+void cleanTextFile(const Module1::Globals &g, const PurgeView &view, const QDateTime &startedAt)
 {
     const QString path = TextPath();
     if (createWhenMissing(g, path, QStringLiteral("Database Cleanup - Creating CSV Database")))
         return;
     debugLine(g, "Database Cleanup - Date Formatting - " + nowText() + " - " + QString::number(g.PurgeAfter));
-    const QDate cutoff = cutoffDay(g);
+    // Lines are dated by their day: this run's lines stay with the whole of their day.
+    const QDate cutoff = std::min(cutoffDay(g), startedAt.date());
     const QString host = winpath::toHost(path);
     const QString copyHost = winpath::toHost(storePath(QStringLiteral(".csv2")));
     try {
@@ -473,6 +521,17 @@ void Store::SaveToDatabase(std::int32_t &SampleCount)
         pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(pending_.size() - MaxPendingSamples));
     if (saving_)
         return;
+    // The purge holds the store while it lets the window run: the samples
+    // are written as soon as it is done.
+    if (purging_) {
+        flushAfterPurge_ = true;
+        return;
+    }
+    writePending();
+}
+
+void Store::writePending()
+{
     saving_ = true;
     struct Done {
         bool &flag;
@@ -504,10 +563,19 @@ void Store::SaveToDatabase(std::int32_t &SampleCount)
 
 void Store::CleanDatabase(const PurgeView &view)
 {
-    if (g_.UseCSV == 0)
-        cleanDatabaseFile(g_, view);
-    else
-        cleanTextFile(g_, view);
+    {
+        purging_ = true;
+        struct Done {
+            bool &flag;
+            ~Done() { flag = false; }
+        } done{purging_};
+        if (g_.UseCSV == 0)
+            cleanDatabaseFile(g_, view, startedAt_);
+        else
+            cleanTextFile(g_, view, startedAt_);
+    }
+    if (std::exchange(flushAfterPurge_, false) && !saving_)
+        writePending();
 }
 
 } // namespace HistoryStore

@@ -87,7 +87,9 @@ public:
     // store in use (created when missing). A write that fails stores nothing
     // and keeps the samples for the next flush; the first failure of an outage
     // shows one message, a database busy with another program none. A call made
-    // while a flush is running (from its message box) only takes the samples.
+    // while a flush is running (from its message box) only takes the samples;
+    // one made while the purge runs (from the window's turns during it) takes
+    // them, and the purge writes them when it is done.
     void SaveToDatabase(std::int32_t &SampleCount);
 
     // Samples taken but not yet stored (a store that failed).
@@ -111,7 +113,13 @@ public:
     // the store in use; a missing store is created and nothing else happens. When
     // the database cannot be opened the user may switch to the text file. The
     // text file is only ever replaced as a whole, so a failure or an interrupted
-    // purge leaves it as it was; lines that cannot be dated are kept.
+    // purge leaves it as it was; lines that cannot be dated are kept. Samples
+    // stored since this store object was made are never removed (the purge may
+    // run after the first flush).
+    // The database's old rows go in one transaction, after the history has
+    // gained its period index when it lacked it (once, for a file made by an
+    // earlier version); while the engine works the window runs, and the
+    // program's end stops the step, leaving the rows as they were.
     void CleanDatabase(const PurgeView &view = {});
 
     // Reads the samples dated strictly between startText and endText from the
@@ -130,8 +138,13 @@ public:
                            SampleTable &GraphArray) const;
 
 private:
+    void writePending();
+
     Module1::Globals &g_;
+    QDateTime startedAt_ = QDateTime::currentDateTime();
     bool saving_ = false;
+    bool purging_ = false;
+    bool flushAfterPurge_ = false;
     bool outage_ = false;
     std::deque<jet::BackupRow> pending_;
     CutBack cutBack_;

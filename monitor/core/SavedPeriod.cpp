@@ -4,6 +4,7 @@
 #include "platform/files/Paths.h"
 #include "platform/jet/Engine.h"
 #include "platform/jet/JetError.h"
+#include "platform/jet/LocalClock.h"
 
 #include <QFile>
 
@@ -217,8 +218,7 @@ private:
 
 // A date and time as seconds of the wall clock. The period is compared and
 // ordered on these, as the database compares and orders its stored stamps;
-// a local date-time is made only for a row that is kept, since each one
-// asks the system's time zone rules again.
+// a local date-time is made only for a row that is kept.
 qint64 wallSeconds(const QDate &date, const QTime &time)
 {
     return date.toJulianDay() * 86400 + time.msecsSinceStartOfDay() / 1000;
@@ -298,7 +298,7 @@ public:
         const std::optional<std::int32_t> ping = wholeNumber(fields[count - 1]);
         if (!factor || !down || !up || !ping)
             return Outcome::Damaged;
-        found = Found{seconds, jet::BackupRow{0, QDateTime(*date, *time), *factor, *down, *up, *ping}};
+        found = Found{seconds, jet::BackupRow{0, clock_.at(*date, *time), *factor, *down, *up, *ping}};
         return Outcome::Row;
     }
 
@@ -306,6 +306,8 @@ private:
     bool outside(const QDate &date) const { return date < firstDay_ || date > lastDay_; }
 
     StampReader stamps_;
+    // The zone's rules, read once for the whole read.
+    jet::LocalClock clock_;
     QLocale locale_;
     QDate firstDay_;
     QDate lastDay_;

@@ -3,6 +3,7 @@
 #include <QDateTime>
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -20,7 +21,8 @@ struct BackupRow {
 };
 
 // An open history database. Every call throws jet::Error on failure; date-times
-// are compared to the second in local time.
+// are compared to the second in local time, and those read back are the local
+// time of their stored wall-clock date and time.
 class Database {
 public:
     virtual ~Database() = default;
@@ -39,13 +41,29 @@ public:
     // left out so (when the limit cuts the period, those before the cut).
     virtual std::vector<BackupRow> selectPeriod(const QDateTime &after, const QDateTime &before,
                                                 std::int64_t limit = -1, std::int64_t *unreadable = nullptr) = 0;
-    // Rows with DateTime < cutoff: counting and deleting (at most limit rows,
-    // oldest appended first, in one transaction; returns the number deleted).
-    // A row whose DateTime is no date-time in a stored form is never counted
-    // or deleted: a row that cannot be dated is kept.
+    // Rows with DateTime < cutoff: whether there is one (a question about one
+    // row, never a count), counting, and deleting (at most limit rows, oldest
+    // appended first, in one transaction; returns the number deleted). A row
+    // whose DateTime is no date-time in a stored form is never counted or
+    // deleted: a row that cannot be dated is kept.
+    virtual bool anyBefore(const QDateTime &cutoff) = 0;
     virtual std::int64_t countBefore(const QDateTime &cutoff) = 0;
     virtual std::int64_t deleteBefore(const QDateTime &cutoff, std::int64_t limit = -1) = 0;
     virtual std::int64_t count() = 0;
+
+    // The index on the stored DateTime that lets a period be read, and old
+    // rows be found, at a cost that follows the rows concerned rather than the
+    // size of the history. Every new database has it; a file made before it
+    // existed gains it here (true when it was made now). Building it reads the
+    // whole history once, which takes a while for a long one (see setProgress);
+    // the file grows by the index alone.
+    virtual bool addPeriodIndex() = 0;
+
+    // progress is called now and then (every few thousand steps of the engine)
+    // while this database runs a statement, on the calling thread; it must not
+    // use this database. When it returns false the statement stops and fails
+    // with ErrInterrupted, and what it had changed is undone. Empty: none.
+    virtual void setProgress(std::function<bool()> progress) = 0;
 };
 
 } // namespace jet

@@ -15,7 +15,8 @@ public:
 
     // Creates the database file with the empty table Backup (ID auto-increment
     // with the primary index PrimaryKey, DateTime, SamplesPerSecond, Down, Up,
-    // Ping), readable by its owner only. Fails when the file already exists; the
+    // Ping) and the index on DateTime (Database::addPeriodIndex), readable by
+    // its owner only. Fails when the file already exists; the
     // file appears only once its table exists, so a failed or interrupted
     // creation leaves no file of that name.
     virtual std::unique_ptr<Database> createDatabase(const QString &windowsPath) = 0;

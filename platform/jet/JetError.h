@@ -28,6 +28,8 @@ private:
 // SQLite's codes for a database another connection holds locked.
 constexpr int ErrBusy = 5;
 constexpr int ErrLocked = 6;
+// SQLite's code for a statement stopped by its progress callback.
+constexpr int ErrInterrupted = 9;
 
 // Error numbers the engine itself raises (the others are SQLite's result codes).
 constexpr int ErrDatabaseExists = 3204;

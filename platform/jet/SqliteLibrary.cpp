@@ -61,8 +61,10 @@ void load(Library &lib)
                      find(h, "sqlite3_bind_double", a.bind_double) && find(h, "sqlite3_column_int64", a.column_int64) &&
                      find(h, "sqlite3_column_double", a.column_double) &&
                      find(h, "sqlite3_column_text", a.column_text) && find(h, "sqlite3_column_bytes", a.column_bytes) &&
-                     find(h, "sqlite3_column_type", a.column_type) && find(h, "sqlite3_changes64", a.changes64) &&
-                     find(h, "sqlite3_shutdown", a.shutdown);
+                     find(h, "sqlite3_column_type", a.column_type) && find(h, "sqlite3_column_value", a.column_value) &&
+                     find(h, "sqlite3_value_type", a.value_type) && find(h, "sqlite3_value_int64", a.value_int64) &&
+                     find(h, "sqlite3_changes64", a.changes64) &&
+                     find(h, "sqlite3_progress_handler", a.progress_handler) && find(h, "sqlite3_shutdown", a.shutdown);
     if (!all) {
         ::dlclose(lib.handle);
         lib.handle = nullptr;

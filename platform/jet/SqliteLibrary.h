@@ -30,7 +30,11 @@ struct Api {
     decltype(&::sqlite3_column_text) column_text;
     decltype(&::sqlite3_column_bytes) column_bytes;
     decltype(&::sqlite3_column_type) column_type;
+    decltype(&::sqlite3_column_value) column_value;
+    decltype(&::sqlite3_value_type) value_type;
+    decltype(&::sqlite3_value_int64) value_int64;
     decltype(&::sqlite3_changes64) changes64;
+    decltype(&::sqlite3_progress_handler) progress_handler;
     decltype(&::sqlite3_shutdown) shutdown;
 };
 

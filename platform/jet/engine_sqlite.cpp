@@ -33,7 +33,9 @@ constexpr int BusyTimeoutMs = 200;
 sqlite3 *openConnection(const QString &hostPath, int flags)
 {
     sqlite3 *db = nullptr;
-    if (sqlite::open(QFile::encodeName(hostPath).constData(), &db, flags) != SQLITE_OK)
+    // A connection serves one caller on one thread, so the engine need not
+    // lock it around every call (reading a row's fields is a dozen of them).
+    if (sqlite::open(QFile::encodeName(hostPath).constData(), &db, flags | SQLITE_OPEN_NOMUTEX) != SQLITE_OK)
         failAndClose(db);
     sqlite::api().extended_result_codes(db, 1);
     sqlite::api().busy_timeout(db, BusyTimeoutMs);
@@ -42,15 +44,18 @@ sqlite3 *openConnection(const QString &hostPath, int flags)
 
 // The file's journal stays the rollback journal (SQLite's default): a write
 // interrupted at any point is rolled back when the file is next opened.
-constexpr const char *CreateSchema = "BEGIN;"
-                                     "CREATE TABLE Backup ("
-                                     " ID INTEGER CONSTRAINT PrimaryKey PRIMARY KEY AUTOINCREMENT,"
-                                     " DateTime TEXT,"
-                                     " SamplesPerSecond REAL,"
-                                     " Down INTEGER,"
-                                     " Up INTEGER,"
-                                     " Ping INTEGER);"
-                                     "COMMIT;";
+QByteArray createSchema()
+{
+    return QByteArray("BEGIN;"
+                      "CREATE TABLE Backup ("
+                      " ID INTEGER CONSTRAINT PrimaryKey PRIMARY KEY AUTOINCREMENT,"
+                      " DateTime TEXT,"
+                      " SamplesPerSecond REAL,"
+                      " Down INTEGER,"
+                      " Up INTEGER,"
+                      " Ping INTEGER);") +
+           SqliteDatabase::CreatePeriodIndex + ";COMMIT;";
+}
 
 } // namespace
 
@@ -81,7 +86,7 @@ std::unique_ptr<Database> SqliteEngine::createDatabase(const QString &windowsPat
         discard();
         throw;
     }
-    const bool made = sqlite::api().exec(db, CreateSchema, nullptr, nullptr, nullptr) == SQLITE_OK;
+    const bool made = sqlite::api().exec(db, createSchema().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
     const Error error(sqlite::api().extended_errcode(db) & 0xff, QString::fromUtf8(sqlite::api().errmsg(db)));
     sqlite::close(db);
     if (!made) {

@@ -108,17 +108,7 @@ bool frmMain::Form_Load()
     // 14-15. The watched interface's type and link speed.
     showWatchedInterface();
     logStep("Connection Speed Done");
-    // 16. Old history.
-    HistoryStore::PurgeView purgeView;
-    purgeView.showPleaseWait = [this](bool visible) {
-        Picture1->setVisible(visible);
-        if (visible)
-            Picture1->raise();
-    };
-    store_.CleanDatabase(purgeView);
-    logStep("Database Cleanup Done");
-    if (exited_)
-        return true; // ended while the purge let messages through
+    // 16. Old history: purged once the start-up is done (below).
     // 17.
     logStep("Show Icon");
     Tray1->ShowIcon();
@@ -164,6 +154,21 @@ bool frmMain::Form_Load()
     alignCloseTimer();
     Timer1_Timer();
     logStep("Finished Initialization and Setup");
+    // The purge runs once the window, the icon and the first samples are up,
+    // as the update check does: a long history never holds back the start,
+    // and the window stays alive while the purge lets messages through.
+    QTimer::singleShot(0, this, [this] {
+        if (exited_)
+            return;
+        HistoryStore::PurgeView purgeView;
+        purgeView.showPleaseWait = [this](bool visible) {
+            Picture1->setVisible(visible);
+            if (visible)
+                Picture1->raise();
+        };
+        store_.CleanDatabase(purgeView);
+        logStep("Database Cleanup Done");
+    });
     return true;
 }
 

@@ -358,3 +358,152 @@ TEST(JetEngine, ACreationKilledAtAnyPointLeavesNoFileOrAWorkingOne)
         EXPECT_EQ(db->count(), 1) << "killed after " << delayUs << " us";
     }
 }
+
+namespace {
+
+// The table as the earlier versions made it: no index beside the primary key.
+constexpr const char *EarlierSchema = "CREATE TABLE Backup (ID INTEGER CONSTRAINT PrimaryKey PRIMARY KEY AUTOINCREMENT,"
+                                      " DateTime TEXT, SamplesPerSecond REAL, Down INTEGER, Up INTEGER, Ping INTEGER)";
+
+// count rows, one a minute from 2026-11-01 00:00 (Down = the minute), every
+// other one in the older form with a blank between date and time.
+void insertMinutes(const QString &host, int count)
+{
+    const QByteArray sql = "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                           QByteArray::number(count - 1) +
+                           ") INSERT INTO Backup (DateTime, SamplesPerSecond, Down, Up, Ping) "
+                           "SELECT replace(strftime('%Y-%m-%dT%H:%M:%S', '2026-11-01', '+' || i || ' minutes'), 'T',"
+                           " CASE i % 2 WHEN 0 THEN 'T' ELSE ' ' END), 0.5, i, 0, 0 FROM n";
+    rawExec(host, sql.constData());
+}
+
+std::vector<int> downsOf(const std::vector<jet::BackupRow> &rows)
+{
+    std::vector<int> downs;
+    for (const jet::BackupRow &r : rows)
+        downs.push_back(r.Down);
+    return downs;
+}
+
+const QDateTime FirstMinute(QDate(2026, 11, 1), QTime(0, 0));
+
+} // namespace
+
+// What a statement costs, counted without a clock: the engine calls the
+// progress callback once per thousand of its steps. A period, and the
+// question whether any row is due, cost what their rows cost, not what the
+// history holds.
+TEST(JetEngine, APeriodAndTheQuestionOfRowsDueDoNotReadTheWholeHistory)
+{
+    engine.createDatabase(winPath("V.mdb"));
+    insertMinutes(hostPath("V.mdb"), 50000);
+    auto db = engine.openDatabase(winPath("V.mdb"));
+    std::int64_t calls = 0;
+    db->setProgress([&] {
+        ++calls;
+        return true;
+    });
+
+    const QDateTime noon = FirstMinute.addDays(19).addSecs(12 * 3600);
+    const std::vector<jet::BackupRow> period = db->selectPeriod(noon, noon.addSecs(10 * 60));
+    EXPECT_EQ(downsOf(period), (std::vector<int>{28081, 28082, 28083, 28084, 28085, 28086, 28087, 28088, 28089}));
+    EXPECT_LE(calls, 2) << "a period of 9 rows read the history";
+
+    calls = 0;
+    EXPECT_FALSE(db->anyBefore(FirstMinute));
+    EXPECT_TRUE(db->anyBefore(FirstMinute.addSecs(1)));
+    EXPECT_LE(calls, 2) << "asking whether a row is due read the history";
+}
+
+TEST(JetEngine, AFileOfAnEarlierVersionGainsTheIndexOnceAndReadsTheSameRows)
+{
+    rawExec(hostPath("Old.mdb"), EarlierSchema);
+    insertMinutes(hostPath("Old.mdb"), 3000);
+    auto db = engine.openDatabase(winPath("Old.mdb"));
+    const QDateTime from = FirstMinute.addSecs(600 * 60 - 1);
+    const QDateTime to = FirstMinute.addSecs(700 * 60 + 1);
+    const std::vector<jet::BackupRow> before = db->selectPeriod(from, to);
+    ASSERT_EQ(before.size(), 101u);
+
+    EXPECT_TRUE(db->addPeriodIndex());
+    EXPECT_FALSE(db->addPeriodIndex()) << "made twice";
+    const std::vector<jet::BackupRow> after = db->selectPeriod(from, to);
+    ASSERT_EQ(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        EXPECT_EQ(after[i].ID, before[i].ID);
+        EXPECT_EQ(after[i].DateTime, before[i].DateTime);
+        EXPECT_EQ(after[i].Down, before[i].Down);
+    }
+    EXPECT_EQ(after.front().DateTime, FirstMinute.addSecs(600 * 60)); // "T" form
+    EXPECT_EQ(after[1].DateTime, FirstMinute.addSecs(601 * 60));      // blank form
+    EXPECT_TRUE(engine.createDatabase(winPath("New.mdb"))->addPeriodIndex() == false) << "a new file has it";
+}
+
+TEST(JetEngine, AStatementItsProgressCallbackStopsChangesNothing)
+{
+    rawExec(hostPath("Old.mdb"), EarlierSchema);
+    insertMinutes(hostPath("Old.mdb"), 5000);
+    auto db = engine.openDatabase(winPath("Old.mdb"));
+    int calls = 0;
+    db->setProgress([&] { return ++calls < 3; });
+    EXPECT_EQ(errorOf([&] { db->addPeriodIndex(); }), jet::ErrInterrupted);
+    calls = 0;
+    EXPECT_EQ(errorOf([&] { db->deleteBefore(FirstMinute.addDays(30)); }), jet::ErrInterrupted);
+
+    db->setProgress({});
+    EXPECT_EQ(db->count(), 5000);
+    EXPECT_TRUE(db->addPeriodIndex()) << "the stopped build left an index behind";
+    EXPECT_EQ(db->deleteBefore(FirstMinute.addDays(3)), 3 * 24 * 60);
+}
+
+// Which stored texts the purge dates (and may delete) and which it keeps
+// because they name no date and time in a stored form.
+TEST(JetEngine, OnlyRealDatesAndTimesInAStoredFormAreDated)
+{
+    const char *const dated[] = {"2026-12-15T10:00:00", "2026-12-15 10:00:00", "2026-01-01T00:00:00",
+                                 "2026-12-31T23:59:59", "2028-02-29T12:00:00", "2026-04-30 08:00:00"};
+    const char *const undated[] = {"2026-02-29T12:00:00",
+                                   "2026-04-31T08:00:00",
+                                   "2026-02-30 03:01:50",
+                                   "2026-13-01T00:00:00",
+                                   "2026-00-10T00:00:00",
+                                   "2026-01-00T00:00:00",
+                                   "2026-02-28T24:00:00",
+                                   "2026-02-28T23:60:00",
+                                   "2026-02-28T23:00:60",
+                                   "2026-12-15t10:00:00",
+                                   " 2026-12-15T10:00:00",
+                                   "2026-12-15T10:00:00 ",
+                                   "2026-12-15T10:00",
+                                   "2026-12-15",
+                                   "12/15/2026 10:00:00",
+                                   "2026-12-15  10:00:00",
+                                   "",
+                                   "garbage"};
+    // Down: the place in the lists, the dated ones first.
+    engine.createDatabase(winPath("V.mdb"));
+    int down = 0;
+    for (const char *stamp : dated)
+        insertStamp(hostPath("V.mdb"), stamp, down++);
+    std::vector<int> expectedKept;
+    for (const char *stamp : undated) {
+        expectedKept.push_back(down);
+        insertStamp(hostPath("V.mdb"), stamp, down++);
+    }
+    auto db = engine.openDatabase(winPath("V.mdb"));
+    const QDateTime cutoff(QDate(2100, 1, 1), QTime(0, 0));
+    const std::int64_t datedCount = std::int64_t(std::size(dated));
+    EXPECT_EQ(db->countBefore(cutoff), datedCount);
+    EXPECT_EQ(db->deleteBefore(cutoff), datedCount);
+    std::vector<int> kept;
+    sqlite3 *raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(hostPath("V.mdb")).constData(), &raw), SQLITE_OK);
+    sqlite3_stmt *stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(raw, "SELECT Down FROM Backup ORDER BY ID", -1, &stmt, nullptr), SQLITE_OK);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        kept.push_back(sqlite3_column_int(stmt, 0));
+    sqlite3_finalize(stmt);
+    sqlite3_close(raw);
+    EXPECT_EQ(kept, expectedKept);
+    EXPECT_FALSE(db->anyBefore(cutoff));
+}

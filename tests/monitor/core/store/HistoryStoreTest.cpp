@@ -1,7 +1,8 @@
 #include "monitor/core/HistoryStore.h"
-#include "monitor/core/Module1.h"
 #include "common/FullRegistry.h"
 #include "common/Misc.h"
+#include "monitor/core/Module1.h"
+#include "monitor/core/SavedPeriod.h"
 #include "platform/files/Paths.h"
 #include "platform/jet/Engine.h"
 #include "platform/jet/JetError.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -704,6 +706,127 @@ TEST_F(PurgeTest, EntriesWhoseDateCannotBeReadAreKept)
             << (useCsv ? "text file" : "database");
     }
     EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+}
+
+// ---- The purge after the window is up ----
+
+namespace {
+
+// The table as the earlier versions made it: no index beside the primary key.
+constexpr const char *EarlierSchema = "CREATE TABLE Backup (ID INTEGER CONSTRAINT PrimaryKey PRIMARY KEY AUTOINCREMENT,"
+                                      " DateTime TEXT, SamplesPerSecond REAL, Down INTEGER, Up INTEGER, Ping INTEGER)";
+
+// count rows a minute apart from `from` (Down = 1000 + their place), every
+// other one in the older form with a blank between date and time.
+void addMinutes(const QString &host, const QDateTime &from, int count)
+{
+    const QByteArray start = from.toString("yyyy-MM-dd'T'HH:mm:ss").toLatin1();
+    rawQuery(host, "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                       QByteArray::number(count - 1) +
+                       ") INSERT INTO Backup (DateTime, SamplesPerSecond, Down, Up, Ping) "
+                       "SELECT replace(strftime('%Y-%m-%dT%H:%M:%S', '" +
+                       start +
+                       "', '+' || i || ' minutes'), 'T',"
+                       " CASE i % 2 WHEN 0 THEN 'T' ELSE ' ' END), 0.5, 1000 + i, 0, 0 FROM n");
+}
+
+QStringList indexesOf(const QString &host)
+{
+    return rawQuery(host, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+}
+
+} // namespace
+
+TEST_F(PurgeTest, AHistoryOfAnEarlierVersionGainsItsIndexAtThePurgeAndReadsTheSameRowsInBothForms)
+{
+    rawQuery(mdb(), EarlierSchema);
+    addMinutes(mdb(), cutoff().addDays(-5), 3000);
+    const QDateTime recent = cutoff().addSecs(-1800); // the last 30 are due
+    addMinutes(mdb(), recent, 3000);
+    ASSERT_TRUE(indexesOf(mdb()).isEmpty());
+    const auto readRecent = [&] {
+        return SavedPeriod::ReadDatabasePeriod(jet::Engine::instance(), HistoryStore::DatabasePath(),
+                                               cutoff().addSecs(-1), cutoff().addDays(3));
+    };
+    const SavedPeriod::Result before = readRecent();
+    ASSERT_EQ(before.rows.size(), 2970u);
+
+    // The window's turns while the engine builds the index and deletes.
+    QList<bool> panelMeanwhile;
+    QTimer::singleShot(0, [&] { panelMeanwhile = panel; });
+    store.CleanDatabase(view());
+    EXPECT_EQ(panelMeanwhile, (QList<bool>{true})) << "the window did not run while the purge did";
+    EXPECT_EQ(panel, (QList<bool>{true, false}));
+
+    EXPECT_EQ(indexesOf(mdb()).size(), 1);
+    EXPECT_EQ(rows().size(), 2970u);
+    const SavedPeriod::Result after = readRecent();
+    ASSERT_EQ(after.rows.size(), before.rows.size());
+    for (std::size_t i = 0; i < after.rows.size(); ++i) {
+        EXPECT_EQ(after.rows[i].ID, before.rows[i].ID);
+        EXPECT_EQ(after.rows[i].DateTime, before.rows[i].DateTime);
+        EXPECT_EQ(after.rows[i].Down, before.rows[i].Down);
+    }
+    EXPECT_EQ(after.rows.at(0).DateTime, cutoff());             // "T" form
+    EXPECT_EQ(after.rows.at(1).DateTime, cutoff().addSecs(60)); // blank form
+    EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+}
+
+TEST_F(PurgeTest, SamplesFlushedWhileThePurgeRunsAreWrittenWhenItIsDone)
+{
+    store.NewDatabase(HistoryStore::DatabasePath());
+    addMinutes(mdb(), cutoff().addDays(-5), 3000);
+    fill(10, 3);
+    bool flushed = false;
+    QTimer::singleShot(0, [&] {
+        std::int32_t count = 3;
+        store.SaveToDatabase(count);
+        flushed = true;
+    });
+    store.CleanDatabase(view());
+    EXPECT_TRUE(flushed);
+    EXPECT_FALSE(store.HasPending());
+    EXPECT_EQ(downs(), (std::vector<int>{120, 121, 122}));
+    EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+}
+
+TEST_F(PurgeTest, TheProgramsEndStopsThePurgeAndLeavesEveryRowAndNoQuestion)
+{
+    for (const bool earlierVersion : {false, true}) {
+        QFile::remove(mdb());
+        g.AppExiting = false;
+        panel.clear();
+        if (earlierVersion)
+            rawQuery(mdb(), EarlierSchema);
+        else
+            store.NewDatabase(HistoryStore::DatabasePath());
+        addMinutes(mdb(), cutoff().addDays(-5), 3000);
+        QTimer::singleShot(0, [&] { g.AppExiting = true; });
+        store.CleanDatabase(view());
+        EXPECT_EQ(rows().size(), 3000u) << "earlier version " << earlierVersion;
+        EXPECT_EQ(panel, (QList<bool>{true, false}));
+    }
+    EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+    EXPECT_EQ(g.UseCSV, 0);
+}
+
+TEST_F(PurgeTest, SamplesOfThisRunStayWhateverTheCutoff)
+{
+    g.PurgeAfter = -1; // the cutoff is tomorrow
+    store.NewDatabase(HistoryStore::DatabasePath());
+    jet::BackupRow earlier;
+    earlier.DateTime = QDateTime::currentDateTime().addSecs(-3600);
+    earlier.Down = 7;
+    jet::Engine::instance()
+        .openDatabase(HistoryStore::DatabasePath())
+        ->appendRows(std::vector<jet::BackupRow>{earlier});
+    fill(10, 2);
+    g.SaveDateArray[1] = QDateTime::currentDateTime();
+    g.SaveDateArray[2] = QDateTime::currentDateTime().addSecs(2);
+    std::int32_t count = 2;
+    store.SaveToDatabase(count); // the first flush, before the purge runs
+    store.CleanDatabase(view());
+    EXPECT_EQ(downs(), (std::vector<int>{120, 121}));
 }
 
 TEST_F(PurgeTest, AFifoInPlaceOfTheStoreHoldsNeitherThePurgeNorTheRead)

@@ -130,19 +130,35 @@ TEST_F(MainWindow, DebugSwitchAnywhereInTheCommandLineStartsAFreshLog)
     frmMain form(g);
     ASSERT_TRUE(form.Form_Load());
     EXPECT_TRUE(g.DebugMode);
-    QFile file(log);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const auto lines = [&] { return QString::fromLatin1(testsupport::readFile(log)).split("\r\n"); };
+    // The purge waits until the window, the icon and the first samples are
+    // up, and runs from the event loop.
+    EXPECT_FALSE(lines().join('\n').contains("Database Cleanup")) << "purged during the start-up";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return lines().contains("Database Cleanup Done"); }));
     // The start-up steps' lines, in their order; other parts (the purge, the
     // graph) write lines of their own in between.
-    const QStringList steps = {"Test Close",           "Start Tray",           "Initialization starting",
-                               "Finished Initialization", "Start Setup Adapters", "Adapters Setup Done",
-                               "Settings Loaded",      "Connection Speed Done", "Database Cleanup Done",
-                               "Show Icon",            "Start Statistics",     "Finished Initialization and Setup"};
+    const QStringList steps = {"Test Close",
+                               "Start Tray",
+                               "Initialization starting",
+                               "Finished Initialization",
+                               "Start Setup Adapters",
+                               "Adapters Setup Done",
+                               "Settings Loaded",
+                               "Connection Speed Done",
+                               "Show Icon",
+                               "Start Statistics",
+                               "Finished Initialization and Setup",
+                               "Database Cleanup Done"};
     QStringList seen;
-    for (const QString &line : QString::fromLatin1(file.readAll()).split("\r\n"))
+    qsizetype firstPurgeLine = -1;
+    for (const QString &line : lines()) {
         if (steps.contains(line))
             seen << line;
-    EXPECT_EQ(steps, seen);
+        if (firstPurgeLine < 0 && line.startsWith("Database Cleanup"))
+            firstPurgeLine = seen.size();
+    }
+    EXPECT_EQ(steps.join(" | ").toStdString(), seen.join(" | ").toStdString());
+    EXPECT_EQ(firstPurgeLine, steps.size() - 1) << "the purge began before the start-up was done";
 }
 
 TEST_F(MainWindow, CloseRequestWordsAndNumbers)
