@@ -58,8 +58,6 @@ QString storePath(const QString &extension)
 
 using storeformat::dateText;
 using storeformat::factorText;
-using storeformat::longTimeFormat;
-using storeformat::shortDateFormat;
 using storeformat::stampText;
 using storeformat::timeText;
 
@@ -379,37 +377,21 @@ void cleanDatabaseFile(Module1::Globals &g, const PurgeView &view, const QDateTi
     debugLine(g, QStringLiteral("Database Cleanup - Clean Database Done"));
 }
 
-// Dates the lines of the text file by the text before their first ",", in
-// the user's format; consecutive lines of one day are recognised by their
-// date text without parsing them again.
-class LineDater final {
-public:
-    QDate dateOf(const QByteArray &line)
-    {
-        const int comma = line.indexOf(',');
-        if (comma < 0)
-            return {};
-        const QString stamp = QString::fromLocal8Bit(line.left(comma)).trimmed();
-        if (!lastText_.isEmpty() && stamp.startsWith(lastText_) &&
-            (stamp.size() == lastText_.size() || stamp[lastText_.size()] == ' '))
-            return lastDate_;
-        QDate date = locale_.toDateTime(stamp, dateFormat_ + ' ' + timeFormat_).date();
-        if (!date.isValid())
-            date = locale_.toDate(stamp, dateFormat_);
-        if (date.isValid()) {
-            lastDate_ = date;
-            lastText_ = locale_.toString(date, dateFormat_);
-        }
-        return date;
-    }
-
-private:
-    QLocale locale_;
-    QString dateFormat_ = shortDateFormat();
-    QString timeFormat_ = longTimeFormat();
-    QString lastText_;
-    QDate lastDate_;
-};
+// The day of a line of the text file, from the stamp before its first ","
+// (the date and time in the user's format, or the date alone at midnight);
+// an invalid date for a line that cannot be dated.
+QDate lineDay(storeformat::StampReader &stamps, const QByteArray &line)
+{
+    const int comma = line.indexOf(',');
+    if (comma < 0)
+        return {};
+    const QString stamp = QString::fromLocal8Bit(line.left(comma)).trimmed();
+    QStringView timeText;
+    const std::optional<QDate> date = stamps.date(stamp, timeText);
+    if (!date || !stamps.time(timeText))
+        return {};
+    return *date;
+}
 
 // Writes what the purge keeps: the lines kept before the first recent line,
 // then the file from that line on, unchanged. The file is replaced only once
@@ -458,7 +440,7 @@ void cleanTextFile(const Module1::Globals &g, const PurgeView &view, const QDate
         QFile copy(copyHost);
         if (!copy.open(QIODevice::ReadOnly))
             fileFailure(copy);
-        LineDater dater;
+        storeformat::StampReader stamps{QLocale()};
         QByteArray kept;
         qint64 restFrom = -1;
         bool dropped = false;
@@ -471,7 +453,7 @@ void cleanTextFile(const Module1::Globals &g, const PurgeView &view, const QDate
                 kept += line;
                 continue;
             }
-            const QDate date = dater.dateOf(line);
+            const QDate date = lineDay(stamps, line);
             if (!date.isValid()) {
                 kept += line;
             } else if (date < cutoff) {

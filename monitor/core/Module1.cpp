@@ -10,11 +10,6 @@ namespace Module1 {
 
 namespace {
 
-// The largest buffer the loader grows to: the options window's upper bound for
-// the samples kept before a flush. A larger stored value simply flushes when
-// the buffer is full.
-constexpr int kMaxBufferedSamples = 32000;
-
 // Reads one value of the settings key in the type of its global. A text that
 // does not convert (letters in a number, a number outside the type's range)
 // takes the value's default.

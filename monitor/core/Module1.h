@@ -75,6 +75,11 @@ struct SettingsRead {
     bool PingSeriesStored = false;
 };
 
+// The most samples the buffers hold between two flushes: the largest value
+// the options window lets "UpdateSamples" take, and the largest buffer the
+// loader grows to (a larger stored value simply flushes when the buffer is full).
+inline constexpr int kMaxBufferedSamples = 32000;
+
 // Reads every value of the settings key into the globals, in its fixed order,
 // with the defaults and corrections the program relies on; grows the sample
 // buffers to UpdateSamples. AdaptorCount is the number of interfaces known,

@@ -18,10 +18,6 @@
 
 namespace {
 
-// The most samples the buffers hold between two flushes (the largest value
-// the window lets "Update database after" take).
-constexpr double kMaxBufferedSamples = 32000;
-
 QString flag(const QCheckBox *box) { return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0"); }
 
 } // namespace
@@ -42,7 +38,8 @@ void frmOptions::recreateSampleBuffers(std::int32_t lastColumn)
 
 void frmOptions::cmdApply_Click()
 {
-    const double bufferedBefore = std::clamp(vb::RoundHalfEven(vb::Val(m.UpdateSamples)), 1.0, kMaxBufferedSamples);
+    const double bufferedBefore =
+        std::clamp(vb::RoundHalfEven(vb::Val(m.UpdateSamples)), 1.0, double(Module1::kMaxBufferedSamples));
 
     writeSetting("WatchingIP", vb::SignedText(m.WatchingIP));
     const char *colours[] = {"DownloadColor", "UploadColor", "PingColor", "GraphColor"};

@@ -184,7 +184,7 @@ void frmOptions::Text4_LostFocus(int Index)
         return;
     // A bound replaces the text; the next bound reads the replacement. A text
     // that is no number is left as it is.
-    auto bound = [field](auto outside, const char *replacement) {
+    auto bound = [field](auto outside, const QString &replacement) {
         const std::optional<double> n = vb::StrictNumber(field->text());
         if (n && outside(*n))
             field->setText(replacement);
@@ -202,7 +202,7 @@ void frmOptions::Text4_LostFocus(int Index)
         bound([](double n) { return n < 250; }, "250");
         break;
     case 3:
-        bound([](double n) { return n > 32000; }, "32000");
+        bound([](double n) { return n > Module1::kMaxBufferedSamples; }, QString::number(Module1::kMaxBufferedSamples));
         bound([](double n) { return n < 0; }, "0");
         break;
     default:
