@@ -58,12 +58,12 @@ void BM_SamplingTick(benchmark::State &state)
     m.SaveArray.redim(4, 2, false);
     m.SaveDateArray.assign(2, {});
     m.SavePerSecondArray.assign(2, 0);
-    form.adaptors().UpdateAdaptors(true);
-    form.createTray(form.Tray1, form.picNotify1);
+    form.sampler().adaptors().UpdateAdaptors(true);
+    form.createTray(1);
     LoadSettings(form);
-    form.LiveView = true;
-    form.mnuShowCurrent->setChecked(true);
-    form.show();
+    // The live view on a shown window, its scale from the stored limits.
+    form.setOptionsLimitFields({});
+    form.mnuShowCurrent_Click();
     QCoreApplication::processEvents();
 
     for (int i = 0; i < 600; ++i) { // a graph page full of points, as after the first minutes
@@ -83,8 +83,11 @@ void BM_SamplingTick(benchmark::State &state)
         now += 2000;
         form.Timer1_Timer();
         QCoreApplication::processEvents(); // the repaint the tick asked for
-        if (form.SampleCount > 30000) // stay inside the buffer without flushing
-            form.SampleCount = 1;
+        if (form.sampler().sampleCount() > 30000) { // the buffer is written outside the measured time
+            state.PauseTiming();
+            form.sampler().Flush();
+            state.ResumeTiming();
+        }
     }
 }
 BENCHMARK(BM_SamplingTick)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

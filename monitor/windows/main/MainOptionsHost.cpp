@@ -5,30 +5,31 @@
 #include "monitor/windows/main/LoadSettings.h"
 #include "monitor/windows/main/frmMain.h"
 #include "monitor/windows/options/frmOptions.h"
+#include "platform/runtime/Timer.h"
 
 #include <QGroupBox>
 
 #include <cmath>
 
-Graph *MainOptionsHost::Graph1() { return main_.Graph1; }
+Graph *MainOptionsHost::Graph1() { return controls_.Graph1; }
 
 Bargraph *MainOptionsHost::Bargraph1(int Index)
 {
-    return Index >= 0 && Index < 3 ? main_.Bargraph1[std::size_t(Index)] : nullptr;
+    return Index >= 0 && Index < 3 ? controls_.Bargraph1[std::size_t(Index)] : nullptr;
 }
 
-std::array<QLabel *, 5> MainOptionsHost::lblDnName() { return main_.lblDnName; }
-std::array<QLabel *, 5> MainOptionsHost::lblUpName() { return main_.lblUpName; }
-QLabel *MainOptionsHost::lblAdaptorType() { return main_.lblAdaptorType; }
-QLabel *MainOptionsHost::lblSpeedConnection() { return main_.lblSpeedConnection; }
-QLabel *MainOptionsHost::lblBytesReceived() { return main_.lblBytesReceived; }
-QLabel *MainOptionsHost::lblBytesSends() { return main_.lblBytesSends; }
+std::array<QLabel *, 5> MainOptionsHost::lblDnName() { return controls_.lblDnName; }
+std::array<QLabel *, 5> MainOptionsHost::lblUpName() { return controls_.lblUpName; }
+QLabel *MainOptionsHost::lblAdaptorType() { return controls_.lblAdaptorType; }
+QLabel *MainOptionsHost::lblSpeedConnection() { return controls_.lblSpeedConnection; }
 
-void MainOptionsHost::setPingFrameCaption(const QString &caption) { main_.XPFrame1[7]->setTitle(caption); }
+void MainOptionsHost::restartRates() { main_.restartRates(); }
+
+void MainOptionsHost::setPingFrameCaption(const QString &caption) { controls_.pingFrame->setTitle(caption); }
 
 void MainOptionsHost::setFloatingMenuCaptions(const QString &caption) { main_.setFloatingMenuCaptions(caption); }
 
-void MainOptionsHost::setSamplingInterval(std::int32_t milliseconds) { main_.Timer1->setInterval(milliseconds); }
+void MainOptionsHost::setSamplingInterval(std::int32_t milliseconds) { controls_.Timer1->setInterval(milliseconds); }
 
 void MainOptionsHost::showCurrent() { main_.mnuShowCurrent_Click(); }
 
@@ -50,11 +51,11 @@ void MainOptionsHost::setFloatingOpacity(std::int16_t alpha)
 
 void MainOptionsHost::LoadSettings() { ::LoadSettings(main_); }
 
-void MainOptionsHost::flushSamples() { main_.store().SaveToDatabase(main_.SampleCount); }
+void MainOptionsHost::flushSamples() { main_.sampler().Flush(); }
 
-const std::deque<AdaptorInfo> &MainOptionsHost::Adaptors() { return main_.adaptors().Adaptors; }
+const std::deque<AdaptorInfo> &MainOptionsHost::Adaptors() { return main_.sampler().adaptors().Adaptors; }
 
-std::int32_t MainOptionsHost::GetPingTime() { return main_.pinger().GetPingTime(); }
+std::int32_t MainOptionsHost::GetPingTime() { return main_.sampler().pinger().GetPingTime(); }
 
 void MainOptionsHost::showProcessingTime(double Milliseconds)
 {

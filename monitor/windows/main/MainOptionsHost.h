@@ -5,15 +5,34 @@
 
 #include <QPointer>
 
+#include <array>
+
 class frmMain;
 class frmOptions;
+class QGroupBox;
+
+namespace vb {
+class Timer;
+}
 
 // The options window's way into the rest of the monitor, over the main window
 // (which owns the model, the floating window and the sampling timer), and the
 // tick's read-outs into the options window while that window is shown.
 class MainOptionsHost final : public OptionsHost, public TickReadout {
 public:
-    explicit MainOptionsHost(frmMain &main) : main_(main) {}
+    // The main window's controls that the options window previews its edits on.
+    struct Controls {
+        Graph *Graph1 = nullptr;
+        std::array<Bargraph *, 3> Bargraph1{};
+        std::array<QLabel *, 5> lblDnName{};
+        std::array<QLabel *, 5> lblUpName{};
+        QLabel *lblAdaptorType = nullptr;
+        QLabel *lblSpeedConnection = nullptr;
+        QGroupBox *pingFrame = nullptr; // XPFrame1(7)
+        vb::Timer *Timer1 = nullptr;
+    };
+
+    MainOptionsHost(frmMain &main, const Controls &controls) : main_(main), controls_(controls) {}
 
     // The options window the read-outs go to (nullptr: none).
     void setWindow(frmOptions *window) { window_ = window; }
@@ -24,8 +43,7 @@ public:
     std::array<QLabel *, 5> lblUpName() override;
     QLabel *lblAdaptorType() override;
     QLabel *lblSpeedConnection() override;
-    QLabel *lblBytesReceived() override;
-    QLabel *lblBytesSends() override;
+    void restartRates() override;
     void setPingFrameCaption(const QString &caption) override;
     void setFloatingMenuCaptions(const QString &caption) override;
     void setSamplingInterval(std::int32_t milliseconds) override;
@@ -44,5 +62,6 @@ public:
 
 private:
     frmMain &main_;
+    Controls controls_;
     QPointer<frmOptions> window_;
 };

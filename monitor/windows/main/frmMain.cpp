@@ -128,7 +128,7 @@ frmMain::frmMain(Module1::Globals &globals, QWidget *parent)
     CloseTimer->onTimer = [this] { CloseTimer_Timer(); };
     CloseTimer->setInterval(2000);
 
-    trayIconShown = [] { return NotifyArea::anyIconShown(); };
+    trayIconShown_ = [] { return NotifyArea::anyIconShown(); };
 }
 
 frmMain::~frmMain()

@@ -1,10 +1,8 @@
 #pragma once
 
-#include "monitor/core/HistoryStore.h"
 #include "monitor/core/Module1.h"
-#include "monitor/core/Ping.h"
 #include "monitor/core/SampleTable.h"
-#include "monitor/core/zAdaptors.h"
+#include "monitor/core/Sampler.h"
 #include "monitor/windows/main/CTray.h"
 #include "monitor/windows/main/PictureBox.h"
 #include "monitor/windows/main/TickTargets.h"
@@ -18,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <vector>
 
 class Bargraph;
@@ -42,15 +39,21 @@ class QScrollBar;
 
 // The monitor's main window. Loading it is the program's start-up; its one
 // orderly exit runs from File > Exit, the tray menu, the close request and
-// the end of the user's session. It holds the model of the running program
-// (the interface table, the ping probe and the history store over the
-// Globals it is given) and hands it to the other windows.
+// the end of the user's session. It holds the model of the running program,
+// the Sampler (the interface table, the ping probe, the history store and the
+// sampling tick over the Globals it is given), hands it to the other windows
+// and shows what each tick works out.
 //
 // Its sources follow its concerns: frmMain.cpp the layout of its controls,
-// frmMainLifetime.cpp start-up and exit, frmMainTick.cpp the sampling tick
-// and the tray icons, frmMainSettings.cpp the settings applied to it,
-// frmMainSavedData.cpp the saved-data view and the switching between views.
-class frmMain final : public QMainWindow {
+// frmMainLifetime.cpp start-up and exit, frmMainTick.cpp how a tick's result
+// is shown (labels, meters, graph, tray icons, floating meters),
+// frmMainSettings.cpp the settings applied to it, frmMainSavedData.cpp the
+// saved-data view and the switching between views, frmMainMenus.cpp the
+// menus, the tray icons' mouse events and the secondary windows.
+//
+// The controls are private. Each carries its name as its object name
+// ("lblBytesReceived", "Text2(7)", "Bargraph1(0)"), by which a test finds it.
+class frmMain final : public QMainWindow, private SamplerView {
     Q_OBJECT
 public:
     // globals outlives the window.
@@ -59,9 +62,7 @@ public:
 
     // ---- The model the other windows share ----
     Module1::Globals &globals() { return g_; }
-    zAdaptors::AdaptorTable &adaptors() { return adaptors_; }
-    HistoryStore::Store &store() { return store_; }
-    Ping::Pinger &pinger() { return ping_; }
+    Sampler &sampler() { return sampler_; }
 
     // ---- Start-up and exit ----
     // The start-up sequence. Returns false when this process must end at once
@@ -77,7 +78,8 @@ public:
     bool exited() const { return exited_; }
     // Whether a notification-area icon of the program is shown, so that the
     // close box may hide the window; without one it runs the orderly exit.
-    std::function<bool()> trayIconShown = [] { return false; };
+    // The notification area answers unless this replaces it.
+    void setTrayIconShown(std::function<bool()> shown) { trayIconShown_ = std::move(shown); }
 
     // ---- The settings ----
     // Applies the globals that ReadSettings filled to the window (LoadSettings does both).
@@ -85,25 +87,28 @@ public:
     // The watched interface's type and link speed in the information frame
     // (a speed of 0 counts as 56600 bit/s); nothing without such an interface.
     void showWatchedInterface();
-    // Creates TrayN on its picture box and adds it to the notification area,
-    // unless it exists already.
-    void createTray(std::unique_ptr<CTray> &tray, PictureBox *picture);
+    // Creates TrayNumber (1 to 4) on its picture box and adds it to the
+    // notification area, unless it exists already.
+    void createTray(int Number);
+    // TrayNumber (1 to 4) while it exists, else nullptr.
+    CTray *trayIcon(int Number) const;
+    // The next tick starts its rates afresh, and the byte totals show "0":
+    // the watched interface changed.
+    void restartRates();
+    // Reads the saved-data view's values from the settings key (their
+    // defaults where a value is missing) and shows three of them in its panel.
+    void LoadSavedViewSettings();
 
     // ---- The sampling tick ----
     void Timer1_Timer();
+    // The live view is shown (false: the saved-data view, or the window hidden):
+    // the tick adds each point to the graph.
+    bool liveView() const override { return LiveView; }
     // Windows the tick writes into (nullptr: none loaded).
     void setFloatingMeters(FloatingMeters *meters) { floatingMeters_ = meters; }
     void setTickReadout(TickReadout *readout) { tickReadout_ = readout; }
     // Rescales the graph and, in the live view, the meters to the series' maxima.
     void Graph1_MaxValueChange(const std::vector<std::int32_t> &MaxValue);
-    // Writes a meter's scale labels 0 to 3 for the maximum v (label 4 stays "0").
-    static void setScaleLabels(std::array<QLabel *, 5> &labels, double v, const QString &unit);
-    // Draw the tray icons into their picture boxes (the three-bar icon always
-    // into picNotify1).
-    void MakeIcon(std::int32_t Color1, std::int32_t Color2, std::int32_t Color3, std::int16_t hVal1,
-                  std::int16_t hVal2, std::int16_t hVal3);
-    void MakeNumberIcon(const QString &vText, std::int32_t Color1, std::int32_t Color2, std::int32_t Color3,
-                        PictureBox *NewPicBox);
     // The number icons' texts of the last tick (download, upload, ping).
     const std::array<QString, 3> &trayValueText() const { return TrayValueText; }
 
@@ -126,9 +131,18 @@ public:
     // Clamps, reformats and stores field Index.
     void Text2_LostFocus(int Index);
     void VScroll1_Change(int Index);
-    // The options window's maximum and minimum limit fields, for the live
-    // graph's scale (the options window loads itself hidden when it is not
-    // open). Empty, or returning false: the stored limits are used.
+    // The saved-data view's values in force, and the rows of the last read.
+    struct SavedViewValues {
+        std::int16_t SaveGraphDisplay = 0;
+        std::int16_t SaveAutomaticLimits = 0;
+        float SaveMaxLimits = 0;
+        float SaveMinLimits = 0;
+        std::int16_t SaveGraphSample = 0;
+        std::int32_t SaveSamplesPerPage = 0;
+        std::int32_t SavedRowCount = 0;
+    };
+    SavedViewValues savedViewValues() const;
+
     // ---- The menus and the tray icons' mouse events ----
     // Tools > Show/Hide Floating Bars: shows or unloads the floating window
     // and stores ShowFloatingBars.
@@ -162,9 +176,75 @@ public:
     // The options window while it is loaded, the about window once created.
     frmOptions *optionsWindow() const;
     frmAbout *aboutWindow() const;
-    // The options window's maximum and minimum limit fields; the window is
-    // loaded (not shown) when it is not. False when there is none to read.
-    std::function<bool(QString &Max, QString &Min)> optionsLimitFields;
+    // The options window's maximum and minimum limit fields, for the live
+    // graph's scale; the window is loaded (not shown) when it is not. False
+    // when there is none to read: the stored limits are used then.
+    bool readOptionsLimitFields(QString &Max, QString &Min);
+    // Replaces how those fields are read (an empty function: never).
+    void setOptionsLimitFields(std::function<bool(QString &Max, QString &Min)> read)
+    {
+        optionsLimitFields_ = std::move(read);
+    }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    // ---- How a tick's result is shown (SamplerView) ----
+    void showTick(TickStage stage, const TickResult &result) override;
+    bool tickMayGoOn() const override;
+    void showStatistics(const TickResult &result);
+    void showMeters(const TickResult &result);
+    void showTrayIcons(const TickResult &result);
+    void showPeriod(std::int32_t SamplesPerSecond);
+    // The byte totals the next tick's rates start from.
+    void showTotals(double received, double sent);
+    // Writes a meter's scale labels 0 to 3 for the maximum v (label 4 stays "0").
+    static void setScaleLabels(std::array<QLabel *, 5> &labels, double v, const QString &unit);
+    // Draw the tray icons into their picture boxes (the three-bar icon always
+    // into picNotify1).
+    void MakeIcon(std::int32_t Color1, std::int32_t Color2, std::int32_t Color3, std::int16_t hVal1, std::int16_t hVal2,
+                  std::int16_t hVal3);
+    void MakeNumberIcon(const QString &vText, std::int32_t Color1, std::int32_t Color2, std::int32_t Color3,
+                        PictureBox *NewPicBox);
+    void rescale(const std::vector<std::int32_t> &MaxValue);
+
+    // Restarts the close-request poll in step with the sampling timer when their periods match.
+    void alignCloseTimer();
+    void buildMenus();
+    void connectMenus();
+    // Loads the options window when it is not loaded.
+    frmOptions &loadOptions();
+    // Creates the about window (hidden) when it does not exist.
+    frmAbout &loadAbout();
+    void unloadSecondaryWindows();
+    void buildControls();
+    void fitLiveViewToFont();
+    void buildSavedData();
+    void fitSavedViewToFont();
+    // The page scroll bar's steps follow the page length.
+    void setPageSteps();
+    void writeSavedSetting(const QString &name, double value);
+    void unloadWindow();
+    void logStep(const QString &line) const;
+    void connectTray(CTray *tray);
+    void addTrayIcon(std::unique_ptr<CTray> &tray, PictureBox *picture);
+
+    Module1::Globals &g_;
+    Sampler sampler_{g_};
+    TrayIconPainter trayPainter_;
+    FloatingMeters *floatingMeters_ = nullptr;
+    TickReadout *tickReadout_ = nullptr;
+    std::function<bool()> trayIconShown_ = [] { return false; };
+    std::function<bool(QString &Max, QString &Min)> optionsLimitFields_;
+
+    std::unique_ptr<frmFloating> floating_;
+    std::unique_ptr<FloatingWindowMeters> floatingWindowMeters_;
+    std::unique_ptr<MainOptionsHost> optionsHost_;
+    QPointer<frmOptions> options_;
+    QPointer<frmAbout> about_;
 
     // ---- Controls: each widget's object name is its member name ----
     // Menu bar and the tray icons' pop-up menu.
@@ -211,7 +291,7 @@ public:
     // Interface information.
     QLabel *lblAdaptorType = nullptr;
     QLabel *lblSpeedConnection = nullptr;
-    QLabel *lblBytesReceived = nullptr; // previous received total, read back by the next tick
+    QLabel *lblBytesReceived = nullptr; // the totals the next tick's rates start from
     QLabel *lblBytesSends = nullptr;
     QLabel *lblErrRCV = nullptr;
     QLabel *lblErrSND = nullptr;
@@ -247,10 +327,8 @@ public:
     vb::Timer *Timer1 = nullptr;
     vb::Timer *CloseTimer = nullptr;
 
-    // The live view is shown (false: the saved-data view or hidden).
+    // ---- The window's own state ----
     bool LiveView = false;
-    // Samples in the buffers not yet written to the store.
-    std::int32_t SampleCount = 0;
     // The saved-data view's settings.
     std::int16_t SaveGraphDisplay = 0;
     std::int16_t SaveAutomaticLimits = 0;
@@ -264,60 +342,9 @@ public:
     bool SavedViewFilling = false;
     // What the graph shows: series rows 0 to 2, one column per sample.
     SampleTable GraphArray;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void changeEvent(QEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    // Restarts the close-request poll in step with the sampling timer when their periods match.
-    void alignCloseTimer();
-    void buildMenus();
-    void connectMenus();
-    // Loads the options window when it is not loaded.
-    frmOptions &loadOptions();
-    // Creates the about window (hidden) when it does not exist.
-    frmAbout &loadAbout();
-    void unloadSecondaryWindows();
-    void buildControls();
-    void fitLiveViewToFont();
-    void buildSavedData();
-    void fitSavedViewToFont();
-    // The page scroll bar's steps follow the page length.
-    void setPageSteps();
-    void writeSavedSetting(const QString &name, double value);
-    void unloadWindow();
-    void logStep(const QString &line) const;
-    void connectTray(CTray *tray);
-    void tick();
-    void rescale(const std::vector<std::int32_t> &MaxValue);
-    void updateTrayIcons(const QString &letter);
-    bool tickMayGoOn() const;
-
-    Module1::Globals &g_;
-    zAdaptors::AdaptorTable adaptors_;
-    Ping::Pinger ping_{g_};
-    HistoryStore::Store store_{g_};
-    TrayIconPainter trayPainter_;
-    FloatingMeters *floatingMeters_ = nullptr;
-    TickReadout *tickReadout_ = nullptr;
-
-    std::unique_ptr<frmFloating> floating_;
-    std::unique_ptr<FloatingWindowMeters> floatingWindowMeters_;
-    std::unique_ptr<MainOptionsHost> optionsHost_;
-    QPointer<frmOptions> options_;
-    QPointer<frmAbout> about_;
-
-    // The tick's own state.
-    std::optional<std::int32_t> PreviousTickCount;
-    std::int32_t CurrentPing = 0;
-    std::array<std::int32_t, 3> MeterValue{}; // this tick's meter values: download, upload, ping
-    std::array<std::int32_t, 3> LiveGraphValues{};
+    // What the tray icons showed last: the three bars' heights and the number icons' texts.
     std::array<std::int16_t, 3> TrayBarHeight{};
     std::array<QString, 3> TrayValueText;
-    std::int32_t OverrunTicks = 0;
-    std::int32_t GoodTicks = 0;
 
     bool exited_ = false;
     bool closing_ = false;

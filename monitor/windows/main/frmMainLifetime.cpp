@@ -38,7 +38,7 @@ bool frmMain::Form_Load()
 {
     Module1::Globals &m = g_;
 
-    // 1. Debug switch.
+    // The debug log, when the command line asks for it: a fresh file each start.
     if (vb::Command().toLower().contains(QLatin1String("kldebug")) && !m.DebugMode) {
         SafeKill(DebugLogPath());
         m.DebugMode = true;
@@ -49,17 +49,17 @@ bool frmMain::Form_Load()
             WriteDebugLog("Message Box Shown - " + box.title + " - " + prompt);
         });
     }
-    // 2. Single instance.
+    // One monitor at a time: a second one ends before it shows or changes anything.
     if (vb::App::PrevInstance())
         return false;
-    // 3. An old close request does not stop this start.
+    // An old close request does not stop this start.
     logStep("Test Close");
     DeleteRegistry(HKEY_CURRENT_USER, SettingsKey(), "CloseNow");
-    // 4. Two columns until the settings size the buffers.
+    // Two columns until the settings size the buffers.
     m.SaveArray.redim(4, 2, false);
     m.SaveDateArray.assign(2, QDateTime());
     m.SavePerSecondArray.assign(2, 0.0f);
-    // 5-6. The first tray icon, not yet added to the notification area.
+    // The first tray icon, not yet added to the notification area.
     logStep("Start Tray");
     for (PictureBox *box : {picNotify1, picNotify2, picNotify3, picNotify4})
         box->setPicture(MainWindowIcon());
@@ -67,31 +67,33 @@ bool frmMain::Form_Load()
     Tray1->setTipText(QStringLiteral("Vantrel - Kelmora").trimmed());
     Tray1->setPicBox(picNotify1);
     connectTray(Tray1.get());
-    // 7. Live view.
+    // The live view.
     LiveView = true;
     mnuShowCurrent->setChecked(true);
-    // 8. Placement.
+    // The placement the window had when it last closed.
     LoadFormPosition(this, "MainForm");
-    // 9. The interface table.
+    // The interface table in full, descriptions and addresses included.
     logStep("Initialization starting");
-    adaptors_.UpdateAdaptors(true);
+    sampler_.adaptors().UpdateAdaptors(true);
     logStep("Finished Initialization");
     if (exited_)
         return true; // ended while a message of the interface table was open
-    // 10. The interface of the best route (the last one so marked).
+    // The interface of the best route (the last one so marked), which the
+    // settings take when none is stored.
     logStep("Start Setup Adapters");
-    if (adaptors_.AdaptorCount > 0) {
-        for (int i = 0; i < int(adaptors_.Adaptors.size()); ++i)
-            if (adaptors_.Adaptors[std::size_t(i)].IsBest)
+    const zAdaptors::AdaptorTable &adaptors = sampler_.adaptors();
+    if (adaptors.AdaptorCount > 0) {
+        for (int i = 0; i < int(adaptors.Adaptors.size()); ++i)
+            if (adaptors.Adaptors[std::size_t(i)].IsBest)
                 m.DefaultAdaptor = std::int16_t(i);
     }
     logStep("Adapters Setup Done");
-    // 11. Settings.
+    // The settings.
     LoadSettings(*this);
     logStep("Settings Loaded");
     if (exited_)
         return true;
-    // 12. The update check runs once the window is up, so that a slow answer
+    // The update check runs once the window is up, so that a slow answer
     // never holds back the start.
     if (ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), "AutoUpdate", "1") == QLatin1String("1")) {
         QTimer::singleShot(0, this, [this] {
@@ -100,51 +102,33 @@ bool frmMain::Form_Load()
             loadAbout().CheckForUpdate();
         });
     }
-    // 13. A stored -1 means "the best interface": store the index it stands for.
+    // A stored -1 means "the best interface": store the index it stands for.
     if (m.WatchingIP == -1) {
         m.WatchingIP = m.DefaultAdaptor;
         WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), "WatchingIP", vb::SignedText(m.WatchingIP));
     }
-    // 14-15. The watched interface's type and link speed.
+    // The watched interface's type and link speed.
     showWatchedInterface();
     logStep("Connection Speed Done");
-    // 16. Old history: purged once the start-up is done (below).
-    // 17.
+    // Old history is purged once the start-up is done (below).
+    // The first icon in the notification area.
     logStep("Show Icon");
     Tray1->ShowIcon();
-    // 18. The saved-data view's values.
-    const QString key = SettingsKey();
-    auto read = [&](const char *name, const char *fallback) {
-        return ReadRegistry(HKEY_CURRENT_USER, key, name, fallback);
-    };
-    SaveGraphDisplay = vb::ToInteger(read("SaveGraphDisplay", "3")).value_or(3);
-    SaveAutomaticLimits = vb::ToInteger(read("SaveAutomaticLimits", "1")).value_or(1);
-    SaveMaxLimits = vb::ToSingle(read("SaveMaxLimits", "100")).value_or(100.0f);
-    SaveMinLimits = vb::ToSingle(read("SaveMinLimits", "0")).value_or(0.0f);
-    SaveGraphSample = vb::ToInteger(read("SaveGraphSample", "10")).value_or(10);
-    SaveSamplesPerPage = vb::ToLong(read("SaveSamplesPerPage", "500")).value_or(500);
-    Check1->setCheckState(SaveAutomaticLimits == 0   ? Qt::Unchecked
-                          : SaveAutomaticLimits == 2 ? Qt::PartiallyChecked
-                                                     : Qt::Checked);
-    Text2[7]->setText(vb::NumText(SaveMaxLimits));
-    Text2[8]->setText(vb::NumText(SaveMinLimits));
-    Text2[6]->setText(vb::NumText(SaveSamplesPerPage));
-    Text2[9]->setText(vb::NumText(SaveGraphSample));
-    if (SaveGraphDisplay >= 0 && SaveGraphDisplay < 4)
-        Option1[std::size_t(SaveGraphDisplay)]->setChecked(true);
-    // 19. Shown, or hidden in the notification area.
+    // The saved-data view's values.
+    LoadSavedViewSettings();
+    // Shown, or hidden in the notification area.
     // Hidden only where an icon can bring the window back.
-    if (m.StartInSystray && trayIconShown()) {
+    if (m.StartInSystray && trayIconShown_()) {
         hide();
         LiveView = false;
     } else {
         LiveView = true;
         show();
     }
-    // 20. Periods below 100 ms are not usable.
+    // Periods below 100 ms are not usable.
     if (m.SamplesPerSecond < 100)
         m.SamplesPerSecond = 1000;
-    // 21. Two samples establish the baseline, and the timer takes over.
+    // Two samples establish the baseline, and the timer takes over.
     logStep("Start Statistics");
     Timer1_Timer();
     if (exited_)
@@ -166,10 +150,33 @@ bool frmMain::Form_Load()
             if (visible)
                 Picture1->raise();
         };
-        store_.CleanDatabase(purgeView);
+        sampler_.store().CleanDatabase(purgeView);
         logStep("Database Cleanup Done");
     });
     return true;
+}
+
+void frmMain::LoadSavedViewSettings()
+{
+    const QString key = SettingsKey();
+    auto read = [&](const char *name, const char *fallback) {
+        return ReadRegistry(HKEY_CURRENT_USER, key, name, fallback);
+    };
+    SaveGraphDisplay = vb::ToInteger(read("SaveGraphDisplay", "3")).value_or(3);
+    SaveAutomaticLimits = vb::ToInteger(read("SaveAutomaticLimits", "1")).value_or(1);
+    SaveMaxLimits = vb::ToSingle(read("SaveMaxLimits", "100")).value_or(100.0f);
+    SaveMinLimits = vb::ToSingle(read("SaveMinLimits", "0")).value_or(0.0f);
+    SaveGraphSample = vb::ToInteger(read("SaveGraphSample", "10")).value_or(10);
+    SaveSamplesPerPage = vb::ToLong(read("SaveSamplesPerPage", "500")).value_or(500);
+    Check1->setCheckState(SaveAutomaticLimits == 0   ? Qt::Unchecked
+                          : SaveAutomaticLimits == 2 ? Qt::PartiallyChecked
+                                                     : Qt::Checked);
+    Text2[7]->setText(vb::NumText(SaveMaxLimits));
+    Text2[8]->setText(vb::NumText(SaveMinLimits));
+    Text2[6]->setText(vb::NumText(SaveSamplesPerPage));
+    Text2[9]->setText(vb::NumText(SaveGraphSample));
+    if (SaveGraphDisplay >= 0 && SaveGraphDisplay < 4)
+        Option1[std::size_t(SaveGraphDisplay)]->setChecked(true);
 }
 
 void frmMain::Form_Activate()
@@ -205,7 +212,7 @@ void frmMain::Form_Unload(bool &Cancel)
     exited_ = true;
     CloseTimer->setEnabled(false);
     Timer1->setEnabled(false);
-    store_.SaveToDatabase(SampleCount);
+    sampler_.Flush();
     for (std::unique_ptr<CTray> *tray : {&Tray1, &Tray2, &Tray3, &Tray4}) {
         if (*tray) {
             (*tray)->DeleteIcon();
@@ -235,7 +242,7 @@ void frmMain::closeEvent(QCloseEvent *event)
         event->accept();
         return;
     }
-    if (!g_.AppExiting && !trayIconShown()) {
+    if (!g_.AppExiting && !trayIconShown_()) {
         // Nothing could bring a hidden window back: closing it ends the program.
         event->ignore();
         mnuExit_Click();
@@ -280,7 +287,29 @@ void frmMain::connectTray(CTray *tray)
     connect(tray, &CTray::RButtonUp, this, [this] { Tray_RButtonUp(); });
 }
 
-void frmMain::createTray(std::unique_ptr<CTray> &tray, PictureBox *picture)
+void frmMain::createTray(int Number)
+{
+    switch (Number) {
+    case 1:
+        return addTrayIcon(Tray1, picNotify1);
+    case 2:
+        return addTrayIcon(Tray2, picNotify2);
+    case 3:
+        return addTrayIcon(Tray3, picNotify3);
+    case 4:
+        return addTrayIcon(Tray4, picNotify4);
+    default:
+        return;
+    }
+}
+
+CTray *frmMain::trayIcon(int Number) const
+{
+    const std::unique_ptr<CTray> *trays[] = {&Tray1, &Tray2, &Tray3, &Tray4};
+    return Number >= 1 && Number <= 4 ? trays[Number - 1]->get() : nullptr;
+}
+
+void frmMain::addTrayIcon(std::unique_ptr<CTray> &tray, PictureBox *picture)
 {
     if (tray)
         return;
@@ -299,9 +328,10 @@ void frmMain::mnuExitR_Click()
 
 void frmMain::showWatchedInterface()
 {
-    if (g_.WatchingIP < 0 || g_.WatchingIP >= int(adaptors_.Adaptors.size()))
+    const zAdaptors::AdaptorTable &adaptors = sampler_.adaptors();
+    if (g_.WatchingIP < 0 || g_.WatchingIP >= int(adaptors.Adaptors.size()))
         return;
-    const AdaptorInfo &watched = adaptors_.Adaptors[std::size_t(g_.WatchingIP)];
+    const AdaptorInfo &watched = adaptors.Adaptors[std::size_t(g_.WatchingIP)];
     lblAdaptorType->setText(watched.AdaptorType);
     lblSpeedConnection->setText(LinkSpeedText(watched.Speed));
 }

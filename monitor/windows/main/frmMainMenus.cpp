@@ -39,7 +39,7 @@ void frmMain::connectMenus()
     connect(mnuHelpTopics, &QAction::triggered, this, [this] { mnuHelpTopics_Click(); });
 
     // The saved-data view reads the options window's limit fields.
-    optionsLimitFields = [this](QString &Max, QString &Min) {
+    optionsLimitFields_ = [this](QString &Max, QString &Min) {
         const bool loaded = options_ != nullptr;
         frmOptions &options = loadOptions();
         Max = options.Text2[0]->text();
@@ -49,6 +49,11 @@ void frmMain::connectMenus()
             showWatchedInterface();
         return true;
     };
+}
+
+bool frmMain::readOptionsLimitFields(QString &Max, QString &Min)
+{
+    return optionsLimitFields_ && optionsLimitFields_(Max, Min);
 }
 
 void frmMain::setFloatingMenuCaptions(const QString &caption)
@@ -123,8 +128,18 @@ void frmMain::mnuShowFloatingBarsR_Click() { mnuFloating_Click(); }
 frmOptions &frmMain::loadOptions()
 {
     if (!options_) {
-        if (!optionsHost_)
-            optionsHost_ = std::make_unique<MainOptionsHost>(*this);
+        if (!optionsHost_) {
+            MainOptionsHost::Controls controls;
+            controls.Graph1 = Graph1;
+            controls.Bargraph1 = Bargraph1;
+            controls.lblDnName = lblDnName;
+            controls.lblUpName = lblUpName;
+            controls.lblAdaptorType = lblAdaptorType;
+            controls.lblSpeedConnection = lblSpeedConnection;
+            controls.pingFrame = XPFrame1[7];
+            controls.Timer1 = Timer1;
+            optionsHost_ = std::make_unique<MainOptionsHost>(*this, controls);
+        }
         // Creating the window runs its load sequence; closing it deletes it.
         options_ = new frmOptions(g_, *optionsHost_);
         optionsHost_->setWindow(options_);

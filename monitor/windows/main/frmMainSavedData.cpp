@@ -4,14 +4,13 @@
 #include "monitor/windows/main/frmMain.h"
 #include "monitor/windows/main/FormDesign.h"
 
+#include "common/FullRegistry.h"
+#include "common/Misc.h"
 #include "monitor/controls/calendar/Calendar.h"
 #include "monitor/controls/graph/Graph.h"
-#include "monitor/core/Statistics.h"
-#include "common/FullRegistry.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
-#include "common/Misc.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -347,7 +346,7 @@ void frmMain::mnuShowCurrent_Click()
     QString min;
     // The options window's fields hold the limits the user last applied; without
     // that window the stored limits are the same values.
-    if (!optionsLimitFields || !optionsLimitFields(max, min)) {
+    if (!readOptionsLimitFields(max, min)) {
         max = vb::NumText(double(m.MaxLimits));
         min = vb::NumText(double(m.MinLimits));
     }
@@ -360,30 +359,31 @@ void frmMain::mnuShowCurrent_Click()
         c->hide();
     for (int i = 0; i < 9; ++i)
         XPFrame1[std::size_t(i)]->setVisible(i >= 5);
-    Graph1->setLength(100);
+    Graph1->setLength(Sampler::LiveGraphPoints);
 
-    // The page the tick is filling: from the last full hundred below SampleCount.
-    const std::int32_t count = std::clamp<std::int32_t>(SampleCount, 0, std::max(0, m.SaveArray.lastColumn()));
-    const std::int32_t first = count > 100 ? (count - 1) / 100 * 100 : 0;
-    GraphArray.redim(4, count + 1, false);
-    for (std::int32_t i = 0; i <= count; ++i) {
-        for (std::int16_t s = 0; s < 3; ++s) {
-            try {
-                GraphArray.at(s, i) = Statistics::GetAvg(m, SaveGraphDisplay, m.SaveArray.at(s + 1, i), m.SaveArray,
-                                                         std::int16_t(s + 1), SaveGraphSample, count, true, i);
-            } catch (const std::exception &) {
-                // A statistic that cannot be formed (an overflowing sum) shows as 0.
-            }
-        }
-    }
+    // The page the tick is filling, rebuilt from the sample buffers.
+    const Sampler::LiveGraphPage page = sampler_.RebuildLiveGraph(GraphArray, SaveGraphDisplay, SaveGraphSample);
     show();
     try {
-        Graph1->DrawGraphArray(GraphArray, first, count, m.PingDisplayGraph != 0 ? 3 : 2,
+        Graph1->DrawGraphArray(GraphArray, page.first, page.last, m.PingDisplayGraph != 0 ? 3 : 2,
                                m.AutomaticLimits ? 1 : 0);
     } catch (const std::exception &) {
         // The tick's next sample draws on; nothing to report.
     }
     LiveView = true;
+}
+
+frmMain::SavedViewValues frmMain::savedViewValues() const
+{
+    SavedViewValues values;
+    values.SaveGraphDisplay = SaveGraphDisplay;
+    values.SaveAutomaticLimits = SaveAutomaticLimits;
+    values.SaveMaxLimits = SaveMaxLimits;
+    values.SaveMinLimits = SaveMinLimits;
+    values.SaveGraphSample = SaveGraphSample;
+    values.SaveSamplesPerPage = SaveSamplesPerPage;
+    values.SavedRowCount = SavedRowCount;
+    return values;
 }
 
 void frmMain::Command1_Click() { GetSavedData(); }
@@ -396,8 +396,8 @@ void frmMain::GetSavedData()
             Text2[b + 2]->text() + " " + Label8[std::size_t(end)]->text();
         return text.replace('.', '/');
     };
-    const HistoryStore::SavedData read =
-        store_.GetSavedData(compose(0), compose(1), SaveGraphDisplay, SaveGraphSample, SaveSamplesPerPage, GraphArray);
+    const HistoryStore::SavedData read = sampler_.store().GetSavedData(compose(0), compose(1), SaveGraphDisplay,
+                                                                       SaveGraphSample, SaveSamplesPerPage, GraphArray);
     switch (read.outcome) {
     case HistoryStore::SavedData::Outcome::Created:
         return;

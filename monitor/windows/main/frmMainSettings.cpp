@@ -17,15 +17,13 @@ void LoadSettings(frmMain &form)
 {
     Module1::Globals &m = form.globals();
     const std::int16_t watched = m.WatchingIP;
-    const Module1::SettingsRead read = Module1::ReadSettings(m, int(form.adaptors().Adaptors.size()));
+    const Module1::SettingsRead read = Module1::ReadSettings(m, int(form.sampler().adaptors().Adaptors.size()));
     form.ApplySettings(read);
     // The previous byte totals are another interface's when the options
     // window previewed one that the stored settings now take back: the next
     // tick starts afresh, as after any change of the watched interface.
-    if (m.WatchingIP != watched) {
-        form.lblBytesReceived->setText(QStringLiteral("0"));
-        form.lblBytesSends->setText(QStringLiteral("0"));
-    }
+    if (m.WatchingIP != watched)
+        form.restartRates();
     // The options window previews another interface, or this one by its own
     // rule (a speed of 0 as "0 bps"); with the settings read back the labels
     // show the watched interface as at start-up again.
@@ -43,11 +41,11 @@ void frmMain::ApplySettings(const Module1::SettingsRead &read)
 
     // Number icons: three, one combined, or none. Existing icons stay as they are.
     if (m.ShowSystrayValues && m.ShowSystrayTypeValues != 0) {
-        createTray(Tray4, picNotify4);
-        createTray(Tray3, picNotify3);
-        createTray(Tray2, picNotify2);
+        addTrayIcon(Tray4, picNotify4);
+        addTrayIcon(Tray3, picNotify3);
+        addTrayIcon(Tray2, picNotify2);
     } else if (m.ShowSystrayValues) {
-        createTray(Tray2, picNotify2);
+        addTrayIcon(Tray2, picNotify2);
         for (std::unique_ptr<CTray> *tray : {&Tray3, &Tray4}) {
             if (*tray) {
                 (*tray)->DeleteIcon();

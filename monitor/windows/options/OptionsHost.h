@@ -26,11 +26,12 @@ public:
     // The main window's scale labels beside the download and upload meters, 0 at the top.
     virtual std::array<QLabel *, 5> lblDnName() = 0;
     virtual std::array<QLabel *, 5> lblUpName() = 0;
-    // The main window's interface information; the byte totals are the tick's previous totals.
+    // The main window's interface information.
     virtual QLabel *lblAdaptorType() = 0;
     virtual QLabel *lblSpeedConnection() = 0;
-    virtual QLabel *lblBytesReceived() = 0;
-    virtual QLabel *lblBytesSends() = 0;
+    // The next tick starts its rates afresh (the byte totals it kept show
+    // "0"): another interface is watched.
+    virtual void restartRates() = 0;
     // The caption of the main window's ping frame ("Ping" or "Ping Disabled").
     virtual void setPingFrameCaption(const QString &caption) = 0;
     // The captions of Tools > Show/Hide Floating Bars and of its tray-menu twin.

@@ -69,11 +69,9 @@ void frmOptions::Combo1_Click()
     const AdaptorInfo &adaptor = adaptors[std::size_t(selected)];
     m.WatchingIP = std::int16_t(selected);
     host.lblAdaptorType()->setText(adaptor.AdaptorType);
-    // A previous total of 0 makes the next tick start its rates afresh on this interface.
-    if (!IsLoading) {
-        host.lblBytesReceived()->setText("0");
-        host.lblBytesSends()->setText("0");
-    }
+    // The next tick starts its rates afresh on this interface.
+    if (!IsLoading)
+        host.restartRates();
     host.lblSpeedConnection()->setText(OptionsLinkSpeedText(adaptor.Speed));
     enableApply();
 }

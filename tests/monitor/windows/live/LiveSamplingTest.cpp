@@ -102,18 +102,18 @@ TEST_P(LiveSampling, LoopbackTransferShowsInTheLabelsAndTheHistory)
     m.SaveArray.redim(4, 2, false);
     m.SaveDateArray.assign(2, {});
     m.SavePerSecondArray.assign(2, 0);
-    form->adaptors().UpdateAdaptors(true);
-    const auto &Adaptors = form->adaptors().Adaptors;
+    form->sampler().adaptors().UpdateAdaptors(true);
+    const auto &Adaptors = form->sampler().adaptors().Adaptors;
     int loopback = -1;
     for (int i = 0; i < int(Adaptors.size()); ++i)
         if (Adaptors[std::size_t(i)].IfName == "lo" || Adaptors[std::size_t(i)].Description == "lo")
             loopback = i;
     ASSERT_GE(loopback, 0) << "no loopback interface in the table";
     WriteRegistry(HKEY_CURRENT_USER, key, "WatchingIP", vb::SignedText(loopback));
-    form->createTray(form->Tray1, form->picNotify1);
+    form->createTray(1);
     LoadSettings(*form);
     ASSERT_EQ(loopback, m.WatchingIP);
-    form->store().CleanDatabase();
+    form->sampler().store().CleanDatabase();
 
     // Other programs (and tests running beside this one) may use the
     // loopback too: the counters are read around each sample, so that what
@@ -140,14 +140,15 @@ TEST_P(LiveSampling, LoopbackTransferShowsInTheLabelsAndTheHistory)
         EXPECT_GE(value, least - slack) << what;
         EXPECT_LE(value, most + slack) << what;
     };
-    const double shown = vb::Val(form->lblCurrentDnldValue->text());
-    expectWithin(shown, &Totals::received, form->lblCurrentDnldValue->text().toStdString());
-    EXPECT_TRUE(form->lblCurrentDnldValue->text().endsWith(bytesMode ? " KBps" : " Kbps"));
+    const QString download = form->findChild<QLabel *>("lblCurrentDnldValue")->text();
+    const double shown = vb::Val(download);
+    expectWithin(shown, &Totals::received, download.toStdString());
+    EXPECT_TRUE(download.endsWith(bytesMode ? " KBps" : " Kbps"));
     // Everything crossing the loopback interface is both received and sent.
-    expectWithin(vb::Val(form->lblCurrentUpldValue->text()), &Totals::sent, "upload");
+    expectWithin(vb::Val(form->findChild<QLabel *>("lblCurrentUpldValue")->text()), &Totals::sent, "upload");
 
     // The second sample filled the buffer: it is in the text store now.
-    EXPECT_EQ(0, form->SampleCount);
+    EXPECT_EQ(0, form->sampler().sampleCount());
     QFile file(winpath::toHost(HistoryStore::TextPath()));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QList<QByteArray> lines = file.readAll().split('\n');

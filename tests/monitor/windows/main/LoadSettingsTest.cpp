@@ -1,8 +1,9 @@
-#include "tests/monitor/windows/main/FakeNetwork.h"
 #include "monitor/windows/main/LoadSettings.h"
+#include "common/FullRegistry.h"
 #include "monitor/core/Module1.h"
 #include "monitor/windows/main/frmMain.h"
-#include "common/FullRegistry.h"
+#include "tests/monitor/core/sampler/FakeNetwork.h"
+#include "tests/monitor/windows/main/MainWindowControls.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -20,12 +21,13 @@ class Loader : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        form.adaptors().UpdateAdaptors(true); // eight interfaces: indexes 0 to 7
+        form.sampler().adaptors().UpdateAdaptors(true); // eight interfaces: indexes 0 to 7
         m.SaveArray.redim(4, 2, false);
         m.SaveDateArray.assign(2, {});
         m.SavePerSecondArray.assign(2, 0);
     }
     void store(const QString &name, const QString &value) { WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value); }
+    template <typename T> T *child(const char *name) const { return control<T>(form, name); }
 
     FakeNetwork network{8, 2};
     Module1::Globals m;
@@ -42,12 +44,12 @@ TEST_F(Loader, AnEmptyKeyGivesEveryDefault)
     EXPECT_TRUE(m.ShowSystrayBars);
     EXPECT_FALSE(m.ShowSystrayValues);
     EXPECT_FALSE(m.EnablePing);
-    EXPECT_EQ("Ping Disabled", form.XPFrame1[7]->title());
+    EXPECT_EQ("Ping Disabled", control<QGroupBox>(form, "XPFrame1", 7)->title());
     EXPECT_FALSE(m.DisplayBytes);
     EXPECT_EQ(1, m.ShowSystrayTypeValues);
     EXPECT_FALSE(m.StartInSystray);
-    EXPECT_EQ("&Hide Floating Bars", form.mnuFloating->text());
-    EXPECT_EQ("&Hide Floating Bars", form.mnuShowFloatingBarsR->text());
+    EXPECT_EQ("&Hide Floating Bars", child<QAction>("mnuFloating")->text());
+    EXPECT_EQ("&Hide Floating Bars", child<QAction>("mnuShowFloatingBarsR")->text());
     EXPECT_EQ(2, m.WatchingIP);
     EXPECT_EQ(16711680, m.DownloadColor);
     EXPECT_EQ(65280, m.UploadColor);
@@ -62,8 +64,8 @@ TEST_F(Loader, AnEmptyKeyGivesEveryDefault)
     EXPECT_EQ(3, m.BarDisplay);
     EXPECT_EQ(0, m.UseCSV);
     EXPECT_EQ(2000, m.SamplesPerSecond);
-    EXPECT_EQ(2000, form.Timer1->Interval());
-    EXPECT_FALSE(form.Timer1->Enabled());
+    EXPECT_EQ(2000, child<vb::Timer>("Timer1")->Interval());
+    EXPECT_FALSE(child<vb::Timer>("Timer1")->Enabled());
     EXPECT_EQ("500", m.UpdateSamples);
     EXPECT_EQ(501, m.SaveArray.columns());
     EXPECT_EQ(4, m.SaveArray.rows());
@@ -147,10 +149,10 @@ TEST_F(Loader, PingFrameAndTimerFollowTheSettings)
     store("SamplesPerSecond", "750");
     store("ShowFloatingBars", "False");
     LoadSettings(form);
-    EXPECT_EQ("Ping", form.XPFrame1[7]->title());
-    EXPECT_EQ(750, form.Timer1->Interval());
-    EXPECT_EQ("&Show Floating Bars", form.mnuFloating->text());
-    EXPECT_EQ("&Show Floating Bars", form.mnuShowFloatingBarsR->text());
+    EXPECT_EQ("Ping", control<QGroupBox>(form, "XPFrame1", 7)->title());
+    EXPECT_EQ(750, child<vb::Timer>("Timer1")->Interval());
+    EXPECT_EQ("&Show Floating Bars", child<QAction>("mnuFloating")->text());
+    EXPECT_EQ("&Show Floating Bars", child<QAction>("mnuShowFloatingBarsR")->text());
 }
 
 // A limit the loader cannot use takes the other with it to the defaults, so
@@ -188,12 +190,12 @@ TEST_F(Loader, UnusableLimitsFallBackTogether)
         LoadSettings(form);
         EXPECT_FLOAT_EQ(c.loadedMax, m.MaxLimits);
         EXPECT_FLOAT_EQ(c.loadedMin, m.MinLimits);
-        EXPECT_EQ(std::int32_t(c.loadedMax), form.Bargraph1[0]->Max());
-        EXPECT_EQ(std::int32_t(c.loadedMin), form.Bargraph1[0]->Min());
-        EXPECT_EQ(QString::number(std::int32_t(c.loadedMax)), form.Graph1->Max());
-        EXPECT_EQ(QString::number(std::int32_t(c.loadedMin)), form.Graph1->Min());
+        EXPECT_EQ(std::int32_t(c.loadedMax), control<Bargraph>(form, "Bargraph1", 0)->Max());
+        EXPECT_EQ(std::int32_t(c.loadedMin), control<Bargraph>(form, "Bargraph1", 0)->Min());
+        EXPECT_EQ(QString::number(std::int32_t(c.loadedMax)), child<Graph>("Graph1")->Max());
+        EXPECT_EQ(QString::number(std::int32_t(c.loadedMin)), child<Graph>("Graph1")->Min());
         // The whole range spans the page, from Min at the bottom up to Max.
-        const double span = double(form.Graph1->data().YScale) * (double(c.loadedMax) - double(c.loadedMin));
+        const double span = double(child<Graph>("Graph1")->data().YScale) * (double(c.loadedMax) - double(c.loadedMin));
         if (pageSpan == 0)
             pageSpan = span;
         EXPECT_GT(span, 0.0);

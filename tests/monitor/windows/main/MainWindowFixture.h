@@ -7,7 +7,8 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/shell/NotifyArea.h"
 #include "platform/shell/NotifyAreaStandIn.h"
-#include "tests/monitor/windows/main/FakeNetwork.h"
+#include "tests/monitor/core/sampler/FakeNetwork.h"
+#include "tests/monitor/windows/main/MainWindowControls.h"
 
 #include <QLabel>
 
@@ -44,9 +45,15 @@ protected:
         m.SaveArray.redim(4, 2, false);
         m.SaveDateArray.assign(2, {});
         m.SavePerSecondArray.assign(2, 0);
-        form->adaptors().UpdateAdaptors(true);
-        form->createTray(form->Tray1, form->picNotify1);
+        form->sampler().adaptors().UpdateAdaptors(true);
+        form->createTray(1);
         LoadSettings(*form);
+    }
+    // A control of the window by its name, and the text of a label.
+    template <typename T = QWidget> T *child(const QString &name) const { return control<T>(*form, name); }
+    template <typename T = QWidget> T *child(const char *name, int index) const
+    {
+        return control<T>(*form, name, index);
     }
     // One tick at the given clock time, with the interface's counters.
     void tickAt(std::uint32_t at, DWORD in, DWORD out)
@@ -55,7 +62,8 @@ protected:
         now = at;
         form->Timer1_Timer();
     }
-    QString text(QLabel *label) const { return label->text(); }
+    QString text(const QString &label) const { return child<QLabel>(label)->text(); }
+    QString text(const char *label, int index) const { return child<QLabel>(label, index)->text(); }
 
     FakeNetwork network{2, 0};
     std::shared_ptr<NotifyAreaStandIn> tray;

@@ -1,14 +1,16 @@
-#include "tests/monitor/windows/main/FakeNetwork.h"
+#include "common/FullRegistry.h"
 #include "monitor/controls/calendar/Calendar.h"
 #include "monitor/controls/calendar/CalendarLabel.h"
 #include "monitor/controls/graph/Graph.h"
+#include "monitor/core/HistoryStore.h"
 #include "monitor/core/Module1.h"
 #include "monitor/windows/main/frmMain.h"
-#include "common/FullRegistry.h"
-#include "monitor/core/HistoryStore.h"
 #include "platform/files/Paths.h"
 #include "platform/jet/Engine.h"
 #include "platform/runtime/MsgBox.h"
+#include "platform/runtime/Runtime.h"
+#include "tests/monitor/core/sampler/FakeNetwork.h"
+#include "tests/monitor/windows/main/MainWindowControls.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -41,12 +43,11 @@ protected:
         g.AutomaticLimits = true;
         g.MaxLimits = 100;
         form = std::make_unique<frmMain>(g);
-        form->SaveGraphDisplay = 3;
-        form->SaveGraphSample = 10;
-        form->SaveSamplesPerPage = 500;
-        form->SaveAutomaticLimits = 1;
-        form->mnuShowCurrent->setChecked(true);
-        form->LiveView = true;
+        form->LoadSavedViewSettings(); // an empty key: real time over 10 samples, 500 a page, automatic limits
+        // The live view, its limits the stored ones, on a window that is not shown.
+        form->setOptionsLimitFields({});
+        form->mnuShowCurrent_Click();
+        form->hide();
     }
     void TearDown() override
     {
@@ -55,6 +56,11 @@ protected:
         jet::Engine::setInstance(nullptr);
     }
     QString stored(const QString &name) { return ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), name, "<none>"); }
+    template <typename T = QWidget> T *child(const char *name) const { return control<T>(*form, name); }
+    template <typename T = QWidget> T *child(const char *name, int index) const
+    {
+        return control<T>(*form, name, index);
+    }
 
     // Stores `samples` rows 2 s apart from Stamp, with Down 1000 + n.
     void history(int samples)
@@ -68,26 +74,26 @@ protected:
             g.SaveArray.at(2, n) = n;
         }
         std::int32_t count = samples;
-        form->store().SaveToDatabase(count);
+        form->sampler().store().SaveToDatabase(count);
         ASSERT_EQ(0, count);
     }
     void period(const QString &startDate, const QStringList &start, const QString &startMark, const QString &endDate,
                 const QStringList &end, const QString &endMark)
     {
-        form->Text1[0]->setText(startDate);
-        form->Text1[1]->setText(endDate);
+        child<QLineEdit>("Text1", 0)->setText(startDate);
+        child<QLineEdit>("Text1", 1)->setText(endDate);
         for (int i = 0; i < 3; ++i) {
-            form->Text2[std::size_t(i)]->setText(start[i]);
-            form->Text2[std::size_t(3 + i)]->setText(end[i]);
+            child<QLineEdit>("Text2", i)->setText(start[i]);
+            child<QLineEdit>("Text2", 3 + i)->setText(end[i]);
         }
-        form->Label8[0]->setText(startMark);
-        form->Label8[1]->setText(endMark);
+        child<QLabel>("Label8", 0)->setText(startMark);
+        child<QLabel>("Label8", 1)->setText(endMark);
     }
     // The download values the graph holds, oldest first.
     std::vector<int> shownDownloads() const
     {
         std::vector<int> v;
-        const GraphData &d = form->Graph1->data();
+        const GraphData &d = child<Graph>("Graph1")->data();
         for (int slot = 0; slot < d.RingPos; ++slot)
             v.push_back(d.Points.at(0, slot).Y);
         return v;
@@ -104,32 +110,32 @@ TEST_P(SavedDataView, APeriodIsReadAndPagedThrough)
     g.UseCSV = 0; // the view is entered with the database; the read follows the store below
     form->mnuSavedData_Click();
     g.UseCSV = std::int16_t(GetParam());
-    form->SaveSamplesPerPage = 4;
+    child<QLineEdit>("Text2", 6)->setText("4"); // four samples a page
+    form->Text2_LostFocus(6);
     // Samples 3 to 12 (2:05:04 PM to 2:05:22 PM).
     period("12/15/2026", {"02", "05", "03"}, "PM", "12/15/2026", {"2", "5", "23"}, "PM");
     form->Command1_Click();
     EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
-    EXPECT_EQ(10, form->SavedRowCount);
-    EXPECT_EQ(4, form->Graph1->Length());
-    EXPECT_TRUE(form->HScroll1->isEnabled());
-    EXPECT_EQ(6, form->HScroll1->maximum());
-    EXPECT_EQ(4, form->HScroll1->pageStep()); // a click beside the thumb turns a page
+    EXPECT_EQ(10, form->savedViewValues().SavedRowCount);
+    EXPECT_EQ(4, child<Graph>("Graph1")->Length());
+    EXPECT_TRUE(child<QScrollBar>("HScroll1")->isEnabled());
+    EXPECT_EQ(6, child<QScrollBar>("HScroll1")->maximum());
+    EXPECT_EQ(4, child<QScrollBar>("HScroll1")->pageStep()); // a click beside the thumb turns a page
     // A page is the samples from the position to position + page length; column 0 holds no statistic.
     EXPECT_EQ((std::vector<int>{0, 1004, 1005, 1006, 1007}), shownDownloads());
-    form->HScroll1->setValue(3);
+    child<QScrollBar>("HScroll1")->setValue(3);
     EXPECT_EQ((std::vector<int>{1006, 1007, 1008, 1009, 1010}), shownDownloads());
-    form->HScroll1->setValue(6);
+    child<QScrollBar>("HScroll1")->setValue(6);
     EXPECT_EQ((std::vector<int>{1009, 1010, 1011, 1012, 0}), shownDownloads());
     // Go again: the period is shown from its first page.
     form->Command1_Click();
-    EXPECT_EQ(0, form->HScroll1->value());
+    EXPECT_EQ(0, child<QScrollBar>("HScroll1")->value());
     EXPECT_EQ((std::vector<int>{0, 1004, 1005, 1006, 1007}), shownDownloads());
 
     // Back to the live view: the graph is rebuilt from the buffers.
-    form->SampleCount = 0;
     form->mnuShowCurrent_Click();
-    EXPECT_TRUE(form->LiveView);
-    EXPECT_EQ(100, form->Graph1->Length());
+    EXPECT_TRUE(form->liveView());
+    EXPECT_EQ(100, child<Graph>("Graph1")->Length());
 }
 
 TEST_P(SavedDataView, AWrongPeriodShowsTheDateMessageAndReadsNothing)
@@ -144,7 +150,7 @@ TEST_P(SavedDataView, AWrongPeriodShowsTheDateMessageAndReadsNothing)
     EXPECT_EQ("Start saved data must be a valid date and time, before End saved data",
               testsupport::messageBoxes().shown()[0].prompt);
     EXPECT_EQ("Date and Time Error", testsupport::messageBoxes().shown()[0].title);
-    EXPECT_EQ(0, form->SavedRowCount);
+    EXPECT_EQ(0, form->savedViewValues().SavedRowCount);
 }
 
 // Rows the history holds but cannot read are left out of the graph, and a
@@ -196,7 +202,7 @@ TEST_P(SavedDataView, RowsLeftOutOfThePeriodAreCountedOnceThePageIsShown)
     EXPECT_EQ("1 saved sample could not be read (a damaged entry or a value out of range) and was left out.",
               boxes->shown[0].prompt);
     EXPECT_EQ(vb::vbOKOnly | vb::vbInformation, boxes->shown[0].buttons);
-    EXPECT_EQ(5, form->SavedRowCount);
+    EXPECT_EQ(5, form->savedViewValues().SavedRowCount);
     EXPECT_EQ((std::vector<int>{0, 1002, 1003, 1004, 1005, 0}), whileOpen) << "the page is drawn first";
 }
 
@@ -208,63 +214,63 @@ INSTANTIATE_TEST_SUITE_P(Database, SavedView, ::testing::Values(0));
 
 TEST_P(SavedView, SwitchingShowsEachViewsControls)
 {
-    form->Text2[7]->setText("250");
-    form->Text2[8]->setText("5");
-    form->Calendar1[0]->setSelectDate(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
+    child<QLineEdit>("Text2", 7)->setText("250");
+    child<QLineEdit>("Text2", 8)->setText("5");
+    child<Calendar>("Calendar1", 0)->setSelectDate(QDateTime(QDate(2026, 12, 14), QTime(0, 0)));
     form->mnuSavedData_Click();
-    EXPECT_FALSE(form->LiveView);
-    EXPECT_TRUE(form->mnuSavedData->isChecked());
-    EXPECT_FALSE(form->mnuShowCurrent->isChecked());
-    EXPECT_EQ("250", form->Graph1->Max());
-    EXPECT_EQ("5", form->Graph1->Min());
-    EXPECT_EQ("12/14/2026", form->Text1[0]->text());
+    EXPECT_FALSE(form->liveView());
+    EXPECT_TRUE(child<QAction>("mnuSavedData")->isChecked());
+    EXPECT_FALSE(child<QAction>("mnuShowCurrent")->isChecked());
+    EXPECT_EQ("250", child<Graph>("Graph1")->Max());
+    EXPECT_EQ("5", child<Graph>("Graph1")->Min());
+    EXPECT_EQ("12/14/2026", child<QLineEdit>("Text1", 0)->text());
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(i < 5, !form->XPFrame1[std::size_t(i)]->isHidden()) << i;
-    EXPECT_FALSE(form->HScroll1->isHidden());
-    EXPECT_FALSE(form->Calendar1[1]->isHidden());
+        EXPECT_EQ(i < 5, !child<QGroupBox>("XPFrame1", i)->isHidden()) << i;
+    EXPECT_FALSE(child<QScrollBar>("HScroll1")->isHidden());
+    EXPECT_FALSE(child<Calendar>("Calendar1", 1)->isHidden());
     EXPECT_TRUE(shownDownloads().empty()); // nothing until Go
 
     // The calendars and date fields follow each other; a text that is no date leaves the calendar.
-    form->Text1[1]->setText("1/31/2027");
-    EXPECT_EQ(QDate(2027, 1, 31), form->Calendar1[1]->SelectDate().date());
-    form->Text1[1]->setText("no date");
-    EXPECT_EQ(QDate(2027, 1, 31), form->Calendar1[1]->SelectDate().date());
+    child<QLineEdit>("Text1", 1)->setText("1/31/2027");
+    EXPECT_EQ(QDate(2027, 1, 31), child<Calendar>("Calendar1", 1)->SelectDate().date());
+    child<QLineEdit>("Text1", 1)->setText("no date");
+    EXPECT_EQ(QDate(2027, 1, 31), child<Calendar>("Calendar1", 1)->SelectDate().date());
     // Limits typed in the saved view move the scale at once.
-    form->Text2[7]->setText("300");
-    EXPECT_EQ("300", form->Graph1->Max());
+    child<QLineEdit>("Text2", 7)->setText("300");
+    EXPECT_EQ("300", child<Graph>("Graph1")->Max());
 
-    // Live view: the options window's limits, or the stored ones without it.
+    // Live view: the graph is rebuilt from the buffers the tick fills (which
+    // page of them is the model's to say), its limits the stored ones.
     g.AutomaticLimits = false;
+    g.SamplesPerSecond = 1000;
+    g.UpdateSamples = "500";
     g.SaveArray.redim(4, 301, false);
+    g.SaveDateArray.assign(301, {});
+    g.SavePerSecondArray.assign(301, 0);
+    form->sampler().adaptors().UpdateAdaptors(true);
+    std::uint32_t clock = 100000;
+    vb::setTickSource([&clock] { return clock += 1000; });
+    for (int i = 0; i < 3; ++i)
+        form->Timer1_Timer();
+    ASSERT_EQ(3, form->sampler().sampleCount());
     for (int i = 1; i <= 300; ++i)
         g.SaveArray.at(1, i) = i;
-    // The page the tick is filling: from the last full hundred below the sample count.
-    struct Case {
-        std::int32_t count, first;
-    } cases[] = {{250, 200}, {200, 100}, {80, 0}};
-    for (const Case &c : cases) {
-        form->SampleCount = c.count;
-        form->mnuSavedData_Click();
-        form->mnuShowCurrent_Click();
-        const auto shown = shownDownloads();
-        ASSERT_EQ(std::size_t(c.count - c.first + 1), shown.size()) << c.count;
-        EXPECT_EQ(c.first, shown.front()) << c.count;
-        EXPECT_EQ(c.count, shown.back()) << c.count;
-    }
-    EXPECT_TRUE(form->LiveView);
-    EXPECT_EQ("100", form->Graph1->Max());
+    form->mnuShowCurrent_Click();
+    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), shownDownloads());
+    EXPECT_TRUE(form->liveView());
+    EXPECT_EQ("100", child<Graph>("Graph1")->Max());
     for (int i = 0; i < 9; ++i)
-        EXPECT_EQ(i >= 5, !form->XPFrame1[std::size_t(i)]->isHidden()) << i;
-    EXPECT_TRUE(form->HScroll1->isHidden());
-    EXPECT_TRUE(form->Calendar1[0]->isHidden());
-    form->optionsLimitFields = [](QString &max, QString &min) {
+        EXPECT_EQ(i >= 5, !child<QGroupBox>("XPFrame1", i)->isHidden()) << i;
+    EXPECT_TRUE(child<QScrollBar>("HScroll1")->isHidden());
+    EXPECT_TRUE(child<Calendar>("Calendar1", 0)->isHidden());
+    form->setOptionsLimitFields([](QString &max, QString &min) {
         max = "250.04";
         min = "4.96";
         return true;
-    };
+    });
     form->mnuShowCurrent_Click();
-    EXPECT_EQ("250", form->Graph1->Max());
-    EXPECT_EQ("5", form->Graph1->Min());
+    EXPECT_EQ("250", child<Graph>("Graph1")->Max());
+    EXPECT_EQ("5", child<Graph>("Graph1")->Min());
 }
 
 TEST_P(SavedView, TheTextStoreCannotBeViewed)
@@ -274,8 +280,8 @@ TEST_P(SavedView, TheTextStoreCannotBeViewed)
     ASSERT_EQ(1, testsupport::messageBoxes().shown().size());
     EXPECT_EQ("Vantrel cannot view a CSV formatted database. MS Excel is the best software to view this type of file.",
               testsupport::messageBoxes().shown()[0].prompt);
-    EXPECT_TRUE(form->LiveView);
-    EXPECT_TRUE(form->mnuShowCurrent->isChecked());
+    EXPECT_TRUE(form->liveView());
+    EXPECT_TRUE(child<QAction>("mnuShowCurrent")->isChecked());
 }
 
 TEST_P(SavedView, FieldsAreClampedFormattedAndStored)
@@ -296,39 +302,39 @@ TEST_P(SavedView, FieldsAreClampedFormattedAndStored)
         {9, "12.5", "12.5", "SaveGraphSample", " 12"},
     };
     for (const Case &c : cases) {
-        form->Text2[std::size_t(c.field)]->setText(c.typed);
+        child<QLineEdit>("Text2", c.field)->setText(c.typed);
         form->Text2_LostFocus(c.field);
-        EXPECT_EQ(c.shown, form->Text2[std::size_t(c.field)]->text()) << c.field << " " << c.typed;
+        EXPECT_EQ(c.shown, child<QLineEdit>("Text2", c.field)->text()) << c.field << " " << c.typed;
         if (c.name) {
             EXPECT_EQ(c.stored, stored(c.name)) << c.name;
         }
     }
-    EXPECT_EQ(32000, form->SaveSamplesPerPage);
-    EXPECT_EQ(12, form->SaveGraphSample);
+    EXPECT_EQ(32000, form->savedViewValues().SaveSamplesPerPage);
+    EXPECT_EQ(12, form->savedViewValues().SaveGraphSample);
 
     // The upper arrow of an hour showing 12 gives 13, brought back to 12.
-    form->Text2[0]->setText("12");
-    form->VScroll1[0]->triggerAction(QAbstractSlider::SliderSingleStepAdd);
-    EXPECT_EQ("12", form->Text2[0]->text());
-    form->Text2[1]->setText("05");
-    form->VScroll1[1]->setValue(1);
-    EXPECT_EQ("06", form->Text2[1]->text());
-    form->VScroll1[1]->setValue(-1);
-    EXPECT_EQ("05", form->Text2[1]->text());
-    EXPECT_EQ(0, form->VScroll1[1]->value());
+    child<QLineEdit>("Text2", 0)->setText("12");
+    child<QScrollBar>("VScroll1", 0)->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    EXPECT_EQ("12", child<QLineEdit>("Text2", 0)->text());
+    child<QLineEdit>("Text2", 1)->setText("05");
+    child<QScrollBar>("VScroll1", 1)->setValue(1);
+    EXPECT_EQ("06", child<QLineEdit>("Text2", 1)->text());
+    child<QScrollBar>("VScroll1", 1)->setValue(-1);
+    EXPECT_EQ("05", child<QLineEdit>("Text2", 1)->text());
+    EXPECT_EQ(0, child<QScrollBar>("VScroll1", 1)->value());
 
     // The half-day marks toggle; anything else becomes AM.
     form->Label8_Click(0);
-    EXPECT_EQ("PM", form->Label8[0]->text());
+    EXPECT_EQ("PM", child<QLabel>("Label8", 0)->text());
     form->Label8_Click(0);
-    EXPECT_EQ("AM", form->Label8[0]->text());
-    form->Label8[1]->setText("?");
+    EXPECT_EQ("AM", child<QLabel>("Label8", 0)->text());
+    child<QLabel>("Label8", 1)->setText("?");
     form->Label8_Click(1);
-    EXPECT_EQ("AM", form->Label8[1]->text());
+    EXPECT_EQ("AM", child<QLabel>("Label8", 1)->text());
 
     // The chosen statistic survives a restart.
-    form->Option1[1]->click();
-    EXPECT_EQ(1, form->SaveGraphDisplay);
+    child<QRadioButton>("Option1", 1)->click();
+    EXPECT_EQ(1, form->savedViewValues().SaveGraphDisplay);
     EXPECT_EQ(" 1", stored("SaveGraphDisplay"));
 }
 
@@ -337,8 +343,8 @@ TEST_P(SavedView, TheCalendarsStartOnToday)
     form->mnuSavedData_Click();
     const QDate today = QDate::currentDate();
     for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(today, form->Calendar1[i]->SelectDate().date()) << i;
-        EXPECT_EQ(HistoryStore::SavedDateText(today), form->Text1[i]->text()) << i;
+        EXPECT_EQ(today, child<Calendar>("Calendar1", int(i))->SelectDate().date()) << i;
+        EXPECT_EQ(HistoryStore::SavedDateText(today), child<QLineEdit>("Text1", i)->text()) << i;
     }
 }
 
@@ -357,12 +363,13 @@ TEST_P(SavedView, ThePanelFitsTheDesktopFont)
         const QFontMetrics fm(view.centralWidget()->font());
         const std::string size = " +" + std::to_string(grow);
         for (int i = 0; i < 5; ++i) {
-            QGroupBox *frame = view.XPFrame1[std::size_t(i)];
+            QGroupBox *frame = control<QGroupBox>(view, "XPFrame1", i);
             EXPECT_GE(view.centralWidget()->minimumWidth(), frame->geometry().right() + 1) << i << size;
             EXPECT_GE(view.centralWidget()->minimumHeight(), frame->geometry().bottom() + 1) << i << size;
             EXPECT_GE(frame->width(), fm.horizontalAdvance(frame->title())) << i << size;
             if (i > 0) {
-                EXPECT_FALSE(frame->geometry().intersects(view.XPFrame1[std::size_t(i - 1)]->geometry())) << i << size;
+                EXPECT_FALSE(frame->geometry().intersects(control<QGroupBox>(view, "XPFrame1", i - 1)->geometry()))
+                    << i << size;
             }
             const QList<QWidget *> parts = frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
             for (QWidget *a : parts) {
@@ -385,9 +392,9 @@ TEST_P(SavedView, ThePanelFitsTheDesktopFont)
                 }
             }
         }
-        for (const QLineEdit *date : view.Text1)
+        for (const QLineEdit *date : {control<QLineEdit>(view, "Text1", 0), control<QLineEdit>(view, "Text1", 1)})
             EXPECT_GE(date->width(), fm.horizontalAdvance(HistoryStore::SavedDateText(QDate(2026, 12, 28))) + 8);
-        for (Calendar *calendar : view.Calendar1) {
+        for (Calendar *calendar : {control<Calendar>(view, "Calendar1", 0), control<Calendar>(view, "Calendar1", 1)}) {
             const QFontMetrics cell(calendar->DayOf(0)->font());
             for (int k = 0; k < 42; ++k) {
                 const CalendarLabel *day = calendar->DayOf(k);
@@ -403,11 +410,14 @@ TEST_P(SavedView, ThePanelFitsTheDesktopFont)
         // At the desktop's own font size the saved panel ends short of the live
         // view's frames, so the window keeps the live view's width.
         if (grow == 0.0) {
-            EXPECT_LT(view.XPFrame1[4]->geometry().right(), view.XPFrame1[8]->geometry().right());
+            EXPECT_LT(control<QGroupBox>(view, "XPFrame1", 4)->geometry().right(),
+                      control<QGroupBox>(view, "XPFrame1", 8)->geometry().right());
         }
         // The page scroll bar runs the graph's width.
-        EXPECT_EQ(view.Graph1->x(), view.HScroll1->x()) << size;
-        EXPECT_EQ(view.Graph1->width(), view.HScroll1->width()) << size;
+        const Graph *graph = control<Graph>(view, "Graph1");
+        const QScrollBar *page = control<QScrollBar>(view, "HScroll1");
+        EXPECT_EQ(graph->x(), page->x()) << size;
+        EXPECT_EQ(graph->width(), page->width()) << size;
     }
     QApplication::setFont(original);
 }

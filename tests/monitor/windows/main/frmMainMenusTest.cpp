@@ -56,8 +56,8 @@ protected:
     }
     void expectCaptions(const char *caption)
     {
-        EXPECT_EQ(caption, form->mnuFloating->text());
-        EXPECT_EQ(caption, form->mnuShowFloatingBarsR->text());
+        EXPECT_EQ(caption, child<QAction>("mnuFloating")->text());
+        EXPECT_EQ(caption, child<QAction>("mnuShowFloatingBarsR")->text());
     }
 };
 
@@ -120,7 +120,7 @@ TEST_F(Menus, TheTickWritesIntoTheFloatingMetersWhileTheyAreShown)
     EXPECT_EQ("False", stored("ShowFloatingBars"));
     tickAt(104000, 1000 + 25600 + 12800, 1000);
     EXPECT_FALSE(floating->Loaded());
-    EXPECT_EQ(50, form->Bargraph1[0]->Value());
+    EXPECT_EQ(50, child<Bargraph>("Bargraph1", 0)->Value());
 }
 
 TEST_F(Menus, OptionsOpenOnceWithTheSettingsReadAgain)
@@ -156,34 +156,34 @@ TEST_F(Menus, TheWatchedInterfaceIsShownAgainAfterTheOptionsWindow)
     network.source->interfaceRows[1].dwType = 24;
     load();
     form->showWatchedInterface();
-    const QString type = form->lblAdaptorType->text();
-    EXPECT_EQ("56.6 Kbps", form->lblSpeedConnection->text());
+    const QString type = text("lblAdaptorType");
+    EXPECT_EQ("56.6 Kbps", text("lblSpeedConnection"));
 
     form->mnuOptions_Click();
     frmOptions *options = form->optionsWindow();
     ASSERT_NE(nullptr, options);
-    EXPECT_EQ("0 bps", form->lblSpeedConnection->text());
+    EXPECT_EQ("0 bps", text("lblSpeedConnection"));
     tickAt(100000, 1000, 1000);
     options->Combo1->setCurrentIndex(1);
-    EXPECT_EQ("1000 Mbps", form->lblSpeedConnection->text());
-    EXPECT_NE(type, form->lblAdaptorType->text());
+    EXPECT_EQ("1000 Mbps", text("lblSpeedConnection"));
+    EXPECT_NE(type, text("lblAdaptorType"));
     network.setCounters(1, 50000000, 50000000);
     tickAt(102000, 1000, 1000);
-    EXPECT_EQ("50000000", form->lblBytesReceived->text());
+    EXPECT_EQ("50000000", text("lblBytesReceived"));
     options->cmdCancel_Click();
     deleteLater();
-    EXPECT_EQ("56.6 Kbps", form->lblSpeedConnection->text());
-    EXPECT_EQ(type, form->lblAdaptorType->text());
+    EXPECT_EQ("56.6 Kbps", text("lblSpeedConnection"));
+    EXPECT_EQ(type, text("lblAdaptorType"));
     // The watched interface's rates start afresh rather than from the other one's totals.
-    EXPECT_EQ("0", form->lblBytesReceived->text());
+    EXPECT_EQ("0", text("lblBytesReceived"));
     tickAt(104000, 263144, 1000);
-    EXPECT_EQ("0 Kbps", form->lblCurrentDnldValue->text());
+    EXPECT_EQ("0 Kbps", text("lblCurrentDnldValue"));
     tickAt(106000, 525288, 1000);
-    EXPECT_EQ("1024 Kbps", form->lblCurrentDnldValue->text());
+    EXPECT_EQ("1024 Kbps", text("lblCurrentDnldValue"));
 
     QString max, min;
-    ASSERT_TRUE(form->optionsLimitFields(max, min));
-    EXPECT_EQ("56.6 Kbps", form->lblSpeedConnection->text());
+    ASSERT_TRUE(form->readOptionsLimitFields(max, min));
+    EXPECT_EQ("56.6 Kbps", text("lblSpeedConnection"));
 }
 
 TEST_F(Menus, TheTickShowsItsReadOutsInTheOpenOptionsWindow)
@@ -204,9 +204,8 @@ TEST_F(Menus, TheLimitFieldsLoadTheOptionsWindowHidden)
     store("MaxLimits", "250");
     store("MinLimits", "5");
     load();
-    ASSERT_TRUE(form->optionsLimitFields);
     QString max, min;
-    EXPECT_TRUE(form->optionsLimitFields(max, min));
+    EXPECT_TRUE(form->readOptionsLimitFields(max, min));
     EXPECT_EQ("250", max);
     EXPECT_EQ("5", min);
     ASSERT_NE(nullptr, form->optionsWindow());
@@ -267,16 +266,18 @@ TEST_F(Menus, HelpTopicsOpensTheHelpPageBesideTheProgramOnly)
 TEST_F(Menus, TheIconsBringBackTheLiveView)
 {
     load();
-    form->hide();
-    form->LiveView = false;
-    form->mnuShowCurrent->setChecked(false);
-    form->mnuSavedData->setChecked(true);
+    form->show();
+    form->mnuSavedData_Click();
+    form->close(); // hidden in the notification area
+    ASSERT_FALSE(form->isVisible());
+    ASSERT_FALSE(form->liveView());
+    ASSERT_TRUE(child<QAction>("mnuSavedData")->isChecked());
     form->Tray_LButtonDblClick();
     EXPECT_TRUE(form->isVisible());
-    EXPECT_TRUE(form->LiveView);
-    EXPECT_TRUE(form->mnuShowCurrent->isChecked());
-    EXPECT_FALSE(form->mnuSavedData->isChecked());
-    EXPECT_EQ(form->mnuShowR, form->mnuRightClickMenu->defaultAction());
+    EXPECT_TRUE(form->liveView());
+    EXPECT_TRUE(child<QAction>("mnuShowCurrent")->isChecked());
+    EXPECT_FALSE(child<QAction>("mnuSavedData")->isChecked());
+    EXPECT_EQ(child<QAction>("mnuShowR"), child<QMenu>("mnuRightClickMenu")->defaultAction());
 }
 
 // Scale limits beyond 32 bits reach the graph from the Graph menu, from Apply
@@ -312,7 +313,7 @@ protected:
     }
     QString axisLabel(int index) const
     {
-        return form->Graph1->findChild<QLabel *>(QStringLiteral("Label2(%1)").arg(index))->text();
+        return child<Graph>("Graph1")->findChild<QLabel *>(QStringLiteral("Label2(%1)").arg(index))->text();
     }
 };
 
@@ -323,9 +324,9 @@ TEST_P(MenusWideLimits, ShowCurrentTakesThemFromTheOptionsWindow)
     const WideLimits c = GetParam();
     typeLimits(c);
     ASSERT_NO_THROW(form->mnuShowCurrent_Click());
-    EXPECT_TRUE(form->LiveView);
-    EXPECT_EQ(c.graphMax, form->Graph1->Max());
-    EXPECT_EQ(c.graphMin, form->Graph1->Min());
+    EXPECT_TRUE(form->liveView());
+    EXPECT_EQ(c.graphMax, child<Graph>("Graph1")->Max());
+    EXPECT_EQ(c.graphMin, child<Graph>("Graph1")->Min());
     EXPECT_EQ(c.max, axisLabel(0));
     EXPECT_EQ(c.min, axisLabel(1));
     EXPECT_NO_THROW(tickAt(100000, 1000, 1000));
@@ -347,8 +348,8 @@ TEST_P(MenusWideLimits, ApplyWritesEverySettingAndLoadsThemBack)
     EXPECT_FALSE(options.cmdApply->isEnabled());
     EXPECT_FLOAT_EQ(c.loadedMax, m.MaxLimits);
     EXPECT_FLOAT_EQ(c.loadedMin, m.MinLimits);
-    EXPECT_EQ(vb::NumText(c.loadedMax), form->Graph1->Max());
-    EXPECT_EQ(vb::NumText(c.loadedMin), form->Graph1->Min());
+    EXPECT_EQ(vb::NumText(c.loadedMax), child<Graph>("Graph1")->Max());
+    EXPECT_EQ(vb::NumText(c.loadedMin), child<Graph>("Graph1")->Min());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MenusWideLimits,
@@ -365,9 +366,9 @@ TEST_F(Menus, ShowCurrentTakesWideStoredLimits)
     store("MinLimits", "-2000000000");
     load();
     ASSERT_NO_THROW(form->mnuShowCurrent_Click());
-    EXPECT_EQ("2000000000", form->Graph1->Max());
-    EXPECT_EQ("-2000000000", form->Graph1->Min());
-    EXPECT_GT(form->Graph1->data().YScale, 0.0f);
+    EXPECT_EQ("2000000000", child<Graph>("Graph1")->Max());
+    EXPECT_EQ("-2000000000", child<Graph>("Graph1")->Min());
+    EXPECT_GT(child<Graph>("Graph1")->data().YScale, 0.0f);
     EXPECT_NO_THROW(tickAt(100000, 1000, 1000));
     EXPECT_NO_THROW(tickAt(102000, 500000, 300000));
 }
@@ -376,14 +377,15 @@ TEST_F(Menus, TheSavedViewTakesAWideLimitWhileItIsTyped)
 {
     load();
     form->mnuSavedData_Click();
-    ASSERT_TRUE(form->mnuSavedData->isChecked());
+    ASSERT_TRUE(child<QAction>("mnuSavedData")->isChecked());
     for (const int field : {7, 8}) {
         {
-            const QSignalBlocker quiet(form->Text2[std::size_t(field)]);
-            form->Text2[std::size_t(field)]->setText("3000000000");
+            QLineEdit *text = child<QLineEdit>("Text2", field);
+            const QSignalBlocker quiet(text);
+            text->setText("3000000000");
         }
         ASSERT_NO_THROW(form->Text2_Change(field));
     }
-    EXPECT_EQ("2147483647", form->Graph1->Max());
-    EXPECT_EQ("2147483647", form->Graph1->Min());
+    EXPECT_EQ("2147483647", child<Graph>("Graph1")->Max());
+    EXPECT_EQ("2147483647", child<Graph>("Graph1")->Min());
 }

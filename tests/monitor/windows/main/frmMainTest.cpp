@@ -1,14 +1,15 @@
-#include "tests/monitor/windows/main/FakeNetwork.h"
-#include "monitor/core/Module1.h"
 #include "monitor/windows/main/frmMain.h"
 #include "common/FullRegistry.h"
 #include "common/Misc.h"
+#include "monitor/core/Module1.h"
 #include "platform/files/Paths.h"
 #include "platform/inet/NetConnect.h"
 #include "platform/registry/Registry.h"
 #include "platform/runtime/App.h"
 #include "platform/shell/NotifyArea.h"
 #include "platform/shell/NotifyAreaStandIn.h"
+#include "tests/monitor/core/sampler/FakeNetwork.h"
+#include "tests/monitor/windows/main/MainWindowControls.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -65,17 +66,17 @@ TEST_F(MainWindow, StartUpWithAnEmptyKeyWritesNothing)
     frmMain form(g);
     ASSERT_TRUE(form.Form_Load());
     EXPECT_TRUE(form.isVisible());
-    EXPECT_TRUE(form.LiveView);
-    EXPECT_TRUE(form.mnuShowCurrent->isChecked());
+    EXPECT_TRUE(form.liveView());
+    EXPECT_TRUE(control<QAction>(form, "mnuShowCurrent")->isChecked());
     EXPECT_FALSE(g.DebugMode);
     EXPECT_EQ(501, g.SaveArray.columns());
     const QByteArray before = hive();
     EXPECT_FALSE(before.contains("Settings")) << before.constData();
-    EXPECT_EQ(3, form.SaveGraphDisplay);
-    EXPECT_EQ(Qt::Checked, form.Check1->checkState());
-    EXPECT_EQ("100", form.Text2[7]->text());
-    EXPECT_EQ("0", form.Text2[8]->text());
-    EXPECT_EQ(500, form.SaveSamplesPerPage);
+    EXPECT_EQ(3, form.savedViewValues().SaveGraphDisplay);
+    EXPECT_EQ(Qt::Checked, control<QCheckBox>(form, "Check1")->checkState());
+    EXPECT_EQ("100", control<QLineEdit>(form, "Text2", 7)->text());
+    EXPECT_EQ("0", control<QLineEdit>(form, "Text2", 8)->text());
+    EXPECT_EQ(500, form.savedViewValues().SaveSamplesPerPage);
 }
 
 TEST_F(MainWindow, StoredMinusOneBecomesTheBestInterfaceInTheBlankLedForm)
@@ -102,9 +103,9 @@ TEST_F(MainWindow, StartInSystrayKeepsTheWindowHidden)
         frmMain form(g);
         ASSERT_TRUE(form.Form_Load());
         EXPECT_FALSE(form.isVisible());
-        EXPECT_FALSE(form.LiveView);
-        EXPECT_EQ("250.5", form.Text2[7]->text());
-        EXPECT_EQ(Qt::Unchecked, form.Check1->checkState());
+        EXPECT_FALSE(form.liveView());
+        EXPECT_EQ("250.5", control<QLineEdit>(form, "Text2", 7)->text());
+        EXPECT_EQ(Qt::Unchecked, control<QCheckBox>(form, "Check1")->checkState());
     }
     NotifyArea::setInstance(nullptr);
 }
@@ -117,7 +118,7 @@ TEST_F(MainWindow, StartInSystrayWithoutANotificationAreaShowsTheWindow)
         frmMain form(g);
         ASSERT_TRUE(form.Form_Load());
         EXPECT_TRUE(form.isVisible());
-        EXPECT_TRUE(form.LiveView);
+        EXPECT_TRUE(form.liveView());
     }
     NotifyArea::setInstance(nullptr);
 }
@@ -182,11 +183,12 @@ TEST_F(MainWindow, ExitStopsSamplingAndSavesThePlacement)
 {
     frmMain form(g);
     ASSERT_TRUE(form.Form_Load());
-    form.Timer1->setEnabled(true);
+    vb::Timer *timer = control<vb::Timer>(form, "Timer1");
+    timer->setEnabled(true);
     form.move(40, 60);
-    form.mnuExit->trigger();
+    control<QAction>(form, "mnuExit")->trigger();
     EXPECT_TRUE(form.exited());
-    EXPECT_FALSE(form.Timer1->Enabled());
+    EXPECT_FALSE(timer->Enabled());
     EXPECT_EQ("900", stored("MainFormTop"));
     EXPECT_EQ("600", stored("MainFormLeft"));
     form.mnuExitR_Click(); // runs once
@@ -197,14 +199,14 @@ TEST_F(MainWindow, CloseBoxHidesOnlyWhileATrayIconIsShown)
 {
     frmMain form(g);
     ASSERT_TRUE(form.Form_Load());
-    form.trayIconShown = [] { return true; };
+    form.setTrayIconShown([] { return true; });
     form.close();
     EXPECT_FALSE(form.isVisible());
-    EXPECT_FALSE(form.LiveView);
+    EXPECT_FALSE(form.liveView());
     EXPECT_FALSE(form.exited());
 
     form.show();
-    form.trayIconShown = [] { return false; };
+    form.setTrayIconShown([] { return false; });
     form.close();
     EXPECT_TRUE(form.exited());
     EXPECT_TRUE(g.AppExiting);
@@ -235,7 +237,7 @@ TEST_F(MainWindow, MenusCarryTheirCaptions)
         ASSERT_NE(nullptr, action) << name;
         EXPECT_EQ(caption, action->text()) << name;
     }
-    EXPECT_EQ(form.mnuShowR, form.mnuRightClickMenu->defaultAction());
+    EXPECT_EQ(control<QAction>(form, "mnuShowR"), control<QMenu>(form, "mnuRightClickMenu")->defaultAction());
 }
 
 // Every live-view text fits its label and every frame fits the window, with
@@ -253,12 +255,14 @@ TEST_F(MainWindow, LiveViewTextsFitTheirLabelsAtTheDesktopFontSize)
             QLabel *label;
             QString widest;
         };
-        std::vector<Fit> fits = {{form.lblCurrentDnldValue, "99999.9 Kbps"}, {form.lblCurrentUpldValue, "99999.9 Kbps"},
-                                 {form.lblAverageDl, "99999.9 Kbps"},        {form.lblPeakUl, "99999.9 Kbps"},
-                                 {form.lblAveragePing, "99999 mSec"},        {form.lblBytesReceived, "4294967295"}};
-        for (QLabel *scale : form.lblDnName)
-            fits.push_back({scale, "99999.9 Kb"});
-        for (QLabel *l : form.XPFrame1[7]->findChildren<QLabel *>())
+        const auto label = [&form](const char *name) { return control<QLabel>(form, name); };
+        std::vector<Fit> fits = {
+            {label("lblCurrentDnldValue"), "99999.9 Kbps"}, {label("lblCurrentUpldValue"), "99999.9 Kbps"},
+            {label("lblAverageDl"), "99999.9 Kbps"},        {label("lblPeakUl"), "99999.9 Kbps"},
+            {label("lblAveragePing"), "99999 mSec"},        {label("lblBytesReceived"), "4294967295"}};
+        for (int i = 0; i < 5; ++i)
+            fits.push_back({control<QLabel>(form, "lblDnName", i), "99999.9 Kb"});
+        for (QLabel *l : control<QGroupBox>(form, "XPFrame1", 7)->findChildren<QLabel *>())
             if (l->objectName().isEmpty())
                 fits.push_back({l, l->text()});
         for (const Fit &fit : fits) {
@@ -269,7 +273,8 @@ TEST_F(MainWindow, LiveViewTextsFitTheirLabelsAtTheDesktopFontSize)
         }
         // Labels in one frame do not overlap each other or the frame's caption.
         for (int i = 5; i < 9; ++i) {
-            const QList<QLabel *> labels = form.XPFrame1[i]->findChildren<QLabel *>();
+            QGroupBox *frame = control<QGroupBox>(form, "XPFrame1", i);
+            const QList<QLabel *> labels = frame->findChildren<QLabel *>();
             for (QLabel *a : labels) {
                 EXPECT_GE(a->y(), fm.height()) << a->text().toStdString() << " +" << grow;
                 for (QLabel *b : labels) {
@@ -279,8 +284,8 @@ TEST_F(MainWindow, LiveViewTextsFitTheirLabelsAtTheDesktopFontSize)
                     }
                 }
             }
-            EXPECT_TRUE(form.centralWidget()->minimumSize().width() >= form.XPFrame1[i]->geometry().right());
-            EXPECT_TRUE(form.centralWidget()->minimumSize().height() >= form.XPFrame1[i]->geometry().bottom());
+            EXPECT_TRUE(form.centralWidget()->minimumSize().width() >= frame->geometry().right());
+            EXPECT_TRUE(form.centralWidget()->minimumSize().height() >= frame->geometry().bottom());
         }
     }
     QApplication::setFont(original);

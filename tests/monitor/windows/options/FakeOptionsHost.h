@@ -31,10 +31,8 @@ public:
             dn[std::size_t(i)] = new QLabel(&main);
             up[std::size_t(i)] = new QLabel(&main);
         }
-        for (QLabel **l : {&adaptorType, &speed, &received, &sent})
+        for (QLabel **l : {&adaptorType, &speed})
             *l = new QLabel(&main);
-        received->setText("12345");
-        sent->setText("678");
     }
 
     Graph *Graph1() override { return graph; }
@@ -43,8 +41,7 @@ public:
     std::array<QLabel *, 5> lblUpName() override { return up; }
     QLabel *lblAdaptorType() override { return adaptorType; }
     QLabel *lblSpeedConnection() override { return speed; }
-    QLabel *lblBytesReceived() override { return received; }
-    QLabel *lblBytesSends() override { return sent; }
+    void restartRates() override { calls << "restartRates"; }
     void setPingFrameCaption(const QString &caption) override { pingFrameCaption = caption; }
     void setFloatingMenuCaptions(const QString &caption) override { floatingCaption = caption; }
     void setSamplingInterval(std::int32_t milliseconds) override
@@ -108,8 +105,6 @@ public:
     std::array<QLabel *, 5> up{};
     QLabel *adaptorType = nullptr;
     QLabel *speed = nullptr;
-    QLabel *received = nullptr;
-    QLabel *sent = nullptr;
     QString pingFrameCaption;
     QString floatingCaption;
     std::int32_t interval = -1;

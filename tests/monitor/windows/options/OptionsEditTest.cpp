@@ -24,8 +24,7 @@ TEST_F(OptionsWindow, ChoosingAnotherInterfaceRestartsTheByteCounters)
     w.cmdApply->setEnabled(false);
     w.Combo1->setCurrentIndex(1);
     EXPECT_EQ(1, m.WatchingIP);
-    EXPECT_EQ("0", host.received->text());
-    EXPECT_EQ("0", host.sent->text());
+    EXPECT_EQ(1, host.calls.count("restartRates"));
     EXPECT_EQ("100 Mbps", host.speed->text());
     EXPECT_TRUE(w.cmdApply->isEnabled());
 }

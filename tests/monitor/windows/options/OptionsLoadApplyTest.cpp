@@ -58,7 +58,7 @@ TEST_F(OptionsWindow, OpeningCopiesTheSettingsIntoTheControls)
     EXPECT_TRUE(w.Option4[0]->isChecked());
     EXPECT_FALSE(w.Option4[0]->isEnabled());
     // Loading leaves the tick's byte totals alone; Apply is ready at once.
-    EXPECT_EQ("12345", host.received->text());
+    EXPECT_FALSE(host.calls.contains("restartRates"));
     EXPECT_TRUE(w.cmdApply->isEnabled());
     EXPECT_FALSE(w.Frame2[0]->isHidden());
     for (int i = 1; i < 4; ++i)
