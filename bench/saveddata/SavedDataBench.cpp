@@ -53,7 +53,7 @@ void readBack(benchmark::State &state, std::int16_t UseCSV)
 {
     Module1::Globals g;
     g.UseCSV = UseCSV;
-    HistoryStore::Store store(g);
+    HistoryStore::Store store(g, jet::Engine::instance());
     const std::int32_t perPage = std::int32_t(state.range(0));
     std::int32_t rows = 0;
     for (auto _ : state) {

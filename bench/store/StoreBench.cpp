@@ -110,7 +110,7 @@ void replaceWith(const QString &fixture, const QString &target)
 void BM_Flush(benchmark::State &state)
 {
     Module1::Globals g;
-    HistoryStore::Store store{g};
+    HistoryStore::Store store{g, jet::Engine::instance()};
     g.UseCSV = static_cast<std::int16_t>(state.range(0));
     QFile::remove(host(HistoryStore::DatabasePath()));
     QFile::remove(host(HistoryStore::TextPath()));
@@ -130,7 +130,7 @@ void BM_Purge(benchmark::State &state)
 {
     const bool text = state.range(0) != 0;
     Module1::Globals g;
-    HistoryStore::Store store{g};
+    HistoryStore::Store store{g, jet::Engine::instance()};
     g.UseCSV = text ? 1 : 0;
     g.PurgeAfter = static_cast<std::int16_t>(state.range(1));
     const QString fixture = text ? textFixture() : databaseFixture();
@@ -176,7 +176,7 @@ void BM_PurgeHistory(benchmark::State &state)
     const QString fixture = benchsupport::historyFile(history);
     Module1::Globals g;
     g.PurgeAfter = benchsupport::HistoryPurgeAfter;
-    HistoryStore::Store store{g};
+    HistoryStore::Store store{g, jet::Engine::instance()};
     const QString target = host(HistoryStore::DatabasePath());
     std::int64_t deleted = 0;
     for (auto _ : state) {

@@ -117,7 +117,7 @@ SavedData Store::GetSavedData(const QString &startText, const QString &endText, 
     const QString path = text ? TextPath() : DatabasePath();
     if (!winfile::Exists(path)) {
         try {
-            HistoryStore::NewDatabase(g_, path);
+            HistoryStore::NewDatabase(g_, engine_, path);
             out.outcome = SavedData::Outcome::Created;
         } catch (const std::exception &e) {
             out.outcome = SavedData::Outcome::Failed;
@@ -140,9 +140,8 @@ SavedData Store::GetSavedData(const QString &startText, const QString &endText, 
 
     // One row beyond the last reachable page tells that the period is longer.
     const std::int64_t limit = std::int64_t(SaveSamplesPerPage) + MaxScroll + 1;
-    const SavedPeriod::Result period = text
-        ? SavedPeriod::ReadTextPeriod(path, *start, *end, limit)
-        : SavedPeriod::ReadDatabasePeriod(jet::Engine::instance(), path, *start, *end, limit);
+    const SavedPeriod::Result period = text ? SavedPeriod::ReadTextPeriod(path, *start, *end, limit)
+                                            : SavedPeriod::ReadDatabasePeriod(engine_, path, *start, *end, limit);
     if (!period.ok()) {
         out.outcome = SavedData::Outcome::Failed;
         out.message = period.error;

@@ -136,12 +136,25 @@ QString setAside(const QString &host)
     return target;
 }
 
+// Creates the text file with its header line (an existing file is emptied).
+void newTextFile(const QString &path)
+{
+    QFile file(winpath::toHost(path));
+    // The history is the user's own: readable by its owner only.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+        fileFailure(file);
+    const QByteArray header = TextHeader.toLocal8Bit() + "\r\n";
+    if (file.write(header) != header.size() || !file.flush())
+        fileFailure(file);
+    file.close();
+}
+
 // Opens the database at path; one that has no table is set aside with a
 // message and made anew.
-std::unique_ptr<jet::Database> openStore(const Module1::Globals &g, const QString &path)
+std::unique_ptr<jet::Database> openStore(const Module1::Globals &g, jet::Engine &engine, const QString &path)
 {
     try {
-        return jet::Engine::instance().openDatabase(path);
+        return engine.openDatabase(path);
     } catch (const jet::Error &e) {
         if (e.number() != jet::ErrTableMissing)
             throw;
@@ -152,16 +165,16 @@ std::unique_ptr<jet::Database> openStore(const Module1::Globals &g, const QStrin
     vb::MsgBox("The history file " + path + " held no table of samples (it may have been cut short while it was " +
                    "created). It was kept as " + winpath::fromHost(aside) + " and a new history file was made.",
                vb::vbExclamation);
-    NewDatabase(g, path);
-    return jet::Engine::instance().openDatabase(path);
+    NewDatabase(g, engine, path);
+    return engine.openDatabase(path);
 }
 
-void saveToDatabaseFile(const Module1::Globals &g, const std::vector<jet::BackupRow> &rows)
+void saveToDatabaseFile(const Module1::Globals &g, jet::Engine &engine, const std::vector<jet::BackupRow> &rows)
 {
     const QString path = DatabasePath();
     if (!winfile::Exists(path))
-        NewDatabase(g, path);
-    openStore(g, path)->appendRows(rows);
+        NewDatabase(g, engine, path);
+    openStore(g, engine, path)->appendRows(rows);
 }
 
 // Appends the lines as one write; on failure the file is cut back to its
@@ -208,7 +221,7 @@ void saveToTextFile(const Module1::Globals &g, const std::vector<jet::BackupRow>
     const QString path = TextPath();
     if (!winfile::Exists(path)) {
         debugLine(g, QStringLiteral("Save To Database - Creating CSV Database"));
-        NewDatabase(g, path);
+        newTextFile(path);
         debugLine(g, QStringLiteral("Save To Database - Creating CSV Database - Done"));
     }
     debugLine(g, "Save To Database - Date Formatting - " + nowText() + " - " + QString::number(g.PurgeAfter));
@@ -277,7 +290,7 @@ void offerTextFile(Module1::Globals &g, const PurgeView &view, const std::except
         WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), QStringLiteral("UseCSV"), vb::SignedText(g.UseCSV));
         if (!winfile::Exists(TextPath())) {
             try {
-                NewDatabase(g, TextPath());
+                newTextFile(TextPath());
             } catch (const std::exception &) {
                 // The first flush creates the file again and reports a failure.
             }
@@ -288,23 +301,23 @@ void offerTextFile(Module1::Globals &g, const PurgeView &view, const std::except
 
 // A purge of a store that does not exist yet only creates it. True when the
 // store was missing (whether or not it could be created).
-bool createWhenMissing(const Module1::Globals &g, const QString &path, const QString &debugText)
+bool createWhenMissing(const Module1::Globals &g, jet::Engine &engine, const QString &path, const QString &debugText)
 {
     if (winfile::Exists(path))
         return false;
     debugLine(g, debugText);
     try {
-        NewDatabase(g, path);
+        NewDatabase(g, engine, path);
     } catch (const std::exception &e) {
         abortLines(g, e);
     }
     return true;
 }
 
-void cleanDatabaseFile(Module1::Globals &g, const PurgeView &view, const QDateTime &startedAt)
+void cleanDatabaseFile(Module1::Globals &g, jet::Engine &engine, const PurgeView &view, const QDateTime &startedAt)
 {
     const QString path = DatabasePath();
-    if (createWhenMissing(g, path, QStringLiteral("Database Cleanup - Creating New Database")))
+    if (createWhenMissing(g, engine, path, QStringLiteral("Database Cleanup - Creating New Database")))
         return;
     debugLine(g, "Database Cleanup - Date Formatting - " + nowText() + " - " + QString::number(g.PurgeAfter));
     const QDate day = cutoffDay(g);
@@ -334,7 +347,7 @@ void cleanDatabaseFile(Module1::Globals &g, const PurgeView &view, const QDateTi
     std::unique_ptr<jet::Database> db;
     bool due = false;
     try {
-        db = openStore(g, path);
+        db = openStore(g, engine, path);
         db->setProgress(yieldToWindow);
         try {
             // A history made by an earlier version gains its index once, here.
@@ -418,10 +431,10 @@ void replaceText(const QString &hostPath, QFile &copy, const QByteArray &kept, q
         fileFailure(out);
 }
 
-void cleanTextFile(const Module1::Globals &g, const PurgeView &view, const QDateTime &startedAt)
+void cleanTextFile(const Module1::Globals &g, jet::Engine &engine, const PurgeView &view, const QDateTime &startedAt)
 {
     const QString path = TextPath();
-    if (createWhenMissing(g, path, QStringLiteral("Database Cleanup - Creating CSV Database")))
+    if (createWhenMissing(g, engine, path, QStringLiteral("Database Cleanup - Creating CSV Database")))
         return;
     debugLine(g, "Database Cleanup - Date Formatting - " + nowText() + " - " + QString::number(g.PurgeAfter));
     // Lines are dated by their day: this run's lines stay with the whole of their day.
@@ -478,20 +491,12 @@ void cleanTextFile(const Module1::Globals &g, const PurgeView &view, const QDate
 QString DatabasePath() { return storePath(QStringLiteral(".mdb")); }
 QString TextPath() { return storePath(QStringLiteral(".csv")); }
 
-void NewDatabase(const Module1::Globals &g, const QString &NewDBNameLocation)
+void NewDatabase(const Module1::Globals &g, jet::Engine &engine, const QString &NewDBNameLocation)
 {
-    if (g.UseCSV == 0) {
-        jet::Engine::instance().createDatabase(NewDBNameLocation);
-        return;
-    }
-    QFile file(winpath::toHost(NewDBNameLocation));
-    // The history is the user's own: readable by its owner only.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        fileFailure(file);
-    const QByteArray header = TextHeader.toLocal8Bit() + "\r\n";
-    if (file.write(header) != header.size() || !file.flush())
-        fileFailure(file);
-    file.close();
+    if (g.UseCSV == 0)
+        engine.createDatabase(NewDBNameLocation);
+    else
+        newTextFile(NewDBNameLocation);
 }
 
 void Store::SaveToDatabase(std::int32_t &SampleCount)
@@ -526,7 +531,7 @@ void Store::writePending()
         if (g_.UseCSV != 0)
             saveToTextFile(g_, rows, cutBack_);
         else
-            saveToDatabaseFile(g_, rows);
+            saveToDatabaseFile(g_, engine_, rows);
         // Samples a message box let in while this write ran stay for the next flush.
         pending_.erase(pending_.begin(), pending_.begin() + std::ptrdiff_t(rows.size()));
         outage_ = false;
@@ -552,9 +557,9 @@ void Store::CleanDatabase(const PurgeView &view)
             ~Done() { flag = false; }
         } done{purging_};
         if (g_.UseCSV == 0)
-            cleanDatabaseFile(g_, view, startedAt_);
+            cleanDatabaseFile(g_, engine_, view, startedAt_);
         else
-            cleanTextFile(g_, view, startedAt_);
+            cleanTextFile(g_, engine_, view, startedAt_);
     }
     if (std::exchange(flushAfterPurge_, false) && !saving_)
         writePending();

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "monitor/core/Module1.h"
-#include "platform/jet/Database.h"
 #include "monitor/core/SampleTable.h"
+#include "platform/jet/Database.h"
+#include "platform/jet/Engine.h"
 
 #include <QDateTime>
 #include <QString>
@@ -25,7 +26,7 @@ QString TextPath();
 // UseCSV is on, otherwise the database with the empty table Backup. Throws
 // (jet::Error or std::runtime_error) when the store cannot be created; a
 // database that already exists is an error, a text file is emptied.
-void NewDatabase(const Module1::Globals &g, const QString &NewDBNameLocation);
+void NewDatabase(const Module1::Globals &g, jet::Engine &engine, const QString &NewDBNameLocation);
 
 // What the purge needs of the main window: the please-wait panel, and the
 // options window's check box chkCSV_DB set when the user switches to the text
@@ -75,12 +76,13 @@ QString SavedDateText(const QDate &date, const QLocale &locale = QLocale());
 // The store in use, as the settings and sample buffers of one Globals name it.
 class Store final {
 public:
-    explicit Store(Module1::Globals &globals)
-        : g_(globals)
-    {
-    }
+    // The database file is made and opened by engine; both outlive the store.
+    Store(Module1::Globals &globals, jet::Engine &engine) : g_(globals), engine_(engine) {}
 
-    void NewDatabase(const QString &NewDBNameLocation) const { HistoryStore::NewDatabase(g_, NewDBNameLocation); }
+    void NewDatabase(const QString &NewDBNameLocation) const
+    {
+        HistoryStore::NewDatabase(g_, engine_, NewDBNameLocation);
+    }
 
     // Takes samples 1 to SampleCount of the buffers (SampleCount becomes 0) and
     // appends every sample taken so far and not yet stored, in order, to the
@@ -141,6 +143,7 @@ private:
     void writePending();
 
     Module1::Globals &g_;
+    jet::Engine &engine_;
     QDateTime startedAt_ = QDateTime::currentDateTime();
     bool saving_ = false;
     bool purging_ = false;

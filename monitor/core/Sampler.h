@@ -102,8 +102,8 @@ public:
 // when it is full; a SamplerView shows the result at each stage.
 class Sampler final {
 public:
-    // globals outlives the sampler.
-    explicit Sampler(Module1::Globals &globals) : g_(globals) {}
+    // globals and the history's database engine outlive the sampler.
+    Sampler(Module1::Globals &globals, jet::Engine &engine) : g_(globals), store_(globals, engine) {}
 
     zAdaptors::AdaptorTable &adaptors() { return adaptors_; }
     Ping::Pinger &pinger() { return ping_; }
@@ -150,7 +150,7 @@ private:
     Module1::Globals &g_;
     zAdaptors::AdaptorTable adaptors_;
     Ping::Pinger ping_{g_};
-    HistoryStore::Store store_{g_};
+    HistoryStore::Store store_;
 
     std::int32_t SampleCount = 0;
     // The tick count at which the previous totals were taken; empty before the first.

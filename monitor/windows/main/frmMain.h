@@ -7,6 +7,7 @@
 #include "monitor/windows/main/PictureBox.h"
 #include "monitor/windows/main/TickTargets.h"
 #include "monitor/windows/main/TrayIconPainter.h"
+#include "platform/jet/Engine.h"
 #include "platform/runtime/Timer.h"
 
 #include <QMainWindow>
@@ -233,7 +234,7 @@ private:
     void addTrayIcon(std::unique_ptr<CTray> &tray, PictureBox *picture);
 
     Module1::Globals &g_;
-    Sampler sampler_{g_};
+    Sampler sampler_{g_, jet::Engine::instance()};
     TrayIconPainter trayPainter_;
     FloatingMeters *floatingMeters_ = nullptr;
     TickReadout *tickReadout_ = nullptr;

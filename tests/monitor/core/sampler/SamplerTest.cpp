@@ -121,7 +121,7 @@ protected:
     std::uint32_t now = 100000;
     std::uint32_t processing = 5;
     Module1::Globals m;
-    Sampler sampler{m};
+    Sampler sampler{m, jet::Engine::instance()};
     RecordingView view;
 };
 
@@ -486,7 +486,7 @@ TEST_F(SamplerTick, TheLiveGraphIsRebuiltOnThePageTheTickFills)
         std::int32_t count, first;
     } cases[] = {{250, 200}, {200, 100}, {80, 0}};
     for (const Case &c : cases) {
-        Sampler own(m);
+        Sampler own(m, jet::Engine::instance());
         own.adaptors().UpdateAdaptors(true);
         for (int i = 0; i < c.count; ++i)
             own.Tick(view);

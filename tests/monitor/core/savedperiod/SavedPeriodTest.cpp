@@ -135,7 +135,7 @@ TEST(SavedPeriodText, ReadsBackWhatTheStoreWritesInTheUsersFormats)
         SCOPED_TRACE(locale.name().toStdString());
         QLocale::setDefault(locale);
         Module1::Globals g;
-        HistoryStore::Store store{g};
+        HistoryStore::Store store{g, jet::Engine::instance()};
         g.UseCSV = 1;
         constexpr int Samples = 5;
         const float factors[Samples] = {0.5f, 1.0f, 0.4997501f, 1000.0f, 0.0001f};

@@ -8,6 +8,7 @@
 #include "platform/jet/JetError.h"
 #include "platform/jet/engine_unavailable.h"
 #include "platform/runtime/App.h"
+#include "tests/support/CurrentEngine.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -130,7 +131,8 @@ protected:
 
     QString programDir;
     Module1::Globals g;
-    HistoryStore::Store store{g};
+    testsupport::CurrentEngine engine;
+    HistoryStore::Store store{g, engine};
 };
 
 // ---- Creating and filling the stores ----

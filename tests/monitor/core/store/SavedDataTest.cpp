@@ -2,6 +2,7 @@
 #include "monitor/core/Module1.h"
 #include "platform/jet/Engine.h"
 #include "platform/runtime/App.h"
+#include "tests/support/CurrentEngine.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -59,7 +60,8 @@ protected:
 
     QString programDir;
     Module1::Globals g;
-    HistoryStore::Store store{g};
+    testsupport::CurrentEngine engine;
+    HistoryStore::Store store{g, engine};
     std::int16_t display = 3; // the samples themselves
     std::int16_t sample = 10;
     SampleTable table;
@@ -267,7 +269,8 @@ TEST(SavedDataCap, TheScrollRangeIsHeldAt32767)
     vb::App::setHostExecutable(programDir + "/Vantrel");
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     Module1::Globals g;
-    HistoryStore::Store store{g};
+    testsupport::CurrentEngine engine;
+    HistoryStore::Store store{g, engine};
     const int samples = 32767 + 500 + 40;
     g.SaveArray.redim(4, samples + 1, false);
     g.SaveDateArray.assign(samples + 1, QDateTime());
