@@ -60,9 +60,9 @@ bool WriteRegistryValue(HKEY hKey, const QString &SubKey, const QString &ValueNa
                         nullptr, &key, &disposition) != ERROR_SUCCESS)
         return false;
     const QByteArray name = nameBytes(ValueName);
-    const bool stored = RegSetValueExA(key, namePointer(ValueName, name), 0, Type,
-                                       reinterpret_cast<const BYTE *>(Data.constData()),
-                                       DWORD(Data.size())) == ERROR_SUCCESS;
+    const bool stored =
+        RegSetValueExA(key, namePointer(ValueName, name), 0, Type, reinterpret_cast<const BYTE *>(Data.constData()),
+                       DWORD(Data.size())) == ERROR_SUCCESS;
     RegCloseKey(key);
     return stored;
 }
@@ -91,7 +91,4 @@ bool DeleteRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName)
     return deleted;
 }
 
-QString SettingsKey()
-{
-    return "Software\\" + vb::App::CompanyName() + "\\" + vb::App::ProductName() + "\\Settings";
-}
+QString SettingsKey() { return "Software\\" + vb::App::CompanyName() + "\\" + vb::App::ProductName() + "\\Settings"; }

@@ -10,8 +10,7 @@
 QString ReadRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName, const QString &Default);
 bool WriteRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName, const QString &Value);
 // Writes a value of any type from its bytes, creating the key when missing.
-bool WriteRegistryValue(HKEY hKey, const QString &SubKey, const QString &ValueName, DWORD Type,
-                        const QByteArray &Data);
+bool WriteRegistryValue(HKEY hKey, const QString &SubKey, const QString &ValueName, DWORD Type, const QByteArray &Data);
 // An empty ValueName deletes the key SubKey itself; a key directly under the
 // root is refused with a message (and the call still returns true).
 bool DeleteRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName);

@@ -42,7 +42,8 @@ QString GetWindowsVersion()
         if (major == 2)
             return minor == 0 ? QStringLiteral("Windows CE 2.0") : QStringLiteral("Windows CE 2.1");
         return QStringLiteral("Windows CE 3.0");
-    default: return QStringLiteral("Unable To get Windows Version");
+    default:
+        return QStringLiteral("Unable To get Windows Version");
     }
 }
 

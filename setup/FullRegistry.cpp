@@ -49,8 +49,8 @@ std::uint32_t ReadRegistryNumber(HKEY hKey, const QString &SubKey, const QString
         return static_cast<std::uint32_t>(data[0]) | static_cast<std::uint32_t>(data[1]) << 8 |
                static_cast<std::uint32_t>(data[2]) << 16 | static_cast<std::uint32_t>(data[3]) << 24;
     if (type == REG_SZ) {
-        const std::optional<std::int32_t> number =
-            vb::ToLong(vb::Val(QString::fromLocal8Bit(reinterpret_cast<const char *>(data), qsizetype(::strnlen(reinterpret_cast<const char *>(data), size)))));
+        const std::optional<std::int32_t> number = vb::ToLong(vb::Val(QString::fromLocal8Bit(
+            reinterpret_cast<const char *>(data), qsizetype(::strnlen(reinterpret_cast<const char *>(data), size)))));
         return number && *number > 0 ? static_cast<std::uint32_t>(*number) : 0;
     }
     return 0;

@@ -182,8 +182,8 @@ bool frmWizard::Install()
         const QString source = SetupDir + "\\" + entry.FileName;
         const QString host = winpath::toHost(source);
         if (host.isEmpty() || !QFileInfo(host).isFile()) {
-            vb::MsgBox("Cannot find " + entry.FileName + "." + kCRLF + kCRLF + "Please download the newest version from " +
-                           Maker::HomePage() + ", or run the main exe.",
+            vb::MsgBox("Cannot find " + entry.FileName + "." + kCRLF + kCRLF +
+                           "Please download the newest version from " + Maker::HomePage() + ", or run the main exe.",
                        vb::vbOKOnly);
             Unload();
             return false;
@@ -215,8 +215,7 @@ bool frmWizard::Install()
         modMyWizard::InstallFileResult result = modMyWizard::FileCopied;
         if (kind != Kind::None) {
             const QString folder = FolderOf(entry);
-            const QString destination =
-                kind == Kind::System ? folder + entry.FileName : folder + "\\" + entry.FileName;
+            const QString destination = kind == Kind::System ? folder + entry.FileName : folder + "\\" + entry.FileName;
             if (kind == Kind::StartSub && !Module1::MakePath(folder))
                 vb::MsgBox(QStringLiteral("Could not create Special Start Menu folder."), vb::vbOKOnly);
             Label3[9]->setText("Copying file:  " + entry.FileName + " to " + folder);
@@ -233,7 +232,8 @@ bool frmWizard::Install()
             if (kind == Kind::System) {
                 if (result == modMyWizard::FileCopied)
                     StartRegistration(destination);
-                const std::uint32_t uses = FullRegistry::ReadRegistryNumber(HKEY_LOCAL_MACHINE, kSharedDLLs, destination);
+                const std::uint32_t uses =
+                    FullRegistry::ReadRegistryNumber(HKEY_LOCAL_MACHINE, kSharedDLLs, destination);
                 FullRegistry::WriteRegistry(HKEY_LOCAL_MACHINE, kSharedDLLs, destination, QString::number(uses + 1),
                                             true);
             } else if (kind == Kind::Local && entry.FileName.right(3).toUpper() == QLatin1String("DLL")) {

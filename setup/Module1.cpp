@@ -199,12 +199,13 @@ void ReplaceOnRestart(const QString &Source, const QString &Destination)
     }
     if (Destination != shortDestination) {
         const QString company = "Software\\" + vb::App::CompanyName();
-        const QString list = FullRegistry::ReadRegistry(HKEY_CURRENT_USER, company, QStringLiteral("Rename"), QString());
+        const QString list =
+            FullRegistry::ReadRegistry(HKEY_CURRENT_USER, company, QStringLiteral("Rename"), QString());
         FullRegistry::WriteRegistry(HKEY_CURRENT_USER, company, QStringLiteral("Rename"),
                                     list + "|" + shortDestination + "=" + Destination, false);
-        FullRegistry::WriteRegistry(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
-                                    QStringLiteral("KLRename"),
-                                    "\"" + vb::App::Path() + "\\Setup.exe\" /Rename", false);
+        FullRegistry::WriteRegistry(
+            HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
+            QStringLiteral("KLRename"), "\"" + vb::App::Path() + "\\Setup.exe\" /Rename", false);
     }
     appendWinInit(shortDestination + "=" + shortSource);
 }

@@ -217,8 +217,8 @@ bool frmWizard::Remove()
         if (!host.isEmpty() && !QFileInfo(host).isSymLink()) {
             // Sub-folders reached through a link are not the product's: left alone.
             const QDir dir(host);
-            for (const QString &entry : dir.entryList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot |
-                                                      QDir::NoSymLinks))
+            for (const QString &entry :
+                 dir.entryList(QDir::Dirs | QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks))
                 EmptyFolder(startFolder + "\\" + entry);
             EmptyFolder(startFolder);
         }

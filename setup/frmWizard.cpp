@@ -1,5 +1,6 @@
 #include "setup/frmWizard.h"
 
+#include "common/Maker.h"
 #include "common/Misc.h"
 #include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "platform/files/Paths.h"
@@ -12,7 +13,6 @@
 #include "platform/shell/ShellExecute.h"
 #include "setup/FreeSpace.h"
 #include "setup/FullRegistry.h"
-#include "common/Maker.h"
 #include "setup/KnownFolders.h"
 #include "setup/PathRules.h"
 #include "setup/modMyWizard.h"
@@ -415,15 +415,15 @@ void frmWizard::buildUninstallPages()
 }
 
 void frmWizard::buildProgressPage(QFrame *frame, int captionIndex, const QString &caption, int totalIndex,
-                                  const QString &fileBarName, const QString &totalBarName, Xp_ProgressBarSetup *&fileBar,
-                                  Xp_ProgressBarSetup *&totalBar)
+                                  const QString &fileBarName, const QString &totalBarName,
+                                  Xp_ProgressBarSetup *&fileBar, Xp_ProgressBarSetup *&totalBar)
 {
     QWidget *page = pageCanvas(frame);
     Label3[captionIndex] = label(page, indexed("Label3", captionIndex), caption, 120, 600, 4860, 600);
     fileBar = progressBar(page, fileBarName, Xp_ProgressBarSetup::Continuous, 120, 1260, 4860, 255);
     fileBar->setValue(0);
-    Label3[totalIndex] =
-        label(page, indexed("Label3", totalIndex), QStringLiteral("Total progress 1 of 30:"), 120, 1860, 4860, 255, false);
+    Label3[totalIndex] = label(page, indexed("Label3", totalIndex), QStringLiteral("Total progress 1 of 30:"), 120,
+                               1860, 4860, 255, false);
     totalBar = progressBar(page, totalBarName, Xp_ProgressBarSetup::Continuous, 120, 2160, 4860, 255);
     totalBar->setValue(0);
 }

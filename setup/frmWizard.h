@@ -24,7 +24,7 @@ class Xp_ProgressBarSetup;
 namespace setup::modMyWizard {
 struct FileEntry;
 struct Globals;
-}
+} // namespace setup::modMyWizard
 
 namespace setup {
 

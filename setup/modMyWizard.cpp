@@ -150,8 +150,8 @@ ReadOutcome ParseSetupDat(const QStringList &lines, Globals &into)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
         if (line.size() > MaxSetupDatLine)
-            return fail(i, "the line is " + QString::number(line.size()) + " characters long; a line may hold at most " +
-                               QString::number(MaxSetupDatLine) + ".");
+            return fail(i, "the line is " + QString::number(line.size()) +
+                               " characters long; a line may hold at most " + QString::number(MaxSetupDatLine) + ".");
         const qsizetype eq = line.indexOf('=');
         const QString key = eq >= 0 ? trimSpaces(line.left(eq)).toUpper() : line;
         const QString value = eq >= 0 ? trimSpaces(line.mid(eq + 1)) : QString();
@@ -169,8 +169,9 @@ ReadOutcome ParseSetupDat(const QStringList &lines, Globals &into)
         } else if (key == QLatin1String("HELP FILE DIRECTORY")) {
             // Appended to the installation folder: "\" and a folder inside it.
             if (!value.isEmpty() && !(value.startsWith('\\') && PathRules::IsOnDriveC("C:" + value)))
-                return fail(i, "the help folder \"" + value +
-                                   "\" must be a folder inside the installation folder, written as \"\\\" and its name.");
+                return fail(i,
+                            "the help folder \"" + value +
+                                "\" must be a folder inside the installation folder, written as \"\\\" and its name.");
             into.HelpFileDirectory = value;
         } else if (key == QLatin1String("APPLICATION VERSION")) {
             into.ApplicationVersion = value;
@@ -217,8 +218,8 @@ ReadOutcome ParseSetupDat(const QStringList &lines, Globals &into)
                     break;
                 if (entry.size() > MaxSetupDatLine)
                     return fail(i, "the line is " + QString::number(entry.size()) +
-                                       " characters long; a line may hold at most " +
-                                       QString::number(MaxSetupDatLine) + ".");
+                                       " characters long; a line may hold at most " + QString::number(MaxSetupDatLine) +
+                                       ".");
                 const QStringList parts = entry.split('=');
                 if (parts.size() < 2)
                     return fail(i, "a line of the file list must read destination = file name = flag; this line "

@@ -93,9 +93,9 @@ enum InstallFileResult : std::int16_t {
 
 // The copying page's two bars as InstallFile drives them.
 struct CopyBars {
-    std::function<void(int)> FileMax;  // the file bar's maximum
-    std::function<void(int)> File;     // the file bar's value
-    std::function<void(int)> Total;    // the total bar's value
+    std::function<void(int)> FileMax; // the file bar's maximum
+    std::function<void(int)> File;    // the file bar's value
+    std::function<void(int)> Total;   // the total bar's value
 };
 
 // Copies one file of the installation (full Windows paths) unless the version

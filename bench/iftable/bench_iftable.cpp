@@ -45,4 +45,3 @@ static void BM_QuickUpdate(benchmark::State &state)
     iphlp::InterfaceSource::setInstance(nullptr);
 }
 BENCHMARK(BM_QuickUpdate)->Arg(2)->Arg(16);
-

@@ -27,8 +27,8 @@ QString program() { return benchsupport::folder() + QStringLiteral("/saved"); }
 
 jet::BackupRow sample(int i)
 {
-    return jet::BackupRow{0, QDateTime(Day, QTime(0, 0)).addSecs(qint64(i) * PeriodSeconds), 0.5f, 1000 + i % 700,
-                          100 + i % 90, i % 40};
+    return jet::BackupRow{
+        0, QDateTime(Day, QTime(0, 0)).addSecs(qint64(i) * PeriodSeconds), 0.5f, 1000 + i % 700, 100 + i % 90, i % 40};
 }
 
 [[maybe_unused]] const bool fixtures = benchsupport::addSetup([] {
@@ -60,8 +60,8 @@ void readBack(benchmark::State &state, std::int16_t UseCSV)
         std::int16_t display = 1; // averaging: the statistic that reads a window per row
         std::int16_t sample = 10;
         SampleTable table;
-        const auto r = store.GetSavedData("12/14/2026 11:59:59 PM", "12/16/2026 12:00:00 AM", display, sample,
-                                          perPage, table);
+        const auto r =
+            store.GetSavedData("12/14/2026 11:59:59 PM", "12/16/2026 12:00:00 AM", display, sample, perPage, table);
         rows = r.rows;
         benchmark::DoNotOptimize(table.columns());
     }
@@ -82,8 +82,9 @@ void BM_PlainSqlite(benchmark::State &state)
         sqlite3 *db = nullptr;
         sqlite3_stmt *stmt = nullptr;
         if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(db, "SELECT Down, Up, Ping FROM Backup WHERE DateTime > ?1 AND DateTime < ?2 "
-                                   "ORDER BY DateTime, ID",
+            sqlite3_prepare_v2(db,
+                               "SELECT Down, Up, Ping FROM Backup WHERE DateTime > ?1 AND DateTime < ?2 "
+                               "ORDER BY DateTime, ID",
                                -1, &stmt, nullptr) != SQLITE_OK) {
             state.SkipWithError(sqlite3_errmsg(db));
             sqlite3_close(db);

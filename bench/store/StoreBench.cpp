@@ -28,7 +28,6 @@ constexpr int HistoryDays = 31; // a month, plus the day the purge removes
 constexpr int PeriodSeconds = 2;
 constexpr int SamplesPerDay = 24 * 3600 / PeriodSeconds;
 
-
 QString host(const QString &windowsPath) { return winpath::toHost(windowsPath); }
 
 void fillBuffer(Module1::Globals &g)
@@ -245,6 +244,7 @@ BENCHMARK(BM_SqliteDelete)
     ->Unit(benchmark::kMillisecond);
 
 // Dates in the text store follow a fixed locale, so that runs compare.
-const bool kLocale = benchsupport::addSetup([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
+const bool kLocale =
+    benchsupport::addSetup([] { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); });
 
 } // namespace

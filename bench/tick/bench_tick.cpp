@@ -4,12 +4,12 @@
 // real tray painter (shown in the notification area when the desktop has one),
 // a ping (answered at once by a stand-in), and the window's repaint after the tick.
 // Argument 0 without the floating bars window, 1 with it shown.
-#include "monitor/windows/main/LoadSettings.h"
+#include "common/FullRegistry.h"
 #include "monitor/core/Module1.h"
 #include "monitor/core/Ping.h"
-#include "monitor/windows/main/frmMain.h"
-#include "common/FullRegistry.h"
 #include "monitor/core/zAdaptors.h"
+#include "monitor/windows/main/LoadSettings.h"
+#include "monitor/windows/main/frmMain.h"
 #include "platform/icmp/EchoTransport.h"
 #include "platform/icmp/StandInEcho.h"
 #include "platform/iphlp/StandInInterfaceSource.h"
@@ -20,8 +20,8 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QSystemTrayIcon>
 #include <QDir>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -32,7 +32,8 @@ void BM_SamplingTick(benchmark::State &state)
 {
     auto network = std::make_shared<iphlp::StandInInterfaceSource>();
     for (DWORD i = 0; i < 4; ++i) {
-        network->interfaceRows.push_back(iphlp::StandInInterfaceSource::makeInterface(10 + i, 6, "eth" + std::to_string(i)));
+        network->interfaceRows.push_back(
+            iphlp::StandInInterfaceSource::makeInterface(10 + i, 6, "eth" + std::to_string(i)));
         const std::string address = "10.0.0." + std::to_string(i + 1);
         network->addressRows.push_back(iphlp::StandInInterfaceSource::makeAddress(10 + i, address.c_str()));
     }
@@ -43,9 +44,15 @@ void BM_SamplingTick(benchmark::State &state)
         NotifyArea::setInstance(std::make_shared<NotifyAreaStandIn>(true));
 
     const QString key = SettingsKey();
-    for (const auto &[name, value] : {std::pair{"WatchingIP", " 0"}, {"ShowSystrayValues", "True"},
-                                      {"ShowSystrayBars", "True"}, {"EnablePing", "True"}, {"PingHost", "127.0.0.1"}, {"PingDisplayGraph", "1"},
-                                      {"GraphSample", "60"}, {"BarSample", "30"}, {"GraphDisplay", " 1"},
+    for (const auto &[name, value] : {std::pair{"WatchingIP", " 0"},
+                                      {"ShowSystrayValues", "True"},
+                                      {"ShowSystrayBars", "True"},
+                                      {"EnablePing", "True"},
+                                      {"PingHost", "127.0.0.1"},
+                                      {"PingDisplayGraph", "1"},
+                                      {"GraphSample", "60"},
+                                      {"BarSample", "30"},
+                                      {"GraphDisplay", " 1"},
                                       {"UpdateSamples", "100000"}})
         WriteRegistry(HKEY_CURRENT_USER, key, name, value);
     // Argument 1: the floating bars are shown and follow every tick.
@@ -82,7 +89,7 @@ void BM_SamplingTick(benchmark::State &state)
         network->interfaceRows[0].dwOutOctets = counter / 3;
         now += 2000;
         form.Timer1_Timer();
-        QCoreApplication::processEvents(); // the repaint the tick asked for
+        QCoreApplication::processEvents();          // the repaint the tick asked for
         if (form.sampler().sampleCount() > 30000) { // the buffer is written outside the measured time
             state.PauseTiming();
             form.sampler().Flush();

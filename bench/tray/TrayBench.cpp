@@ -73,7 +73,8 @@ void BM_TrayTick(benchmark::State &state)
         const auto h = static_cast<std::int16_t>(value % 17);
         painter.MakeIcon(0x0000FF, 0x00FF00, 0xFF0000, h, static_cast<std::int16_t>(16 - h), 8, picNotify1);
         for (std::size_t i = 0; i < numbers.size(); ++i)
-            painter.MakeNumberIcon(numberText((value * int(i + 3)) % 1000), colors[i], colors[i], colors[i], numbers[i]);
+            painter.MakeNumberIcon(numberText((value * int(i + 3)) % 1000), colors[i], colors[i], colors[i],
+                                   numbers[i]);
         value = (value + 37) % 1000;
     }
 }

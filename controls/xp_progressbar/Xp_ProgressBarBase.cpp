@@ -16,8 +16,6 @@ using xpbar::SkinTiles;
 
 namespace {
 
-
-
 } // namespace
 
 Xp_ProgressBarBase::Xp_ProgressBarBase(int initialValue, QWidget *parent) : QWidget(parent), value_(initialValue)

@@ -74,7 +74,10 @@ QString skippedText(std::int64_t skipped)
 
 std::optional<QDate> SavedDate(const QString &text, const QLocale &locale) { return readDate(text.trimmed(), locale); }
 
-QString SavedDateText(const QDate &date, const QLocale &locale) { return locale.toString(date, dateFormats(locale)[0]); }
+QString SavedDateText(const QDate &date, const QLocale &locale)
+{
+    return locale.toString(date, dateFormats(locale)[0]);
+}
 
 std::optional<QDateTime> SavedDateTime(const QString &text, const QLocale &locale)
 {
@@ -86,11 +89,11 @@ std::optional<QDateTime> SavedDateTime(const QString &text, const QLocale &local
     const QString dateText = words.mid(0, words.size() - 2).join(' ');
 
     bool pm = false;
-    if (mark.compare(QLatin1String("PM"), Qt::CaseInsensitive) == 0
-        || (!locale.pmText().isEmpty() && mark.compare(locale.pmText(), Qt::CaseInsensitive) == 0))
+    if (mark.compare(QLatin1String("PM"), Qt::CaseInsensitive) == 0 ||
+        (!locale.pmText().isEmpty() && mark.compare(locale.pmText(), Qt::CaseInsensitive) == 0))
         pm = true;
-    else if (mark.compare(QLatin1String("AM"), Qt::CaseInsensitive) != 0
-             && (locale.amText().isEmpty() || mark.compare(locale.amText(), Qt::CaseInsensitive) != 0))
+    else if (mark.compare(QLatin1String("AM"), Qt::CaseInsensitive) != 0 &&
+             (locale.amText().isEmpty() || mark.compare(locale.amText(), Qt::CaseInsensitive) != 0))
         return std::nullopt;
     if (clock.size() != 3)
         return std::nullopt;

@@ -1,9 +1,9 @@
 #include "monitor/core/HistoryStore.h"
 
-#include "monitor/core/Module1.h"
-#include "monitor/core/StoreFormat.h"
 #include "common/FullRegistry.h"
 #include "common/Misc.h"
+#include "monitor/core/Module1.h"
+#include "monitor/core/StoreFormat.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
 #include "platform/jet/Engine.h"
@@ -100,8 +100,8 @@ std::vector<int> bufferedColumns(const Module1::Globals &g, std::int32_t SampleC
 // position: 1-based place of the sample in the rows being written, 0 for none.
 void showSaveError(const std::vector<jet::BackupRow> &rows, int position)
 {
-    const jet::BackupRow s = position > 0 && position <= static_cast<int>(rows.size()) ? rows[position - 1]
-                                                                                       : jet::BackupRow{};
+    const jet::BackupRow s =
+        position > 0 && position <= static_cast<int>(rows.size()) ? rows[position - 1] : jet::BackupRow{};
     const QString sep = QStringLiteral(" -- ");
     vb::MsgBox("There was an error saving your data - " + (position > 0 ? QString::number(position) : QString()) + sep +
                stampText(s.DateTime) + sep + factorText(s.SamplesPerSecond) + sep + QString::number(s.Down) + sep +

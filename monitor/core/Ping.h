@@ -43,10 +43,7 @@ static_assert(sizeof(ICMP_ECHO_REPLY) == 1028);
 // from the settings, and the outcome of the last probe is kept here.
 class Pinger final {
 public:
-    explicit Pinger(const Module1::Globals &settings)
-        : m_(settings)
-    {
-    }
+    explicit Pinger(const Module1::Globals &settings) : m_(settings) {}
 
     // The round-trip time of the last probe of the sampling tick; 0 for no reply.
     std::int32_t LastPing = 0;

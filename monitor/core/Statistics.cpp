@@ -58,9 +58,9 @@ std::int32_t currentValue(double value)
 
 } // namespace
 
-std::int32_t GetAvg(const Module1::Globals &m, std::int16_t Selection, double CurrentValue, const SampleTable &tmpSaveArray,
-                    std::int16_t SaveNumber, std::int16_t &Sample, std::int32_t SampleCount, bool bSavedData,
-                    std::int32_t lngCurrentLocation)
+std::int32_t GetAvg(const Module1::Globals &m, std::int16_t Selection, double CurrentValue,
+                    const SampleTable &tmpSaveArray, std::int16_t SaveNumber, std::int16_t &Sample,
+                    std::int32_t SampleCount, bool bSavedData, std::int32_t lngCurrentLocation)
 {
     if (!bSavedData)
         lngCurrentLocation = SampleCount;

@@ -26,8 +26,8 @@ enum : std::int16_t { Peak = 0, Average = 1, Lull = 2, RealTime = 3 };
 // the window start, a 16-bit overflow of 2 x PacketSize when translating, and
 // the average of an empty window (Sample 0); std::out_of_range for a row or
 // column outside the table.
-std::int32_t GetAvg(const Module1::Globals &m, std::int16_t Selection, double CurrentValue, const SampleTable &tmpSaveArray,
-                    std::int16_t SaveNumber, std::int16_t &Sample, std::int32_t SampleCount, bool bSavedData = false,
-                    std::int32_t lngCurrentLocation = 0);
+std::int32_t GetAvg(const Module1::Globals &m, std::int16_t Selection, double CurrentValue,
+                    const SampleTable &tmpSaveArray, std::int16_t SaveNumber, std::int16_t &Sample,
+                    std::int32_t SampleCount, bool bSavedData = false, std::int32_t lngCurrentLocation = 0);
 
 } // namespace Statistics

@@ -13,7 +13,8 @@ QString matchEntry(const QString &hostDir, const QString &name)
 {
     if (QFileInfo::exists(hostDir + '/' + name))
         return name;
-    const QStringList entries = QDir(hostDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    const QStringList entries =
+        QDir(hostDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : entries)
         if (entry.compare(name, Qt::CaseInsensitive) == 0)
             return entry;
@@ -118,7 +119,8 @@ QString toHost(const QString &windowsPath)
 
 QString fromHost(const QString &hostPath)
 {
-    const QString clean = QDir::cleanPath(QFileInfo(hostPath).isRelative() ? QDir::current().absoluteFilePath(hostPath) : hostPath);
+    const QString clean =
+        QDir::cleanPath(QFileInfo(hostPath).isRelative() ? QDir::current().absoluteFilePath(hostPath) : hostPath);
     const QString driveC = QDir::cleanPath(vb::platformRoot() + "/drive_c");
     if (clean == driveC)
         return QStringLiteral("C:\\");

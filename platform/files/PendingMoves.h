@@ -21,8 +21,8 @@ int MoveFileExA(const char *lpExistingFileName, const char *lpNewFileName, DWORD
 namespace winfile {
 
 struct PendingMove {
-    QString From;   // Windows path
-    QString To;     // Windows path; empty: delete From
+    QString From; // Windows path
+    QString To;   // Windows path; empty: delete From
     bool Replace = false;
 };
 

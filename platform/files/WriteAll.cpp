@@ -26,7 +26,8 @@ template <typename Write> bool writeEvery(const char *data, std::size_t size, Wr
 
 bool writeAll(int fd, const char *data, std::size_t size)
 {
-    return writeEvery(data, size, [fd](const char *at, std::size_t left, std::size_t) { return ::write(fd, at, left); });
+    return writeEvery(data, size,
+                      [fd](const char *at, std::size_t left, std::size_t) { return ::write(fd, at, left); });
 }
 
 bool writeAllAt(int fd, const char *data, std::size_t size, off_t offset)

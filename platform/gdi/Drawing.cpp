@@ -275,14 +275,22 @@ QColor toQColor(std::int32_t color, const QPalette &palette)
     const auto value = static_cast<std::uint32_t>(color);
     if (value & 0x80000000u) {
         switch (value & 0xFFu) {
-        case 5: return palette.color(QPalette::Base);             // window
-        case 8: return palette.color(QPalette::Text);             // window text
-        case 13: return palette.color(QPalette::Highlight);       // highlight
-        case 14: return palette.color(QPalette::HighlightedText); // highlighted text
-        case 16: return palette.color(QPalette::Dark);            // button shadow
-        case 18: return palette.color(QPalette::ButtonText);      // button text
-        case 20: return palette.color(QPalette::Light);           // button highlight
-        default: return palette.color(QPalette::Button);          // button face and the rest
+        case 5:
+            return palette.color(QPalette::Base); // window
+        case 8:
+            return palette.color(QPalette::Text); // window text
+        case 13:
+            return palette.color(QPalette::Highlight); // highlight
+        case 14:
+            return palette.color(QPalette::HighlightedText); // highlighted text
+        case 16:
+            return palette.color(QPalette::Dark); // button shadow
+        case 18:
+            return palette.color(QPalette::ButtonText); // button text
+        case 20:
+            return palette.color(QPalette::Light); // button highlight
+        default:
+            return palette.color(QPalette::Button); // button face and the rest
         }
     }
     return QColor(int(value & 0xFFu), int((value >> 8) & 0xFFu), int((value >> 16) & 0xFFu));

@@ -3,8 +3,8 @@
 #include "platform/runtime/Runtime.h"
 
 #include <QList>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 
 PixmapSurface::PixmapSurface(QWidget *parent) : QWidget(parent)
@@ -93,8 +93,8 @@ void PixmapSurface::paintEvent(QPaintEvent *event)
     // drawing is blended straight onto the window, where a clip of many
     // rectangles would take the general (and thread-pooled) span path.
     const QRegion &region = event->region();
-    const QList<QRect> areas = region.rectCount() <= 8 ? QList<QRect>(region.begin(), region.end())
-                                                       : QList<QRect>{region.boundingRect()};
+    const QList<QRect> areas =
+        region.rectCount() <= 8 ? QList<QRect>(region.begin(), region.end()) : QList<QRect>{region.boundingRect()};
     for (const QRect &area : areas) {
         painter.setClipRect(area);
         painter.fillRect(area, back);

@@ -56,7 +56,8 @@ public:
     virtual ~Socket() = default;
     // Connects to the first address (dotted IPv4) and calls connected with the
     // peer's address once it is reached; never called when it is not.
-    virtual void connectTo(const QString &address, quint16 port, std::function<void(const QString &peer)> connected) = 0;
+    virtual void connectTo(const QString &address, quint16 port,
+                           std::function<void(const QString &peer)> connected) = 0;
     virtual void abort() = 0;
 };
 

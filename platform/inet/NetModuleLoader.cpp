@@ -23,7 +23,10 @@ struct Loaded {
     QString why;
 };
 
-QString systemError(const char *what) { return QString::fromLatin1(what) + ": " + QString::fromLocal8Bit(std::strerror(errno)); }
+QString systemError(const char *what)
+{
+    return QString::fromLatin1(what) + ": " + QString::fromLocal8Bit(std::strerror(errno));
+}
 
 // Writes the module into an anonymous in-memory file and loads it from there.
 Loaded load()

@@ -64,7 +64,9 @@ bool HasDefaultRoute(const QByteArray &ipv4Routes, const QByteArray &ipv6Routes)
 
 int InternetGetConnectedState(DWORD *lpdwFlags, DWORD)
 {
-    const bool online = connectedStateSource() ? connectedStateSource()() : HasDefaultRoute(readAll("/proc/net/route"), readAll("/proc/net/ipv6_route"));
+    const bool online = connectedStateSource()
+                            ? connectedStateSource()()
+                            : HasDefaultRoute(readAll("/proc/net/route"), readAll("/proc/net/ipv6_route"));
     if (lpdwFlags)
         *lpdwFlags = online ? INTERNET_CONNECTION_LAN : INTERNET_CONNECTION_OFFLINE;
     return online ? 1 : 0;

@@ -1,8 +1,8 @@
 #include "platform/iphlp/LinkMapping.h"
 
+#include <fcntl.h>
 #include <linux/if.h>
 #include <linux/if_arp.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -77,12 +77,18 @@ HKEY g_nextHandle = 0x1000;
 const char *hiveName(HKEY root)
 {
     switch (root) {
-    case HKEY_CLASSES_ROOT: return "classes";
-    case HKEY_CURRENT_USER: return "user";
-    case HKEY_LOCAL_MACHINE: return "system";
-    case HKEY_USERS: return "users";
-    case HKEY_CURRENT_CONFIG: return "config";
-    default: return nullptr;
+    case HKEY_CLASSES_ROOT:
+        return "classes";
+    case HKEY_CURRENT_USER:
+        return "user";
+    case HKEY_LOCAL_MACHINE:
+        return "system";
+    case HKEY_USERS:
+        return "users";
+    case HKEY_CURRENT_CONFIG:
+        return "config";
+    default:
+        return nullptr;
     }
 }
 
@@ -260,8 +266,7 @@ enum class HiveUse { Read, Write };
 // Runs one registry operation on a hive: lock, bring the cached tree up to
 // date with the file, operate, and save when the operation changed the tree.
 // op(Key &root, bool &changed) returns the call's result code.
-template <typename Op>
-LONG withHive(HKEY root, Op op, HiveUse use = HiveUse::Write)
+template <typename Op> LONG withHive(HKEY root, Op op, HiveUse use = HiveUse::Write)
 {
     const char *name = hiveName(root);
     if (!name)
@@ -344,8 +349,7 @@ LONG withHive(HKEY root, Op op, HiveUse use = HiveUse::Write)
             if (::rename(path.constData(), aside.constData()) != 0)
                 return unusable(ERROR_BADDB, path,
                                 QByteArray("cannot be read and cannot be moved aside: ") + std::strerror(errno));
-            std::fprintf(stderr, "%s: moved aside to %s; the hive starts empty\n", path.constData(),
-                         aside.constData());
+            std::fprintf(stderr, "%s: moved aside to %s; the hive starts empty\n", path.constData(), aside.constData());
             hive.root = std::make_unique<Key>();
             hive.signature = FileSignature{};
         } else {
@@ -416,8 +420,7 @@ QByteArray valueName(const char *name) { return name ? QByteArray(name) : QByteA
 
 // Runs op(tree, key, changed) on the key an open handle stands for, once the
 // handle is known to carry the access the operation needs.
-template <typename Op>
-LONG onKey(HKEY hKey, REGSAM needed, HiveUse use, Op op)
+template <typename Op> LONG onKey(HKEY hKey, REGSAM needed, HiveUse use, Op op)
 {
     std::lock_guard guard(g_mutex);
     const std::optional<Handle> handle = resolve(hKey);
@@ -425,10 +428,13 @@ LONG onKey(HKEY hKey, REGSAM needed, HiveUse use, Op op)
         return ERROR_INVALID_HANDLE;
     if ((handle->access & needed) != needed)
         return ERROR_ACCESS_DENIED;
-    return withHive(handle->root, [&](Key &tree, bool &changed) -> LONG {
-        Key *key = walk(tree, handle->path);
-        return key ? op(tree, *key, changed) : ERROR_KEY_DELETED;
-    }, use);
+    return withHive(
+        handle->root,
+        [&](Key &tree, bool &changed) -> LONG {
+            Key *key = walk(tree, handle->path);
+            return key ? op(tree, *key, changed) : ERROR_KEY_DELETED;
+        },
+        use);
 }
 
 // Opens (or, with create, makes) the key subKey below an open handle.
@@ -448,25 +454,28 @@ LONG openOrCreate(HKEY hKey, const char *subKey, REGSAM samDesired, bool create,
         if (part.size() > registry::MaxKeyNameLength)
             return ERROR_INVALID_PARAMETER;
     DWORD disposition = REG_OPENED_EXISTING_KEY;
-    const LONG rc = withHive(handle->root, [&](Key &tree, bool &changed) -> LONG {
-        Key *key = &tree;
-        for (const QString &part : path) {
-            Key *next = key->child(part);
-            if (!next) {
-                if (!create)
-                    return ERROR_FILE_NOT_FOUND;
-                if (key->readOnly)
-                    return ERROR_ACCESS_DENIED;
-                next = key->addChild(part);
-                changed = true;
-                disposition = REG_CREATED_NEW_KEY;
+    const LONG rc = withHive(
+        handle->root,
+        [&](Key &tree, bool &changed) -> LONG {
+            Key *key = &tree;
+            for (const QString &part : path) {
+                Key *next = key->child(part);
+                if (!next) {
+                    if (!create)
+                        return ERROR_FILE_NOT_FOUND;
+                    if (key->readOnly)
+                        return ERROR_ACCESS_DENIED;
+                    next = key->addChild(part);
+                    changed = true;
+                    disposition = REG_CREATED_NEW_KEY;
+                }
+                key = next;
             }
-            key = next;
-        }
-        if (key->readOnly && (samDesired & kWriteAccess))
-            return ERROR_ACCESS_DENIED;
-        return ERROR_SUCCESS;
-    }, create ? HiveUse::Write : HiveUse::Read);
+            if (key->readOnly && (samDesired & kWriteAccess))
+                return ERROR_ACCESS_DENIED;
+            return ERROR_SUCCESS;
+        },
+        create ? HiveUse::Write : HiveUse::Read);
     if (rc != ERROR_SUCCESS)
         return rc;
     *phkResult = newHandle(handle->root, path, samDesired);

@@ -57,8 +57,7 @@ LONG RegCreateKeyExA(HKEY hKey, const char *lpSubKey, DWORD Reserved, const char
 // gives ERROR_MORE_DATA with the needed size.
 LONG RegQueryValueExA(HKEY hKey, const char *lpValueName, DWORD *lpReserved, DWORD *lpType, BYTE *lpData,
                       DWORD *lpcbData);
-LONG RegSetValueExA(HKEY hKey, const char *lpValueName, DWORD Reserved, DWORD dwType, const BYTE *lpData,
-                    DWORD cbData);
+LONG RegSetValueExA(HKEY hKey, const char *lpValueName, DWORD Reserved, DWORD dwType, const BYTE *lpData, DWORD cbData);
 LONG RegDeleteValueA(HKEY hKey, const char *lpValueName);
 // Refuses (ERROR_ACCESS_DENIED) a key that still has subkeys.
 LONG RegDeleteKeyA(HKEY hKey, const char *lpSubKey);

@@ -9,8 +9,7 @@ namespace vb {
 // A two-dimensional array indexed (row, column) from 0, as the runtime's
 // ReDim makes one. Reading or writing outside the bounds throws
 // std::out_of_range ("subscript out of range").
-template <typename T>
-class Array2D final {
+template <typename T> class Array2D final {
 public:
     Array2D() = default;
     Array2D(int rows, int columns) { redim(rows, columns, false); }
@@ -30,7 +29,8 @@ public:
         if (preserve) {
             for (int r = 0; r < std::min(rows, rows_); ++r)
                 for (int c = 0; c < std::min(columns, columns_); ++c)
-                    cells[static_cast<std::size_t>(r) * columns + c] = cells_[static_cast<std::size_t>(r) * columns_ + c];
+                    cells[static_cast<std::size_t>(r) * columns + c] =
+                        cells_[static_cast<std::size_t>(r) * columns_ + c];
         }
         cells_.swap(cells);
         rows_ = rows;

@@ -137,8 +137,7 @@ std::optional<bool> ToBoolean(const QString &text)
 
 namespace {
 // The shortest text that reads back as the same value, never in exponent form.
-template <typename T>
-QString shortest(T value)
+template <typename T> QString shortest(T value)
 {
     if (value == 0)
         return QStringLiteral("0");

@@ -87,8 +87,7 @@ void showNoticesAtQuit()
 // that it quits.
 class QuitWatch final : public QObject {
 public:
-    explicit QuitWatch(QCoreApplication *app)
-        : QObject(app)
+    explicit QuitWatch(QCoreApplication *app) : QObject(app)
     {
         app->installEventFilter(this);
         connect(app, &QCoreApplication::aboutToQuit, this, showNoticesAtQuit);
@@ -165,12 +164,18 @@ void deferNotice(const MessageBoxRequest &request)
 QList<int> MsgBoxAnswers(int buttons)
 {
     switch (buttons & 0x0F) {
-    case vbOKCancel: return {vbOK, vbCancel};
-    case vbAbortRetryIgnore: return {vbAbort, vbRetry, vbIgnore};
-    case vbYesNoCancel: return {vbYes, vbNo, vbCancel};
-    case vbYesNo: return {vbYes, vbNo};
-    case vbRetryCancel: return {vbRetry, vbCancel};
-    default: return {vbOK};
+    case vbOKCancel:
+        return {vbOK, vbCancel};
+    case vbAbortRetryIgnore:
+        return {vbAbort, vbRetry, vbIgnore};
+    case vbYesNoCancel:
+        return {vbYes, vbNo, vbCancel};
+    case vbYesNo:
+        return {vbYes, vbNo};
+    case vbRetryCancel:
+        return {vbRetry, vbCancel};
+    default:
+        return {vbOK};
     }
 }
 

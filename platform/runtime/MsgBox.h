@@ -83,7 +83,11 @@ public:
     int show(const MessageBoxRequest &request) override;
     void setNextAnswer(int answer) { answers_.append(answer); }
     const QList<MessageBoxRequest> &shown() const { return shown_; }
-    void clear() { shown_.clear(); answers_.clear(); }
+    void clear()
+    {
+        shown_.clear();
+        answers_.clear();
+    }
 
 private:
     QList<MessageBoxRequest> shown_;

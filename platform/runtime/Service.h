@@ -28,17 +28,12 @@ void resetServices();
 // implementation, made on first use, unless a test installed another.
 // Installing nullptr, like reset(), means the real one again. A service that
 // must let go of what the outgoing implementation holds gives a retire step.
-template <typename Interface>
-class Service final : public ServiceSlot {
+template <typename Interface> class Service final : public ServiceSlot {
 public:
     using Factory = std::function<std::shared_ptr<Interface>()>;
     using Retire = std::function<void(Interface &)>;
 
-    explicit Service(Factory real, Retire retire = {})
-        : real_(std::move(real))
-        , retire_(std::move(retire))
-    {
-    }
+    explicit Service(Factory real, Retire retire = {}) : real_(std::move(real)), retire_(std::move(retire)) {}
 
     Interface &get()
     {

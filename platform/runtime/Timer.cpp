@@ -33,8 +33,7 @@ void post(std::function<void()> work)
 
 } // namespace
 
-Timer::Timer(QObject *parent)
-    : QObject(parent)
+Timer::Timer(QObject *parent) : QObject(parent)
 {
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] {

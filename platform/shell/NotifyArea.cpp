@@ -1,8 +1,8 @@
 #include "platform/shell/NotifyArea.h"
 
+#include "platform/runtime/Service.h"
 #include "platform/shell/NotifyAreaSystemTray.h"
 #include "platform/shell/NotifyIconTable.h"
-#include "platform/runtime/Service.h"
 
 namespace {
 vb::Service<NotifyArea> &notifyAreas()

@@ -1,5 +1,5 @@
-#include "common/FullRegistry.h"
 #include "common/Misc.h"
+#include "common/FullRegistry.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Runtime.h"
@@ -16,12 +16,24 @@ TEST(Misc, WindowsVersionNames)
         std::uint32_t platform, major, minor, build;
         const char *name;
     } cases[] = {
-        {1, 4, 0, 950, "Windows 95"},       {1, 4, 0, 1000, "Windows 95 SP1"}, {1, 4, 0, 1111, "Windows 95 OSR2"},
-        {1, 4, 10, 1998, "Windows 98"},     {1, 4, 10, 2000, "Windows 98 SP1"}, {1, 4, 10, 2222, "Windows 98 SE"},
-        {1, 4, 90, 3000, "Windows ME"},     {2, 3, 51, 1057, "Windows NT 3.51"}, {2, 4, 0, 1381, "Windows NT 4.0"},
-        {2, 5, 0, 2195, "Windows 2000"},    {2, 5, 1, 2600, "Windows XP"},      {2, 5, 2, 3790, "Windows XP"},
-        {2, 6, 0, 6000, ""},                {3, 1, 0, 0, "Windows CE 1.0"},     {3, 2, 0, 0, "Windows CE 2.0"},
-        {3, 2, 11, 0, "Windows CE 2.1"},    {3, 4, 0, 0, "Windows CE 3.0"},     {0, 3, 1, 0, "Unable To get Windows Version"},
+        {1, 4, 0, 950, "Windows 95"},
+        {1, 4, 0, 1000, "Windows 95 SP1"},
+        {1, 4, 0, 1111, "Windows 95 OSR2"},
+        {1, 4, 10, 1998, "Windows 98"},
+        {1, 4, 10, 2000, "Windows 98 SP1"},
+        {1, 4, 10, 2222, "Windows 98 SE"},
+        {1, 4, 90, 3000, "Windows ME"},
+        {2, 3, 51, 1057, "Windows NT 3.51"},
+        {2, 4, 0, 1381, "Windows NT 4.0"},
+        {2, 5, 0, 2195, "Windows 2000"},
+        {2, 5, 1, 2600, "Windows XP"},
+        {2, 5, 2, 3790, "Windows XP"},
+        {2, 6, 0, 6000, ""},
+        {3, 1, 0, 0, "Windows CE 1.0"},
+        {3, 2, 0, 0, "Windows CE 2.0"},
+        {3, 2, 11, 0, "Windows CE 2.1"},
+        {3, 4, 0, 0, "Windows CE 3.0"},
+        {0, 3, 1, 0, "Unable To get Windows Version"},
     };
     for (const Case &c : cases) {
         vb::setEmulatedVersion({c.platform, c.major, c.minor, c.build, false});
@@ -48,4 +60,3 @@ TEST(Misc, DebugLogAppendsLinesAndSafeKillIgnoresFailures)
     SafeKill(DebugLogPath()); // missing: nothing happens
     SafeKill("Q:\\bad\\path");
 }
-

@@ -1,5 +1,4 @@
 // The real monitor installed, run and removed by the setup, in this test's platform root.
-#include "tests/setup/SetupTests.h"
 #include "common/FullRegistry.h"
 #include "common/Maker.h"
 #include "platform/files/Paths.h"
@@ -11,6 +10,7 @@
 #include "setup/KnownFolders.h"
 #include "setup/frmWizard.h"
 #include "setup/modMyWizard.h"
+#include "tests/setup/SetupTests.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -104,13 +104,14 @@ protected:
             file.write(monitorTail);
         }
         testsupport::writeFile(pkg + "/Vantrel-Help.htm", "<p>help</p>");
-        testsupport::writeFile(pkg + "/Setup.dat",
-                               "PRODUCT NAME = Vantrel\r\nEXE NAME = Vantrel.exe\r\nHELP FILE NAME = Vantrel-Help.htm\r\n"
-                               "APPLICATION VERSION = 1.0\r\nPRODUCT DESCRIPTION = Bandwidth monitor\r\n"
-                               "UNINSTALL CLOSE INSTRUCTIONS = Vantrel will now be asked to close.\r\n"
-                               "DEFAULT INSTALL DIRECTORY = {progfiles}\\Vantrel\r\n"
-                               "<FILE LIST>\r\nLOCAL = Vantrel.exe = True\r\nLOCAL = Vantrel-Help.htm = True\r\n"
-                               "<END FILE LIST>\r\n");
+        testsupport::writeFile(
+            pkg + "/Setup.dat",
+            "PRODUCT NAME = Vantrel\r\nEXE NAME = Vantrel.exe\r\nHELP FILE NAME = Vantrel-Help.htm\r\n"
+            "APPLICATION VERSION = 1.0\r\nPRODUCT DESCRIPTION = Bandwidth monitor\r\n"
+            "UNINSTALL CLOSE INSTRUCTIONS = Vantrel will now be asked to close.\r\n"
+            "DEFAULT INSTALL DIRECTORY = {progfiles}\\Vantrel\r\n"
+            "<FILE LIST>\r\nLOCAL = Vantrel.exe = True\r\nLOCAL = Vantrel-Help.htm = True\r\n"
+            "<END FILE LIST>\r\n");
     }
 
     std::unique_ptr<setup::frmWizard> load(const QString &program, const QString &command)
@@ -192,8 +193,9 @@ TEST_F(EndToEnd, InstallRunAndUninstallTheMonitor)
     EXPECT_FALSE(monitor.waitForFinished(0)) << "it has ended";
 
     // The uninstall entry starts the installed setup, which moves to the temp folder first.
-    const QString uninstallString = ReadRegistry(
-        HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantrel_is1", "UninstallString", "");
+    const QString uninstallString =
+        ReadRegistry(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantrel_is1",
+                     "UninstallString", "");
     ASSERT_EQ(uninstallString, "\"C:\\Program Files\\Vantrel\\Setup.exe\" /Uninstall");
     auto relocating = load(host("C:\\Program Files\\Vantrel\\Setup.exe"), "/Uninstall");
     EXPECT_TRUE(relocating->Ended());

@@ -1,10 +1,10 @@
-#include "tests/setup/SetupTests.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/VersionInfo.h"
 #include "platform/shell/ShellLauncherStandIn.h"
 #include "setup/FreeSpace.h"
-#include "setup/Module1.h"
 #include "setup/KnownFolders.h"
+#include "setup/Module1.h"
+#include "tests/setup/SetupTests.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

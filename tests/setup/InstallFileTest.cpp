@@ -1,4 +1,3 @@
-#include "tests/setup/SetupTests.h"
 #include "common/FullRegistry.h"
 #include "platform/files/Paths.h"
 #include "platform/files/PendingMoves.h"
@@ -7,6 +6,7 @@
 #include "platform/runtime/VersionInfo.h"
 #include "setup/Module1.h"
 #include "setup/modMyWizard.h"
+#include "tests/setup/SetupTests.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -50,7 +50,8 @@ TEST_F(InstallFileTest, VersionPolicy)
     };
     const Case cases[] = {
         {"missing destination", versioned("1.0.0.0"), {}, false, modMyWizard::FileCopied},
-        {"same version and length", versioned("1.0.0.0", "ab"), versioned("1.0.0.0", "cd"), false, modMyWizard::FileSame},
+        {"same version and length", versioned("1.0.0.0", "ab"), versioned("1.0.0.0", "cd"), false,
+         modMyWizard::FileSame},
         {"newer source", versioned("2.0.0.0"), versioned("1.9.9.9"), false, modMyWizard::FileCopied},
         {"older source", versioned("1.0.0.0"), versioned("2.0.0.0"), false, modMyWizard::FileNewer},
         {"same version, other length", versioned("1.0.0.0", "a"), versioned("1.0.0.0", "abc"), false,

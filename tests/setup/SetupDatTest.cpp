@@ -176,7 +176,9 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenCase{"EmptyProductName", {"PRODUCT NAME="}, 1, "product name"},
         BrokenCase{"HelpFolderClimbsOut", {"HELP FILE DIRECTORY=\\..\\.."}, 1, "help folder"},
         BrokenCase{"HelpFolderWithoutBackslash", {"HELP FILE DIRECTORY=Help"}, 1, "help folder"},
-        BrokenCase{"AbsurdlyLongLine", {"PRODUCT NAME=X", "PRODUCT DESCRIPTION=" + QString(10'000'000, 'x')}, 2,
+        BrokenCase{"AbsurdlyLongLine",
+                   {"PRODUCT NAME=X", "PRODUCT DESCRIPTION=" + QString(10'000'000, 'x')},
+                   2,
                    "at most 32768"},
         BrokenCase{"AbsurdlyLongFileLine", {"<FILE LIST>", "LOCAL=a=True", QString(40'000, '=')}, 3, "at most 32768"}),
     [](const auto &info) { return std::string(info.param.name); });
@@ -225,9 +227,17 @@ TEST(SetupDatDisplay, ByteTexts)
         double bytes;
         const char *text;
     } cases[] = {
-        {1500000000, "1.5GB"}, {1000000000, "1000MB"}, {2500000, "2.5MB"},    {0, "0MB"},
-        {1234567, "1.23MB"},   {15000, "0.02MB"},      {5000, "0MB"},         {1015000000, "1.02GB"},
-        {1005000000, "1GB"},   {999999999, "1000MB"},  {12000000000, "12GB"},
+        {1500000000, "1.5GB"},
+        {1000000000, "1000MB"},
+        {2500000, "2.5MB"},
+        {0, "0MB"},
+        {1234567, "1.23MB"},
+        {15000, "0.02MB"},
+        {5000, "0MB"},
+        {1015000000, "1.02GB"},
+        {1005000000, "1GB"},
+        {999999999, "1000MB"},
+        {12000000000, "12GB"},
         // Beyond the digits a double holds: its shortest decimal, not its binary expansion.
         {1e35, "100000000000000000000000000GB"},
     };

@@ -1,6 +1,6 @@
-#include "tests/setup/SetupTests.h"
 #include "platform/registry/Registry.h"
 #include "setup/FullRegistry.h"
+#include "tests/setup/SetupTests.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

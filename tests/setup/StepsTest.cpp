@@ -1,4 +1,3 @@
-#include "tests/setup/SetupTests.h"
 #include "common/FullRegistry.h"
 #include "common/Maker.h"
 #include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
@@ -12,6 +11,7 @@
 #include "setup/UninstallLogs.h"
 #include "setup/frmWizard.h"
 #include "setup/modMyWizard.h"
+#include "tests/setup/SetupTests.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -107,23 +107,24 @@ protected:
 
     void writeSetupDat(const QByteArray &extra = {})
     {
-        testsupport::writeFile(pkg + "/Setup.dat", "PRODUCT NAME = Vantrel\r\n"
-                                                   "EXE NAME = Vantrel.exe\r\n"
-                                                   "HELP FILE NAME = Help\\Vantrel-Help.htm\r\n"
-                                                   "HELP FILE DIRECTORY = \\Help\r\n"
-                                                   "APPLICATION VERSION = 1.2.3\r\n"
-                                                   "PRODUCT DESCRIPTION = Watches <b>your</b> bandwidth.\r\n"
-                                                   "DEFAULT INSTALL DIRECTORY = {progfiles}\\Vantrel\r\n"
-                                                   "ADD REGISTRY = HKCU|Software\\Kelmora\\Vantrel\\Settings|Colour|12\r\n"
-                                                   "ADD REGISTRY = HKXX|Software\\Kelmora\\Vantrel\\Settings|Other|a=b\r\n" +
-                                                       extra +
-                                                       "<FILE LIST>\r\n"
-                                                       "LOCAL = Vantrel.exe = False\r\n"
-                                                       "LOCALHELP = Vantrel-Help.htm = True\r\n"
-                                                       "SYSTEM = Shared.dll\r\n"
-                                                       "START = ReadMe.txt\r\n"
-                                                       "START\\Extras = Tips.txt\r\n"
-                                                       "<END FILE LIST>\r\n");
+        testsupport::writeFile(pkg + "/Setup.dat",
+                               "PRODUCT NAME = Vantrel\r\n"
+                               "EXE NAME = Vantrel.exe\r\n"
+                               "HELP FILE NAME = Help\\Vantrel-Help.htm\r\n"
+                               "HELP FILE DIRECTORY = \\Help\r\n"
+                               "APPLICATION VERSION = 1.2.3\r\n"
+                               "PRODUCT DESCRIPTION = Watches <b>your</b> bandwidth.\r\n"
+                               "DEFAULT INSTALL DIRECTORY = {progfiles}\\Vantrel\r\n"
+                               "ADD REGISTRY = HKCU|Software\\Kelmora\\Vantrel\\Settings|Colour|12\r\n"
+                               "ADD REGISTRY = HKXX|Software\\Kelmora\\Vantrel\\Settings|Other|a=b\r\n" +
+                                   extra +
+                                   "<FILE LIST>\r\n"
+                                   "LOCAL = Vantrel.exe = False\r\n"
+                                   "LOCALHELP = Vantrel-Help.htm = True\r\n"
+                                   "SYSTEM = Shared.dll\r\n"
+                                   "START = ReadMe.txt\r\n"
+                                   "START\\Extras = Tips.txt\r\n"
+                                   "<END FILE LIST>\r\n");
     }
 
     std::unique_ptr<frmWizard> load(const QString &command = QString())
@@ -199,9 +200,9 @@ TEST_F(Package, AutoInstallationPutsEveryFileInPlaceAndRecordsIt)
     EXPECT_EQ(ReadRegistry(HKEY_LOCAL_MACHINE, kSettingsLM, "InstallDirectory", ""), dir);
     EXPECT_EQ(ReadRegistry(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString", ""),
               "\"" + dir + "\\Setup.exe\" /Uninstall");
-    EXPECT_EQ(setup::FullRegistry::ReadRegistryNumber(HKEY_LOCAL_MACHINE, kSharedDLLs,
-                                                      "C:\\Windows\\System32\\Shared.dll"),
-              1u);
+    EXPECT_EQ(
+        setup::FullRegistry::ReadRegistryNumber(HKEY_LOCAL_MACHINE, kSharedDLLs, "C:\\Windows\\System32\\Shared.dll"),
+        1u);
 
     // The menu entry starts the installed program.
     const QString entry = host(programs() + "\\Vantrel\\Vantrel.lnk");
@@ -232,9 +233,9 @@ TEST_F(Package, SharedLibraryCountRisesOnEveryInstallation)
     // The same file is there already: it is not copied, and still counted.
     testsupport::writeFile(host("C:\\Windows\\System32\\Shared.dll"), "library");
     auto form = install();
-    EXPECT_EQ(setup::FullRegistry::ReadRegistryNumber(HKEY_LOCAL_MACHINE, kSharedDLLs,
-                                                      "C:\\Windows\\System32\\Shared.dll"),
-              3u);
+    EXPECT_EQ(
+        setup::FullRegistry::ReadRegistryNumber(HKEY_LOCAL_MACHINE, kSharedDLLs, "C:\\Windows\\System32\\Shared.dll"),
+        3u);
 }
 
 TEST_F(Package, FolderChecks)
@@ -328,7 +329,9 @@ TEST_F(Package, InstallingOverARunningProgramAsksForARestart)
     QProcess running;
     running.start(installed, {"30"});
     ASSERT_TRUE(running.waitForStarted());
-    testsupport::writeFile(pkg + "/Setup.dat", testsupport::readFile(pkg + "/Setup.dat").replace("Vantrel.exe = False", "Vantrel.exe = True"));
+    testsupport::writeFile(
+        pkg + "/Setup.dat",
+        testsupport::readFile(pkg + "/Setup.dat").replace("Vantrel.exe = False", "Vantrel.exe = True"));
     auto form = install();
     running.kill();
     running.waitForFinished();
@@ -370,9 +373,8 @@ TEST_F(Package, HostileRenameRecordMovesOnlyWhatItNames)
     testsupport::writeFile(testsupport::tempDir() + "/victim/precious.txt", "mine");
     const QString victim = winpath::fromHost(testsupport::tempDir() + "/victim");
     ASSERT_TRUE(WriteRegistry(HKEY_CURRENT_USER, "Software\\Kelmora", "Rename",
-                              "|" + dir + "\\*.*=" + dir + "\\x.txt|" + victim + "\\precious.txt=" + dir +
-                                  "\\y.txt|" + dir + "\\..\\..\\..\\x=" + dir + "\\z|" + dir + "\\New.tmp=" + dir +
-                                  "\\Old.dll"));
+                              "|" + dir + "\\*.*=" + dir + "\\x.txt|" + victim + "\\precious.txt=" + dir + "\\y.txt|" +
+                                  dir + "\\..\\..\\..\\x=" + dir + "\\z|" + dir + "\\New.tmp=" + dir + "\\Old.dll"));
     auto form = load("/Rename");
     EXPECT_TRUE(form->Ended());
     EXPECT_EQ(testsupport::readFile(host(dir + "\\Keep1.txt")), "1");

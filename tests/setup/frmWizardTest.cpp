@@ -1,4 +1,3 @@
-#include "tests/setup/SetupTests.h"
 #include "setup/frmWizard.h"
 #include "common/FullRegistry.h"
 #include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
@@ -8,6 +7,7 @@
 #include "platform/shell/FolderBrowser.h"
 #include "platform/shell/ShellLauncherStandIn.h"
 #include "setup/modMyWizard.h"
+#include "tests/setup/SetupTests.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>

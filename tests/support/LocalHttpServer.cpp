@@ -134,7 +134,8 @@ void LocalHttpServer::serve(QTcpSocket *socket)
     const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
     request.method = first.value(0);
     request.target = first.value(1);
-    request.path = request.target.left(request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
+    request.path =
+        request.target.left(request.target.indexOf('?') < 0 ? request.target.size() : request.target.indexOf('?'));
     for (qsizetype i = 1; i < lines.size(); ++i) {
         const qsizetype colon = lines[i].indexOf(':');
         if (colon > 0)
@@ -192,8 +193,9 @@ LocalHttpServer::Response LocalHttpServer::file(const Request &request, const QB
             partial.status = 206;
             partial.reason = "Partial Content";
             partial.headers.append(qMakePair(QByteArray("Content-Range"), "bytes " + QByteArray::number(from) + '-' +
-                                                         QByteArray::number(content.size() - 1) + '/' +
-                                                         QByteArray::number(content.size())));
+                                                                              QByteArray::number(content.size() - 1) +
+                                                                              '/' +
+                                                                              QByteArray::number(content.size())));
             partial.body = content.mid(from);
             return partial;
         }

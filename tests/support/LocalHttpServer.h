@@ -25,8 +25,8 @@ class LocalHttpServer final : public QObject {
 public:
     struct Request {
         QByteArray method;
-        QByteArray target; // path and query as sent
-        QByteArray path;   // without the query
+        QByteArray target;                     // path and query as sent
+        QByteArray path;                       // without the query
         QHash<QByteArray, QByteArray> headers; // names in lower case
         QByteArray header(const QByteArray &name) const { return headers.value(name.toLower()); }
     };

@@ -51,7 +51,8 @@ class FreshRootListener final : public ::testing::EmptyTestEventListener {
         setEnv("XDG_CONFIG_HOME", base + "/config");
         setEnv("XDG_CACHE_HOME", base + "/cache");
         setEnv("XDG_DESKTOP_DIR", base + "/home/Desktop");
-        QFile::setPermissions(base + "/runtime", QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(base + "/runtime",
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         setEnv("XDG_RUNTIME_DIR", base + "/runtime");
         // The program folder (App.Path) is the test's own too: the history
         // store, Temp.ico and the debug log live there.

@@ -32,8 +32,6 @@ std::int32_t to32(const QVariant &value)
     return static_cast<std::int32_t>(std::clamp<long long>(value.toLongLong(), INT32_MIN, INT32_MAX));
 }
 
-
-
 } // namespace
 
 Bargraph::Bargraph(QWidget *parent) : vb::TwipsControl(parent)

@@ -48,8 +48,6 @@ QLabel *makeLabel(QWidget *parent, const QString &name, const QString &caption, 
     return label;
 }
 
-
-
 // Runs one statement of a pass whose failing statements are skipped.
 template <typename F> void skipOnFailure(F &&statement)
 {
@@ -477,8 +475,8 @@ void Graph::UserControl_Paint()
     }
 }
 
-std::int32_t Graph::DrawGraphArray(const vb::Array2D<std::int32_t> &NewDrawArray, std::int32_t NewStart, std::int32_t NewEnd,
-                                   std::int16_t NewCursors, std::int16_t intAutoLimits)
+std::int32_t Graph::DrawGraphArray(const vb::Array2D<std::int32_t> &NewDrawArray, std::int32_t NewStart,
+                                   std::int32_t NewEnd, std::int16_t NewCursors, std::int16_t intAutoLimits)
 {
     layOutIfResized();
     Clear();

@@ -55,8 +55,8 @@ public:
     // Replaces the contents by samples NewStart to NewEnd (at most Length + 1)
     // of the table (series, sample) and draws them on page 0; with
     // intAutoLimits 1 the top of the scale becomes their largest value.
-    std::int32_t DrawGraphArray(const vb::Array2D<std::int32_t> &NewDrawArray, std::int32_t NewStart, std::int32_t NewEnd,
-                                std::int16_t NewCursors, std::int16_t intAutoLimits);
+    std::int32_t DrawGraphArray(const vb::Array2D<std::int32_t> &NewDrawArray, std::int32_t NewStart,
+                                std::int32_t NewEnd, std::int16_t NewCursors, std::int16_t intAutoLimits);
     std::int32_t Length() const { return d.Length; }
     void setLength(std::int32_t New_Length);
     QString Max() const { return QString::number(d.Max); }

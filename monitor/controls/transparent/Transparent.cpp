@@ -2,8 +2,8 @@
 
 #include "platform/gdi/SystemMetrics.h"
 #include "platform/runtime/Runtime.h"
-#include "platform/runtime/widgets/MouseRelay.h"
 #include "platform/runtime/widgets/MousePointer.h"
+#include "platform/runtime/widgets/MouseRelay.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -61,7 +61,8 @@ QUrl withQuery(const QString &page, const QList<std::pair<QString, QString>> &it
 
 frmAbout::frmAbout(const QIcon &mainWindowIcon, QWidget *parent)
     : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                   Qt::WindowCloseButtonHint), Winsock1(std::make_unique<inet::Winsock>())
+                          Qt::WindowCloseButtonHint),
+      Winsock1(std::make_unique<inet::Winsock>())
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowIcon(mainWindowIcon);

@@ -130,8 +130,9 @@ bool partStartsAt(const QString &contentRange, double offset, double contentLeng
 
 } // namespace
 
-frmDownload::frmDownload(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                                   Qt::WindowCloseButtonHint)
+frmDownload::frmDownload(QWidget *parent)
+    : QWidget(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("frmDownload"));
     setWindowTitle(QStringLiteral("Download"));
@@ -172,7 +173,8 @@ frmDownload::frmDownload(QWidget *parent) : QWidget(parent, Qt::Dialog | Qt::MSW
     int captionWidth = 0;
     for (QLabel *caption : {EstimatedTimeLeft, DownloadTo, TransferRate})
         captionWidth = qMax(captionWidth, metrics.horizontalAdvance(caption->text()) + 8);
-    const std::pair<QLabel *, QLabel *> rows[] = {{EstimatedTimeLeft, TimeLabel}, {DownloadTo, ToLabel}, {TransferRate, RateLabel}};
+    const std::pair<QLabel *, QLabel *> rows[] = {
+        {EstimatedTimeLeft, TimeLabel}, {DownloadTo, ToLabel}, {TransferRate, RateLabel}};
     for (const auto &[caption, value] : rows) {
         caption->setGeometry(margin, y, captionWidth, line);
         value->setGeometry(margin + captionWidth, y, width - 2 * margin - captionWidth, line);
@@ -275,7 +277,8 @@ QString frmDownload::FormatFileSize(double dblFileSize, const QString &strFormat
         return formatNumber(dblFileSize / 1048576, strFormatMask.isEmpty() ? QStringLiteral("###0.0") : strFormatMask) +
                QStringLiteral(" MB");
     if (dblFileSize > 1073741823)
-        return formatNumber(dblFileSize / 1073741824, strFormatMask.isEmpty() ? QStringLiteral("###0.0") : strFormatMask) +
+        return formatNumber(dblFileSize / 1073741824,
+                            strFormatMask.isEmpty() ? QStringLiteral("###0.0") : strFormatMask) +
                QStringLiteral(" GB");
     return {};
 }
@@ -294,10 +297,7 @@ QString frmDownload::FormatTime(float sglTime)
            formatNumber(std::fmod(vb::RoundHalfEven(t / 60), 60), QStringLiteral("0")) + QStringLiteral(" min");
 }
 
-QString frmDownload::QualifyPath(const QString &strPath)
-{
-    return strPath.endsWith('\\') ? strPath : strPath + '\\';
-}
+QString frmDownload::QualifyPath(const QString &strPath) { return strPath.endsWith('\\') ? strPath : strPath + '\\'; }
 
 double frmDownload::DiskFreeSpace(QString &strDrive)
 {
@@ -335,8 +335,8 @@ void frmDownload::showProgress(const Transfer &t)
 
 void frmDownload::fileError(int number, const QString &description)
 {
-    vb::MsgBox(QStringLiteral("Cannot write file to disk.") + CR + CR + QStringLiteral("Error ") + QString::number(number) +
-                   QStringLiteral(": ") + description,
+    vb::MsgBox(QStringLiteral("Cannot write file to disk.") + CR + CR + QStringLiteral("Error ") +
+                   QString::number(number) + QStringLiteral(": ") + description,
                vb::vbOKOnly + vb::vbCritical, QStringLiteral("Error Downloading File"));
     cancel_ = true;
 }
@@ -377,12 +377,12 @@ bool frmDownload::DownloadFile(QString strURL, const QString &strDestination, co
         if (!isPlainFile(t.hostPath))
             cancel_ = true;
         if (!cancel_) {
-            const int answer = vb::MsgBox(
-                QStringLiteral("The connection with the server was reset.") + CR + CR +
-                    QStringLiteral("Click \"Retry\" to resume downloading the file.") + CR +
-                    QStringLiteral("(Approximate time remaining: ") + FormatTime(static_cast<float>(t.timeLeft)) +
-                    QStringLiteral(")") + CR + CR + QStringLiteral("Click \"Cancel\" to cancel downloading the file."),
-                vb::vbRetryCancel + vb::vbExclamation, QStringLiteral("Download Incomplete"));
+            const int answer = vb::MsgBox(QStringLiteral("The connection with the server was reset.") + CR + CR +
+                                              QStringLiteral("Click \"Retry\" to resume downloading the file.") + CR +
+                                              QStringLiteral("(Approximate time remaining: ") +
+                                              FormatTime(static_cast<float>(t.timeLeft)) + QStringLiteral(")") + CR +
+                                              CR + QStringLiteral("Click \"Cancel\" to cancel downloading the file."),
+                                          vb::vbRetryCancel + vb::vbExclamation, QStringLiteral("Download Incomplete"));
             if (answer == vb::vbRetry) {
                 t.resuming = true;
                 continue;
@@ -461,9 +461,11 @@ bool frmDownload::attempt(Transfer &t)
         }
     } else if (status != QLatin1String("206") || wrongPart) {
         if (status == QLatin1String("204")) {
-            vb::MsgBox(QStringLiteral("Nothing to download!"), vb::vbOKOnly + vb::vbInformation, QStringLiteral("No Content"));
+            vb::MsgBox(QStringLiteral("Nothing to download!"), vb::vbOKOnly + vb::vbInformation,
+                       QStringLiteral("No Content"));
         } else if (status == QLatin1String("401")) {
-            vb::MsgBox(QStringLiteral("Authorization failed!"), vb::vbOKOnly + vb::vbCritical, QStringLiteral("Unauthorized"));
+            vb::MsgBox(QStringLiteral("Authorization failed!"), vb::vbOKOnly + vb::vbCritical,
+                       QStringLiteral("Unauthorized"));
         } else if (status == QLatin1String("404")) {
             vb::MsgBox(QStringLiteral("The file, \"") + Inet1->URL + QStringLiteral("\" was not found!"),
                        vb::vbOKOnly + vb::vbCritical, QStringLiteral("File Not Found"));
@@ -536,9 +538,9 @@ bool frmDownload::attempt(Transfer &t)
         if (chunk.size() > t.contentLength - t.offset)
             chunk.truncate(static_cast<qsizetype>(qMax(0.0, t.contentLength - t.offset)));
         if (file.write(chunk) != chunk.size() || !file.flush()) {
-            fileError(file.error() == QFileDevice::ResourceError ? 61 : 57,
-                      file.error() == QFileDevice::ResourceError ? QStringLiteral("Disk full")
-                                                                 : QStringLiteral("Device I/O error"));
+            fileError(file.error() == QFileDevice::ResourceError ? 61 : 57, file.error() == QFileDevice::ResourceError
+                                                                                ? QStringLiteral("Disk full")
+                                                                                : QStringLiteral("Device I/O error"));
             return false;
         }
         if (cancel_)

@@ -1,10 +1,10 @@
 #include "monitor/windows/floating/frmFloating.h"
 
+#include "common/FullRegistry.h"
+#include "common/Misc.h"
 #include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/controls/transparent/Transparent.h"
 #include "monitor/core/Module1.h"
-#include "common/FullRegistry.h"
-#include "common/Misc.h"
 #include "monitor/windows/common/FormPlacement.h"
 #include "monitor/windows/floating/FloatingSymbols.h"
 #include "platform/gdi/Regions.h"

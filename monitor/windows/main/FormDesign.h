@@ -11,9 +11,6 @@ inline constexpr int kFormWidth = 10200;
 inline constexpr int kFormHeight = 6315;
 
 // The object name of a control array's member: "name(index)".
-inline QString indexed(const char *name, int index)
-{
-    return QString("%1(%2)").arg(QLatin1String(name)).arg(index);
-}
+inline QString indexed(const char *name, int index) { return QString("%1(%2)").arg(QLatin1String(name)).arg(index); }
 
 } // namespace formdesign

@@ -8,8 +8,8 @@
 bool TextLabel::plainLine() const
 {
     const Qt::Alignment align = alignment();
-    const bool leftCentred = (align & Qt::AlignHorizontal_Mask) == Qt::AlignLeft &&
-                             (align & Qt::AlignVertical_Mask) == Qt::AlignVCenter;
+    const bool leftCentred =
+        (align & Qt::AlignHorizontal_Mask) == Qt::AlignLeft && (align & Qt::AlignVertical_Mask) == Qt::AlignVCenter;
     const bool plain = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(text()));
     return leftCentred && plain && !wordWrap() && margin() == 0 && indent() <= 0 && frameShape() == QFrame::NoFrame &&
            pixmap().isNull() && !buddy() && layoutDirection() == Qt::LeftToRight &&

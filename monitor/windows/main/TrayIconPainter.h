@@ -16,8 +16,8 @@ class PictureBox;
 
 // Paints the notification-area icons as 16 x 16, 24-bit icon files, writes
 // each to Temp.ico in the program folder (the file stays open from paint to
-// paint) and gives the same picture, built in memory, to a picture box. It owns the main window's drawing surface Picture2 (whose
-// background colour lasts from call to call).
+// paint) and gives the same picture, built in memory, to a picture box. It owns the main window's drawing surface
+// Picture2 (whose background colour lasts from call to call).
 //
 // Failures are thrown to the caller: std::overflow_error for a colour outside
 // 0 to 16777215, std::runtime_error for a file that cannot be written or a

@@ -1,6 +1,7 @@
 #include "monitor/windows/main/frmMain.h"
 #include "monitor/windows/main/FormDesign.h"
 
+#include "common/Misc.h"
 #include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/controls/graph/Graph.h"
 #include "monitor/windows/about/frmAbout.h"
@@ -10,7 +11,6 @@
 #include "monitor/windows/main/MainOptionsHost.h"
 #include "monitor/windows/main/TextLabel.h"
 #include "monitor/windows/options/frmOptions.h"
-#include "common/Misc.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Runtime.h"
@@ -106,9 +106,7 @@ QString LinkSpeedText(std::int32_t speed)
     return text;
 }
 
-frmMain::frmMain(Module1::Globals &globals, QWidget *parent)
-    : QMainWindow(parent)
-    , g_(globals)
+frmMain::frmMain(Module1::Globals &globals, QWidget *parent) : QMainWindow(parent), g_(globals)
 {
     setObjectName("frmMain");
     setWindowTitle(vb::App::ProductName());
@@ -407,8 +405,7 @@ void frmMain::fitLiveViewToFont()
             captionWidth = std::max(captionWidth, widthOf({l->text()}));
     const int infoColumn = std::max(valueLeft, vb::toPixels(120) + captionWidth + 2);
     const auto [infoWidth, infoOffset] = arrange(
-        info, info->width(),
-        [&](QLabel *l) { return l->objectName().isEmpty() ? captionWidth : counterWidth; },
+        info, info->width(), [&](QLabel *l) { return l->objectName().isEmpty() ? captionWidth : counterWidth; },
         [&](QLabel *l) { return l->objectName().isEmpty() ? l->x() : infoColumn; });
     (void)infoOffset;
     info->setGeometry(x, info->y(), std::max(infoWidth, info->width()), info->height());
@@ -436,5 +433,6 @@ void frmMain::paintEvent(QPaintEvent *event)
     if (!event->region().intersects(graphArea))
         return;
     // The graph redraws its series; it yields while it draws, so not from inside this paint.
-    QMetaObject::invokeMethod(Graph1, [this] { Form_Paint(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        Graph1, [this] { Form_Paint(); }, Qt::QueuedConnection);
 }

@@ -1,5 +1,5 @@
-#include "monitor/windows/main/frmMain.h"
 #include "monitor/windows/main/FormDesign.h"
+#include "monitor/windows/main/frmMain.h"
 
 #include "common/FullRegistry.h"
 #include "common/Misc.h"

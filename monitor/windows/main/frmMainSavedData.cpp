@@ -1,8 +1,8 @@
 // The saved-data view: a period of the history picked with two calendars and
 // the panel's fields, read back and paged through in the graph; and the way
 // back to the live view, whose graph is rebuilt from the sample buffers.
-#include "monitor/windows/main/frmMain.h"
 #include "monitor/windows/main/FormDesign.h"
+#include "monitor/windows/main/frmMain.h"
 
 #include "common/FullRegistry.h"
 #include "common/Misc.h"
@@ -40,11 +40,7 @@ using formdesign::indexed;
 // Turns a label's mouse press into a click.
 class ClickFilter final : public QObject {
 public:
-    ClickFilter(QObject *parent, std::function<void()> onClick)
-        : QObject(parent)
-        , onClick_(std::move(onClick))
-    {
-    }
+    ClickFilter(QObject *parent, std::function<void()> onClick) : QObject(parent), onClick_(std::move(onClick)) {}
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -155,8 +151,7 @@ QSizeF calendarExtent(const Calendar &calendar)
     // The caption is centred on the control's width, from 30 twips in.
     width = std::max(width, double(vb::toTwips(widest(caption, captions) + 6)) + 30);
     // A row is (height - 570) / 7 less three pixels high.
-    const double height =
-        std::max(2355.0, 7.0 * (vb::toTwips(cell.height() + 1) + 3 * vb::TwipsPerPixelY) + 570 + 15);
+    const double height = std::max(2355.0, 7.0 * (vb::toTwips(cell.height() + 1) + 3 * vb::TwipsPerPixelY) + 570 + 15);
     return {width, height};
 }
 
@@ -209,9 +204,9 @@ void frmMain::fitSavedViewToFont()
 
     // The two ends of the period: date, hour, minute, second and half-day, then the calendar.
     const QDate widestDays[] = {QDate(2026, 12, 28), QDate(2026, 9, 28), QDate(2026, 2, 28)};
-    const int dateWidth = fieldWidth({HistoryStore::SavedDateText(widestDays[0]),
-                                      HistoryStore::SavedDateText(widestDays[1]),
-                                      HistoryStore::SavedDateText(widestDays[2])});
+    const int dateWidth =
+        fieldWidth({HistoryStore::SavedDateText(widestDays[0]), HistoryStore::SavedDateText(widestDays[1]),
+                    HistoryStore::SavedDateText(widestDays[2])});
     const int clockWidth = fieldWidth({"00", "88"});
     const int partWidth = textWidth({"Hour", "Minute", "Second"});
     const int column = std::max(dateWidth, clockWidth + spinWidth + 4 + partWidth);
@@ -393,7 +388,7 @@ void frmMain::GetSavedData()
     auto compose = [this](int end) {
         const std::size_t b = std::size_t(end) * 3;
         QString text = Text1[std::size_t(end)]->text() + " " + Text2[b]->text() + ":" + Text2[b + 1]->text() + ":" +
-            Text2[b + 2]->text() + " " + Label8[std::size_t(end)]->text();
+                       Text2[b + 2]->text() + " " + Label8[std::size_t(end)]->text();
         return text.replace('.', '/');
     };
     const HistoryStore::SavedData read = sampler_.store().GetSavedData(compose(0), compose(1), SaveGraphDisplay,
@@ -438,8 +433,8 @@ void frmMain::HScroll1_Change()
 {
     const std::int32_t position = HScroll1->value();
     try {
-        Graph1->DrawGraphArray(GraphArray, position, position + SaveSamplesPerPage,
-                               g_.PingDisplayGraph != 0 ? 3 : 2, SaveAutomaticLimits);
+        Graph1->DrawGraphArray(GraphArray, position, position + SaveSamplesPerPage, g_.PingDisplayGraph != 0 ? 3 : 2,
+                               SaveAutomaticLimits);
     } catch (const std::out_of_range &) {
         vb::MsgBox(QStringLiteral("There are 0 Records found within the selected time range"), vb::vbOKOnly,
                    QStringLiteral("Database Error"));

@@ -1,12 +1,12 @@
 #include "monitor/windows/main/LoadSettings.h"
 
+#include "common/FullRegistry.h"
 #include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/controls/graph/Graph.h"
 #include "monitor/core/Module1.h"
 #include "monitor/windows/common/FormPlacement.h"
 #include "monitor/windows/floating/frmFloating.h"
 #include "monitor/windows/main/frmMain.h"
-#include "common/FullRegistry.h"
 #include "platform/runtime/Convert.h"
 
 #include <QAction>

@@ -33,8 +33,7 @@ std::int32_t wholeQuotient(double numerator, double denominator, bool truncate)
 
 // Paints one tray picture. A picture that cannot be painted (a program folder
 // that cannot be written, say) leaves the icon as it was; the tick goes on.
-template <typename Paint>
-void paintIcon(Paint paint)
+template <typename Paint> void paintIcon(Paint paint)
 {
     try {
         paint();
@@ -177,8 +176,7 @@ void frmMain::showTrayIcons(const TickResult &r)
                 v > 0 ? std::int16_t(wholeQuotient(16.0 * v, Bargraph1[std::size_t(i)]->Max(), false)) : 0;
         }
         paintIcon([&] {
-            MakeIcon(m.DownloadColor, m.UploadColor, m.PingColor, TrayBarHeight[0], TrayBarHeight[1],
-                     TrayBarHeight[2]);
+            MakeIcon(m.DownloadColor, m.UploadColor, m.PingColor, TrayBarHeight[0], TrayBarHeight[1], TrayBarHeight[2]);
         });
     }
 

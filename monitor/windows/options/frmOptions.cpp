@@ -1,11 +1,11 @@
 #include "monitor/windows/options/frmOptions.h"
 
+#include "common/FullRegistry.h"
+#include "common/Misc.h"
 #include "monitor/windows/common/FormPlacement.h"
 #include "monitor/windows/options/OptionsHost.h"
 #include "monitor/windows/options/ResolveSocket.h"
 #include "monitor/windows/options/StartWithWindows.h"
-#include "common/FullRegistry.h"
-#include "common/Misc.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Timer.h"
 
@@ -97,9 +97,7 @@ QGroupBox *modeFrame(QWidget *parent, const QString &caption, std::array<QRadioB
 } // namespace
 
 frmOptions::frmOptions(Module1::Globals &globals, OptionsHost &optionsHost, QWidget *parent)
-    : QWidget(parent, Qt::Window)
-    , m(globals)
-    , host(optionsHost)
+    : QWidget(parent, Qt::Window), m(globals), host(optionsHost)
 {
     setObjectName("frmOptions");
     setWindowTitle("Options");
@@ -193,9 +191,8 @@ void frmOptions::buildGraphsPage(QFrame *page)
     colours->setRowStretch(4, 1);
     grid->addLayout(colours, 1, 0);
 
-    grid->addWidget(modeFrame(page, "Graph Display", Option1, "Option1", Text1[0], "Text1(0)", VScroll2[0],
-                              "VScroll2(0)"),
-                    1, 1);
+    grid->addWidget(
+        modeFrame(page, "Graph Display", Option1, "Option1", Text1[0], "Text1(0)", VScroll2[0], "VScroll2(0)"), 1, 1);
     grid->addWidget(
         modeFrame(page, "Bar Display", Option2, "Option2", Text1[1], "Text1(1)", VScroll2[1], "VScroll2(1)"), 1, 2);
 
@@ -286,8 +283,8 @@ void frmOptions::buildPingPage(QFrame *page)
     grid->addLayout(timing, 2, 0);
 
     grid->addWidget(
-        modeFrame(page, "Ping Display", Option3, "Option3", Text1[2], "Text1(2)", VScroll2[2], "VScroll2(2)"), 2, 1,
-        2, 1);
+        modeFrame(page, "Ping Display", Option3, "Option3", Text1[2], "Text1(2)", VScroll2[2], "VScroll2(2)"), 2, 1, 2,
+        1);
 
     auto *checks = new QVBoxLayout;
     const char *checkCaptions[] = {"Show Ping in Graph", "Translate to KBps"};
@@ -301,8 +298,8 @@ void frmOptions::buildPingPage(QFrame *page)
 
     auto *trials = new QGroupBox("Initial ping response", page);
     auto *trialGrid = new QGridLayout(trials);
-    const char *trialCaptions[] = {"Roundtrip Time Trial 1:", "Roundtrip Time Trial 2:", "Roundtrip Time Trial 3:",
-                                   "Average time:"};
+    const char *trialCaptions[] = {
+        "Roundtrip Time Trial 1:", "Roundtrip Time Trial 2:", "Roundtrip Time Trial 3:", "Average time:"};
     for (int i = 0; i < 4; ++i) {
         Label9[std::size_t(i)] = new QLabel(trialCaptions[i], trials);
         Label9[std::size_t(i)]->setObjectName(indexed("Label9", i));
@@ -321,8 +318,13 @@ void frmOptions::buildPingPage(QFrame *page)
 void frmOptions::buildMiscPage(QFrame *page)
 {
     auto *column = new QVBoxLayout(page);
-    const char *captions[] = {"Show Floating Bars", "Show Systray Bars", "Show Systray Values", "Start in Systray",
-                              "Run at Startup",     "Enable Ping",       "Display in Kilo \"Bytes\" per second"};
+    const char *captions[] = {"Show Floating Bars",
+                              "Show Systray Bars",
+                              "Show Systray Values",
+                              "Start in Systray",
+                              "Run at Startup",
+                              "Enable Ping",
+                              "Display in Kilo \"Bytes\" per second"};
     for (int i = 0; i < 7; ++i) {
         Check2[std::size_t(i)] = new QCheckBox(captions[i], page);
         Check2[std::size_t(i)]->setObjectName(indexed("Check2", i));

@@ -2,9 +2,9 @@
 // fixed order and text forms, then loaded back into force.
 #include "monitor/windows/options/frmOptions.h"
 
+#include "common/FullRegistry.h"
 #include "monitor/windows/options/OptionsHost.h"
 #include "monitor/windows/options/StartWithWindows.h"
-#include "common/FullRegistry.h"
 #include "platform/runtime/Convert.h"
 
 #include <QCheckBox>

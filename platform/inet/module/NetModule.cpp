@@ -1,7 +1,7 @@
 // The network module: the program's HTTP/HTTPS transfers, TCP connection
 // tests and name lookups on Qt Network. Loaded by inet::module::api().
-#include "platform/inet/Inet.h"
 #include "platform/inet/NetModule.h"
+#include "platform/inet/Inet.h"
 
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -399,8 +399,8 @@ void lookUp(const QString &name, QObject *context, std::function<void(const QStr
 
 const inet::module::Api kApi{
     inet::module::ApiVersion,
-    [] () -> inet::module::Transfer * { return new NetTransfer; },
-    [] () -> inet::module::Socket * { return new NetSocket; },
+    []() -> inet::module::Transfer * { return new NetTransfer; },
+    []() -> inet::module::Socket * { return new NetSocket; },
     lookUp,
 };
 

@@ -1,5 +1,5 @@
-#include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
+#include "platform/files/FileOps.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -81,12 +81,36 @@ TEST(Paths, HostileNamesNeverLeaveDriveC)
 {
     QDir().mkpath(testsupport::platformRoot() + "/drive_c/a/b");
     const QString hostile[] = {
-        "C:\\...exe", "C:\\..exe", "C:\\.exe", "C:\\...EXE", "C:\\...Exe", "C:\\foo\\..EXE", "C:\\a\\...exe",
-        "C:\\a\\b\\..\\..\\..\\...exe", "C:\\..\\..\\..\\..exe", "C:\\...exe\\", "C:\\a\\...exe\\",
-        "C:\\..lnk", "C:\\...lnk", "C:\\...LNK", "C:\\.lnk", "C:\\a\\..\\..\\..LnK",
-        "C:\\...exe.", "C:\\..exe  ", "C:\\.. .exe", "C:\\... .exe", "C:\\.. \\x", "C:\\..\\. \\..\\x",
-        "C:\\...\\..\\..\\x", "C:\\..\\.\\..\\.", "C:/../../etc/passwd", "c:..\\..\\x", "C:\\a\\b\\..\\..\\..\\..",
-        QString("C:\\..") + QChar(0) + "\\x", QString("C:\\a\\..") + QChar(0), QString("C:\\") + QChar(0) + "..exe",
+        "C:\\...exe",
+        "C:\\..exe",
+        "C:\\.exe",
+        "C:\\...EXE",
+        "C:\\...Exe",
+        "C:\\foo\\..EXE",
+        "C:\\a\\...exe",
+        "C:\\a\\b\\..\\..\\..\\...exe",
+        "C:\\..\\..\\..\\..exe",
+        "C:\\...exe\\",
+        "C:\\a\\...exe\\",
+        "C:\\..lnk",
+        "C:\\...lnk",
+        "C:\\...LNK",
+        "C:\\.lnk",
+        "C:\\a\\..\\..\\..LnK",
+        "C:\\...exe.",
+        "C:\\..exe  ",
+        "C:\\.. .exe",
+        "C:\\... .exe",
+        "C:\\.. \\x",
+        "C:\\..\\. \\..\\x",
+        "C:\\...\\..\\..\\x",
+        "C:\\..\\.\\..\\.",
+        "C:/../../etc/passwd",
+        "c:..\\..\\x",
+        "C:\\a\\b\\..\\..\\..\\..",
+        QString("C:\\..") + QChar(0) + "\\x",
+        QString("C:\\a\\..") + QChar(0),
+        QString("C:\\") + QChar(0) + "..exe",
     };
     for (const QString &path : hostile) {
         const QString host = winpath::toHost(path);

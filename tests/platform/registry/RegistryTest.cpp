@@ -21,8 +21,8 @@ HKEY create(HKEY root, const char *path)
 {
     HKEY key = 0;
     DWORD disposition = 0;
-    EXPECT_EQ(ERROR_SUCCESS,
-              RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, &disposition));
+    EXPECT_EQ(ERROR_SUCCESS, RegCreateKeyExA(root, path, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
+                                             &key, &disposition));
     return key;
 }
 
@@ -107,8 +107,8 @@ TEST(Registry, CreateMakesEveryMissingKeyOfThePath)
                                              &key, &disposition));
     EXPECT_EQ(REG_CREATED_NEW_KEY, disposition);
     RegCloseKey(key);
-    ASSERT_EQ(ERROR_SUCCESS,
-              RegCreateKeyExA(HKEY_LOCAL_MACHINE, "a\\b\\c", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, &disposition));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, "a\\b\\c", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                             &key, &disposition));
     EXPECT_EQ(REG_OPENED_EXISTING_KEY, disposition);
     RegCloseKey(key);
     for (const char *path : {"A", "A\\B", "A\\B\\C"}) {
@@ -164,8 +164,8 @@ TEST(Registry, HiveFileIsPrivateAndAnUnreadableOneIsMovedAside)
     setText(HKEY_CURRENT_USER, "S", "v", QByteArray("1\0", 2));
     const QString file = registry::hiveFile(HKEY_CURRENT_USER);
     EXPECT_EQ(QFileDevice::ReadOwner | QFileDevice::WriteOwner,
-              QFileInfo(file).permissions() & (QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ReadGroup | QFileDevice::ReadOther));
+              QFileInfo(file).permissions() &
+                  (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
 
     testsupport::writeFile(file, "garbage\n[x]\n");
     EXPECT_EQ("<no key>", query(HKEY_CURRENT_USER, "S", "v"));
@@ -248,10 +248,11 @@ TEST(Registry, KeyNamesAndDepthHaveTheirLimits)
     QByteArray deep = "a";
     for (int i = 0; i < 600; ++i)
         deep += "\\a";
-    EXPECT_EQ(ERROR_INVALID_PARAMETER,
-              RegCreateKeyExA(HKEY_CURRENT_USER, deep.constData(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, RegCreateKeyExA(HKEY_CURRENT_USER, deep.constData(), 0, nullptr, 0,
+                                                       KEY_ALL_ACCESS, nullptr, &key, nullptr));
     // A hive file holding such a key is unreadable: it is moved aside, not loaded.
-    testsupport::writeFile(registry::hiveFile(HKEY_CURRENT_USER), "VANTREL REGISTRY 1\n[" + deep.replace("\\", "\\\\") + "]\n");
+    testsupport::writeFile(registry::hiveFile(HKEY_CURRENT_USER),
+                           "VANTREL REGISTRY 1\n[" + deep.replace("\\", "\\\\") + "]\n");
     EXPECT_EQ("<no key>", query(HKEY_CURRENT_USER, "a", "v"));
     EXPECT_EQ(1, QFileInfo(registry::hiveFile(HKEY_CURRENT_USER)).dir().entryList({"user.reg.corrupt-*"}).size());
 }
@@ -376,7 +377,8 @@ TEST(Registry, OnlyTemporariesOfDeadProcessesAreRemoved)
 
     setText(HKEY_CURRENT_USER, "S", "v", QByteArray("1\0", 2));
     const QDir folder = QFileInfo(registry::hiveFile(HKEY_CURRENT_USER)).dir();
-    const QString kept[] = {temporaryOf(alive), folder.filePath("user.reg.tmp"),
+    const QString kept[] = {temporaryOf(alive),
+                            folder.filePath("user.reg.tmp"),
                             folder.filePath("user.reg.tmpx" + QString::number(dead)),
                             folder.filePath("user.reg.tmp" + QString::number(dead) + "x"),
                             folder.filePath("system.reg.tmp" + QString::number(dead)),
@@ -462,7 +464,8 @@ TEST(Registry, AHiveThatIsNotAFileFailsEveryCallAndSaysSoOnce)
             QByteArray out;
             out += QByteArray::number(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\T", 0, KEY_ALL_ACCESS, &key)) + ' ';
             out += QByteArray::number(RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\New", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                                      nullptr, &key, nullptr)) + ' ';
+                                                      nullptr, &key, nullptr)) +
+                   ' ';
             out += QByteArray::number(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\T", 0, KEY_READ, &key)) + ' ';
             out += QByteArray(registry::setKeyReadOnly(HKEY_CURRENT_USER, "Software\\T", true) ? "1" : "0") + ' ';
             // Another hive is not affected.

@@ -11,8 +11,8 @@
 #include <QProcess>
 
 #include <cstdio>
-#include <sys/stat.h>
 #include <memory>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -123,8 +123,9 @@ TEST(MsgBox, WithoutWindowsWritesToStderrAndAnswersAsDismissed)
     const struct {
         int style;
         int answer;
-    } cases[] = {{vb::vbOKOnly, vb::vbOK},           {vb::vbOKCancel, vb::vbCancel}, {vb::vbAbortRetryIgnore, vb::vbAbort},
-                 {vb::vbYesNoCancel, vb::vbCancel}, {vb::vbYesNo, vb::vbNo},        {vb::vbRetryCancel, vb::vbCancel}};
+    } cases[] = {
+        {vb::vbOKOnly, vb::vbOK},          {vb::vbOKCancel, vb::vbCancel}, {vb::vbAbortRetryIgnore, vb::vbAbort},
+        {vb::vbYesNoCancel, vb::vbCancel}, {vb::vbYesNo, vb::vbNo},        {vb::vbRetryCancel, vb::vbCancel}};
     for (const auto &c : cases) {
         testing::internal::CaptureStderr();
         const int answer = vb::MsgBox("Disk full", c.style + vb::vbCritical, "Store");

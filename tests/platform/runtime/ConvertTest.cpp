@@ -10,8 +10,8 @@ TEST(Convert, RoundingTakesHalvesToTheEvenNeighbour)
         double value;
         int decimals;
         double expected;
-    } cases[] = {{2.5, 0, 2}, {3.5, 0, 4}, {-2.5, 0, -2}, {0.25, 1, 0.2}, {0.35, 1, 0.4}, {1.15, 1, 1.2},
-                 {1024.04, 1, 1024}, {2.4999, 0, 2}, {1234.0 / 1000, 1, 1.2}, {56.6, 1, 56.6}};
+    } cases[] = {{2.5, 0, 2},    {3.5, 0, 4},        {-2.5, 0, -2},  {0.25, 1, 0.2},          {0.35, 1, 0.4},
+                 {1.15, 1, 1.2}, {1024.04, 1, 1024}, {2.4999, 0, 2}, {1234.0 / 1000, 1, 1.2}, {56.6, 1, 56.6}};
     for (const Case &c : cases)
         EXPECT_DOUBLE_EQ(c.expected, RoundHalfEven(c.value, c.decimals)) << c.value << " to " << c.decimals;
 }
@@ -22,8 +22,8 @@ TEST(Convert, LenientAndStrictReads)
         const char *text;
         double lenient;
         bool strictOk;
-    } cases[] = {{" 2", 2, true}, {"-1", -1, true}, {"12abc", 12, false}, {"abc", 0, false}, {"", 0, false},
-                 {"  3.75 K", 3.75, false}, {"1e3", 1, true}, {".5", 0.5, true}, {"-", 0, false}};
+    } cases[] = {{" 2", 2, true},           {"-1", -1, true}, {"12abc", 12, false}, {"abc", 0, false}, {"", 0, false},
+                 {"  3.75 K", 3.75, false}, {"1e3", 1, true}, {".5", 0.5, true},    {"-", 0, false}};
     for (const Case &c : cases) {
         EXPECT_DOUBLE_EQ(c.lenient, Val(c.text)) << c.text;
         EXPECT_EQ(c.strictOk, StrictNumber(c.text).has_value()) << c.text;
@@ -48,8 +48,8 @@ TEST(Convert, BooleanWordsAndNumbers)
     struct Case {
         const char *text;
         std::optional<bool> expected;
-    } cases[] = {{"True", true}, {"false", false}, {"TRUE", true}, {"0", false},
-                 {"1", true},   {"-1", true},     {"yes", std::nullopt}, {"", std::nullopt}};
+    } cases[] = {{"True", true}, {"false", false}, {"TRUE", true},        {"0", false},
+                 {"1", true},    {"-1", true},     {"yes", std::nullopt}, {"", std::nullopt}};
     for (const Case &c : cases)
         EXPECT_EQ(c.expected, ToBoolean(c.text)) << c.text;
 }

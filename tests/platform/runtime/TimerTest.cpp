@@ -1,8 +1,8 @@
 // The runtime's timers, and message boxes raised inside a timer's handler:
 // Qt fires no timer again while its own handler runs, so a box left open
 // there would stop it.
-#include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Timer.h"
+#include "platform/runtime/MsgBox.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

@@ -42,7 +42,8 @@ TEST(Yields, CheapYieldsRunPostedWorkAndRepaintOnceAfterwards)
         vb::CheapYields scope;
         for (int i = 0; i < 20; ++i) {
             window.update();
-            QMetaObject::invokeMethod(&window, [&delivered] { ++delivered; }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &window, [&delivered] { ++delivered; }, Qt::QueuedConnection);
             vb::DoEvents();
         }
         EXPECT_EQ(20, delivered);

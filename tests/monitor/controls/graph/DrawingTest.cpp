@@ -119,15 +119,31 @@ TEST_F(ImageDCTest, ThinLinesRoundAsTheReferenceFormulaAndReportWhatTheyTouch)
         std::int64_t x0, y0, x1, y1;
     };
     const Segment segments[] = {
-        {1, 1, 18, 1},     {18, 8, 1, 8},    {3, 0, 3, 10},    {0, 0, 10, 10},   {19, 0, 9, 10}, // straight, diagonal
-        {0, 2, 17, 7},     {17, 7, 0, 2},    {0, 7, 17, 2},    {2, 0, 5, 9},     {6, 9, 2, 0},   // shallow, steep, reversed
-        {0, 3, 2, 4},      {2, 4, 0, 3},     {0, 3, 4, 5},     {4, 5, 0, 3},     {5, 1, 6, 9},   // exact halves
-        {3, 2, 4, 4},      {4, 4, 3, 2},     {-5, -3, 25, 12}, {25, 12, -5, -3}, {-7, 4, 30, 6}, // halves, clipped
-        {4, -2000000000, 15, 2000000000},             // far away, steep
+        {1, 1, 18, 1},
+        {18, 8, 1, 8},
+        {3, 0, 3, 10},
+        {0, 0, 10, 10},
+        {19, 0, 9, 10}, // straight, diagonal
+        {0, 2, 17, 7},
+        {17, 7, 0, 2},
+        {0, 7, 17, 2},
+        {2, 0, 5, 9},
+        {6, 9, 2, 0}, // shallow, steep, reversed
+        {0, 3, 2, 4},
+        {2, 4, 0, 3},
+        {0, 3, 4, 5},
+        {4, 5, 0, 3},
+        {5, 1, 6, 9}, // exact halves
+        {3, 2, 4, 4},
+        {4, 4, 3, 2},
+        {-5, -3, 25, 12},
+        {25, 12, -5, -3},
+        {-7, 4, 30, 6},                                     // halves, clipped
+        {4, -2000000000, 15, 2000000000},                   // far away, steep
         {-2000000000, -1999999995, 2000000000, 2000000003}, // far away both ways: products beyond 64 bits
         {2000000000, 1999999990, -2000000000, -1999999998},
-        {-2000000000, 7, 2000000000, 2},              // far away, nearly flat
-        {-2000000000, 40, 2000000000, 30},            // far away, passing below
+        {-2000000000, 7, 2000000000, 2},   // far away, nearly flat
+        {-2000000000, 40, 2000000000, 30}, // far away, passing below
     };
     const HPEN pen = CreatePen(PS_SOLID, 1, 0xFFFFFF);
     QRect touched;
@@ -269,9 +285,9 @@ TEST(GraphPictureTest, WhatLiesBeneathTheDrawingFollowsItsLinesAndBackground)
 TEST(GraphPictureTest, LineControlsHaveThePixelsOfAHairline)
 {
     const QLine cases[] = {
-        {2, 5, 30, 5},    {30, 7, 2, 7},   {3, 1, 3, 25},    {6, 25, 6, 1},  {4, 4, 4, 4},
-        {-9, 3, 90, 3},   {12, -5, 12, 99}, {0, 29, 39, 29}, {39, 0, 39, 29}, {2, 2, 30, 17},
-        {30, 2, 2, 20},   {-5, -5, -1, -1}, {45, 3, 60, 3},
+        {2, 5, 30, 5},  {30, 7, 2, 7},    {3, 1, 3, 25},   {6, 25, 6, 1},   {4, 4, 4, 4},
+        {-9, 3, 90, 3}, {12, -5, 12, 99}, {0, 29, 39, 29}, {39, 0, 39, 29}, {2, 2, 30, 17},
+        {30, 2, 2, 20}, {-5, -5, -1, -1}, {45, 3, 60, 3},
     };
     for (const QLine &pixels : cases) {
         GraphPicture picture;
@@ -288,8 +304,7 @@ TEST(GraphPictureTest, LineControlsHaveThePixelsOfAHairline)
         painter.setPen(QPen(gdi::toQColor(0x30C0F0), 0));
         painter.drawLine(pixels);
         painter.end();
-        EXPECT_EQ(shot, expected) << pixels.x1() << "," << pixels.y1() << " to " << pixels.x2() << ","
-                                  << pixels.y2();
+        EXPECT_EQ(shot, expected) << pixels.x1() << "," << pixels.y1() << " to " << pixels.x2() << "," << pixels.y2();
     }
 }
 

@@ -23,15 +23,15 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <cstring>
+#include <functional>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <cerrno>
-#include <cstring>
-#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -356,10 +356,7 @@ TEST_F(HistoryStoreTest, ARowTheDatabaseRefusesIsNamedWithItsValuesAndNothingIsS
 // A message box that runs a flush of its own while it is open, as a timer tick would.
 class ReenteringBoxes final : public vb::MessageBoxService {
 public:
-    explicit ReenteringBoxes(HistoryStore::Store &store)
-        : store(store)
-    {
-    }
+    explicit ReenteringBoxes(HistoryStore::Store &store) : store(store) {}
     int show(const vb::MessageBoxRequest &) override
     {
         ++shown;

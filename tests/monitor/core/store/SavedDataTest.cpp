@@ -119,8 +119,8 @@ TEST_P(SavedDataTest, AnEmptyPeriodOrNoPageLengthKeepsTheTable)
     table.redim(5, 4, false);
     table.at(0, 1) = 77;
     for (const std::int32_t perPage : {500, 0, -1}) {
-        const auto r = read(perPage > 0 ? "12/16/2026 1:00:00 AM" : "12/15/2026 1:00:00 AM", "12/16/2026 2:00:00 AM",
-                            perPage);
+        const auto r =
+            read(perPage > 0 ? "12/16/2026 1:00:00 AM" : "12/15/2026 1:00:00 AM", "12/16/2026 2:00:00 AM", perPage);
         EXPECT_EQ(Outcome::Read, r.outcome);
         EXPECT_EQ(0, r.rows);
         EXPECT_EQ(77, table.at(0, 1));

@@ -1,6 +1,6 @@
+#include "monitor/windows/about/frmAbout.h"
 #include "common/FullRegistry.h"
 #include "common/Maker.h"
-#include "monitor/windows/about/frmAbout.h"
 #include "monitor/windows/download/frmDownload.h"
 #include "platform/files/Paths.h"
 #include "platform/inet/Inet.h"
@@ -26,7 +26,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace {
 
 using testsupport::modeOf;
@@ -35,7 +34,10 @@ using Request = LocalHttpServer::Request;
 
 const QString kInstaller = "#!/bin/sh\necho new version\n";
 
-QString digestOf(const QByteArray &bytes) { return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex(); }
+QString digestOf(const QByteArray &bytes)
+{
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
 
 QString autoUpdate() { return ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), "AutoUpdate", "<missing>"); }
 
@@ -51,8 +53,10 @@ protected:
         inet::setConnectedStateSource([] { return true; });
         inet::setLocalAddressSource([] { return QStringLiteral("192.0.2.10"); });
         previousLauncher = ShellLauncher::setInstance(launcher);
-        server.on("/version.asp", [this](const Request &) { return LocalHttpServer::status(200, "OK", reply.toUtf8()); });
-        server.on("/download.asp", [this](const Request &request) { return LocalHttpServer::file(request, installer); });
+        server.on("/version.asp",
+                  [this](const Request &) { return LocalHttpServer::status(200, "OK", reply.toUtf8()); });
+        server.on("/download.asp",
+                  [this](const Request &request) { return LocalHttpServer::file(request, installer); });
     }
 
     void TearDown() override
@@ -95,7 +99,8 @@ TEST_F(AboutTest, TheWindowShowsTheProgramsIdentityAndTheSetting)
     frmAbout about;
     EXPECT_EQ(about.windowTitle(), "About " + vb::App::ProductName());
     EXPECT_EQ(about.lblName->text(), vb::App::ProductName());
-    EXPECT_EQ(about.lblVersion->text(), QString("Version %1.%2.%3").arg(vb::App::Major()).arg(vb::App::Minor()).arg(vb::App::Revision()));
+    EXPECT_EQ(about.lblVersion->text(),
+              QString("Version %1.%2.%3").arg(vb::App::Major()).arg(vb::App::Minor()).arg(vb::App::Revision()));
     EXPECT_EQ(about.lblCompanName->text(), vb::App::CompanyName());
     EXPECT_EQ(about.lblCopyright->text(), vb::App::LegalCopyright());
     EXPECT_FALSE(about.Label2->text().isEmpty());
@@ -120,8 +125,10 @@ TEST_F(AboutTest, CheckForUpdatesFollowsAndWritesAutoUpdate)
     about.Check1->click();
     EXPECT_EQ(autoUpdate(), "1");
     // The caption beside the box toggles it too.
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(2, 2), QPointF(2, 2), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
     QCoreApplication::sendEvent(about.Label4, &press);
     QCoreApplication::sendEvent(about.Label4, &release);
     EXPECT_EQ(autoUpdate(), "0");
@@ -168,7 +175,8 @@ TEST_F(AboutTest, OffersFollowTheAnswerTheSettingAndTheUsersReplies)
     const QString major = QString::number(vb::App::Major() + 1) + ".0.0";
     const QString normal = QString::number(vb::App::Major()) + "." + QString::number(vb::App::Minor() + 1) + ".0";
     const QString newer = "There is a newer version of " + vb::App::ProductName() + ". Would like";
-    const QString majorText = "There is a newer version of " + vb::App::ProductName() + ". However this is a major verion upgrade.";
+    const QString majorText =
+        "There is a newer version of " + vb::App::ProductName() + ". However this is a major verion upgrade.";
     const QString goOn = "Would you like to continue checking for newer versions?";
     const Case cases[] = {
         {"same version", "Vantrel|x|" + running + "|False", true, {}, {}, "<missing>", false},
@@ -182,8 +190,20 @@ TEST_F(AboutTest, OffersFollowTheAnswerTheSettingAndTheUsersReplies)
         {"major without the flag", "Vantrel|x|" + major + "|False", true, {vb::vbNo}, {newer}, "<missing>", false},
         {"major without field 3", "Vantrel|x|" + major, true, {vb::vbNo}, {newer}, "<missing>", false},
         {"major, instructions", "Vantrel|x|" + major + "|True", true, {vb::vbYes}, {majorText}, "<missing>", true},
-        {"major, keep checking", "Vantrel|x|" + major + "|True", true, {vb::vbNo, vb::vbYes}, {majorText, goOn}, "<missing>", false},
-        {"major, stop checking", "Vantrel|x|" + major + "|True", true, {vb::vbNo, vb::vbNo}, {majorText, goOn}, "0", false},
+        {"major, keep checking",
+         "Vantrel|x|" + major + "|True",
+         true,
+         {vb::vbNo, vb::vbYes},
+         {majorText, goOn},
+         "<missing>",
+         false},
+        {"major, stop checking",
+         "Vantrel|x|" + major + "|True",
+         true,
+         {vb::vbNo, vb::vbNo},
+         {majorText, goOn},
+         "0",
+         false},
     };
     for (const Case &c : cases) {
         DeleteRegistry(HKEY_CURRENT_USER, SettingsKey(), "AutoUpdate");
@@ -221,7 +241,8 @@ TEST_F(AboutTest, TheVersionRequestNamesTheProductAndTheRunningVersion)
     frmAbout about;
     about.CheckForUpdate();
     ASSERT_EQ(server.requests.size(), 1);
-    const QUrlQuery query(QUrl::fromPercentEncoding(server.requests[0].target.mid(server.requests[0].target.indexOf('?') + 1)));
+    const QUrlQuery query(
+        QUrl::fromPercentEncoding(server.requests[0].target.mid(server.requests[0].target.indexOf('?') + 1)));
     EXPECT_EQ(query.queryItemValue("ProdID"), vb::App::Comments());
     EXPECT_EQ(query.queryItemValue("ProdVer"), frmAbout::RunningVersion());
 }
@@ -280,7 +301,8 @@ TEST_F(AboutTest, AnInstallerThatCannotBeVerifiedIsNeverRun)
         EXPECT_TRUE(launcher->requests.isEmpty()) << c.name;
         EXPECT_EQ(ended, 0) << c.name;
         EXPECT_FALSE(QFileInfo::exists(winpath::toHost(installerWindowsPath()))) << c.name;
-        ASSERT_EQ(titles(), (QStringList{"Download the newest version?", vb::App::ProductName() + " update"})) << c.name;
+        ASSERT_EQ(titles(), (QStringList{"Download the newest version?", vb::App::ProductName() + " update"}))
+            << c.name;
         EXPECT_EQ(testsupport::messageBoxes().shown().last().prompt,
                   "There was a problem downloading the update, try again later");
         EXPECT_EQ(testsupport::messageBoxes().shown().last().buttons, vb::vbOKOnly);
@@ -296,7 +318,8 @@ TEST_F(AboutTest, AFailedDownloadIsReportedAndTheMonitorGoesOn)
     int ended = 0;
     about.EndProgram = [&] { ++ended; };
     about.CheckForUpdate();
-    EXPECT_EQ(titles(), (QStringList{"Download the newest version?", "File Not Found", vb::App::ProductName() + " update"}));
+    EXPECT_EQ(titles(),
+              (QStringList{"Download the newest version?", "File Not Found", vb::App::ProductName() + " update"}));
     EXPECT_TRUE(launcher->requests.isEmpty());
     EXPECT_EQ(ended, 0);
 }

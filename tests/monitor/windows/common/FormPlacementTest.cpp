@@ -1,6 +1,6 @@
+#include "monitor/windows/common/FormPlacement.h"
 #include "common/FullRegistry.h"
 #include "common/Misc.h"
-#include "monitor/windows/common/FormPlacement.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Runtime.h"

@@ -47,10 +47,20 @@ TEST(DownloadFormat, TimesBySecondsMinutesAndHours)
         const char *text;
     };
     const Case cases[] = {
-        {0, "0 sec"},       {42.4f, "42 sec"},       {0.5f, "0 sec"},          {1.5f, "2 sec"},
-        {59, "59 sec"},     {59.5f, "0 hr 1 min"},   {60, "1 min 0 sec"},      {125, "2 min 5 sec"},
-        {119.6f, "1 min 0 sec"}, {3599, "59 min 59 sec"}, {3600, "1 hr 0 min"}, {7830, "2 hr 10 min"},
-        {5430, "1 hr 30 min"}, {90000, "25 hr 0 min"},
+        {0, "0 sec"},
+        {42.4f, "42 sec"},
+        {0.5f, "0 sec"},
+        {1.5f, "2 sec"},
+        {59, "59 sec"},
+        {59.5f, "0 hr 1 min"},
+        {60, "1 min 0 sec"},
+        {125, "2 min 5 sec"},
+        {119.6f, "1 min 0 sec"},
+        {3599, "59 min 59 sec"},
+        {3600, "1 hr 0 min"},
+        {7830, "2 hr 10 min"},
+        {5430, "1 hr 30 min"},
+        {90000, "25 hr 0 min"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(frmDownload::FormatTime(c.seconds), c.text) << c.seconds;

@@ -1,6 +1,6 @@
+#include "monitor/windows/download/frmDownload.h"
 #include "controls/xp_progressbar/Xp_ProgressBar.h"
 #include "monitor/windows/download/Animation.h"
-#include "monitor/windows/download/frmDownload.h"
 #include "platform/files/Paths.h"
 #include "platform/inet/Inet.h"
 #include "tests/support/FileModes.h"
@@ -75,8 +75,8 @@ protected:
     {
         server.on("/file.bin", [this, content, broken, honourRange](const Request &request) {
             const int n = served++;
-            Response response = honourRange ? LocalHttpServer::file(request, content)
-                                            : LocalHttpServer::file(Request{}, content);
+            Response response =
+                honourRange ? LocalHttpServer::file(request, content) : LocalHttpServer::file(Request{}, content);
             if (n < broken)
                 response.dropAfter = response.body.size() / 2;
             return response;

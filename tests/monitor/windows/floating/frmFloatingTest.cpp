@@ -1,9 +1,9 @@
 #include "monitor/windows/floating/frmFloating.h"
 
+#include "common/FullRegistry.h"
 #include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/controls/transparent/Transparent.h"
 #include "monitor/core/Module1.h"
-#include "common/FullRegistry.h"
 #include "platform/gdi/Regions.h"
 #include "platform/gdi/SystemMetrics.h"
 #include "platform/runtime/Runtime.h"

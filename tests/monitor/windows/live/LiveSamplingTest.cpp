@@ -1,11 +1,11 @@
 // The whole road of a sample on the real host: bytes pushed through the
 // loopback interface become the rates in the labels and in the history.
-#include "monitor/core/HistoryStore.h"
-#include "monitor/windows/main/LoadSettings.h"
-#include "monitor/core/Module1.h"
-#include "monitor/windows/main/frmMain.h"
 #include "common/FullRegistry.h"
+#include "monitor/core/HistoryStore.h"
+#include "monitor/core/Module1.h"
 #include "monitor/core/zAdaptors.h"
+#include "monitor/windows/main/LoadSettings.h"
+#include "monitor/windows/main/frmMain.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/Convert.h"
 

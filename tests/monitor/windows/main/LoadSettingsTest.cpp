@@ -26,7 +26,10 @@ protected:
         m.SaveDateArray.assign(2, {});
         m.SavePerSecondArray.assign(2, 0);
     }
-    void store(const QString &name, const QString &value) { WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value); }
+    void store(const QString &name, const QString &value)
+    {
+        WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value);
+    }
     template <typename T> T *child(const char *name) const { return control<T>(form, name); }
 
     FakeNetwork network{8, 2};

@@ -38,7 +38,10 @@ protected:
         form.reset();
         NotifyArea::setInstance(nullptr);
     }
-    void store(const QString &name, const QString &value) { WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value); }
+    void store(const QString &name, const QString &value)
+    {
+        WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value);
+    }
     void load()
     {
         form = std::make_unique<frmMain>(m);

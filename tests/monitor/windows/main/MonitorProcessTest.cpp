@@ -74,7 +74,8 @@ TEST_F(MonitorProcess, SecondInstanceEndsAtOnceAndCloseNowEndsTheFirst)
     ASSERT_TRUE(testsupport::waitUntil([&] { return log().contains("Connection Speed Done"); }, 20000))
         << log().toStdString();
     // The best-route interface's index, in the form with one leading blank.
-    EXPECT_TRUE(QRegularExpression("^ [0-9]+$").match(ReadRegistry(HKEY_CURRENT_USER, kSettings, "WatchingIP", "")).hasMatch());
+    EXPECT_TRUE(
+        QRegularExpression("^ [0-9]+$").match(ReadRegistry(HKEY_CURRENT_USER, kSettings, "WatchingIP", "")).hasMatch());
 
     const QByteArray hiveBefore = readFile(registry::hiveFile(HKEY_CURRENT_USER));
     QProcess second;

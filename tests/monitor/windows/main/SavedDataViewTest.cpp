@@ -15,13 +15,13 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QFontMetrics>
-#include <QPushButton>
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 
@@ -373,7 +373,8 @@ TEST_P(SavedView, ThePanelFitsTheDesktopFont)
             }
             const QList<QWidget *> parts = frame->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
             for (QWidget *a : parts) {
-                const std::string name = (a->objectName().isEmpty() ? QString("frame %1").arg(i) : a->objectName()).toStdString();
+                const std::string name =
+                    (a->objectName().isEmpty() ? QString("frame %1").arg(i) : a->objectName()).toStdString();
                 EXPECT_TRUE(frame->rect().contains(a->geometry())) << name << size;
                 EXPECT_GE(a->y(), fm.height()) << name << size;
                 if (auto *l = qobject_cast<QLabel *>(a)) {

@@ -29,7 +29,7 @@ TEST(TextLabelTest, PaintsAsAnyLabel)
     };
     const Case cases[] = {
         {"5140.6 Kbps", {78, 15}},
-        {"99999.9 Kbps", {60, 15}},  // wider than the label: clipped alike
+        {"99999.9 Kbps", {60, 15}}, // wider than the label: clipped alike
         {"0", {72, 14}},
         {"Bytes Uploaded: ", {112, 15}},
         {"3646.8 Kb", {78, 16}, Qt::AlignLeft | Qt::AlignVCenter, 11},

@@ -230,10 +230,12 @@ TEST_F(TrayIconPainterTest, TempIconIsWrittenAgainAfterItWasRemovedMovedOrReplac
     const Case cases[] = {
         {"removed", [&] { ASSERT_TRUE(QFile::remove(icon)); }, bars},
         {"moved away", [&] { ASSERT_TRUE(QFile::rename(icon, moved)); }, bars},
-        {"replaced", [&] {
+        {"replaced",
+         [&] {
              testsupport::writeFile(icon + ".new", longer);
              ASSERT_EQ(::rename(QFile::encodeName(icon + ".new"), QFile::encodeName(icon)), 0);
-         }, bars + longer.mid(898)},
+         },
+         bars + longer.mid(898)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -14,11 +14,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QGroupBox>
-#include <QLabel>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QFile>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 
@@ -38,7 +38,10 @@ protected:
 
     FakeNetwork network{3, 1};
     Module1::Globals g;
-    void store(const QString &name, const QString &value) { WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value); }
+    void store(const QString &name, const QString &value)
+    {
+        WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value);
+    }
     QString stored(const QString &name) { return ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), name, "<none>"); }
     QByteArray hive()
     {
@@ -54,9 +57,9 @@ TEST_F(MainWindow, LinkSpeedTexts)
     struct Case {
         std::int32_t speed;
         const char *text;
-    } cases[] = {{0, "56.6 Kbps"},         {1234, "1.2 Kbps"},        {1250, "1.2 Kbps"},  {999, "0 bps"},
-                 {500, "0 bps"},           {-5, "0 bps"},             {1000, "1 Kbps"},    {1500000, "1 Mbps"},
-                 {100000000, "100 Mbps"},  {999999, "1000 Kbps"},     {2000000000, "2 Gbps"}};
+    } cases[] = {{0, "56.6 Kbps"},        {1234, "1.2 Kbps"},    {1250, "1.2 Kbps"},    {999, "0 bps"},
+                 {500, "0 bps"},          {-5, "0 bps"},         {1000, "1 Kbps"},      {1500000, "1 Mbps"},
+                 {100000000, "100 Mbps"}, {999999, "1000 Kbps"}, {2000000000, "2 Gbps"}};
     for (const Case &c : cases)
         EXPECT_EQ(c.text, LinkSpeedText(c.speed)) << c.speed;
 }
@@ -227,11 +230,18 @@ TEST_F(MainWindow, SessionEndRunsTheExitOtherUnloadModesDoNot)
 TEST_F(MainWindow, MenusCarryTheirCaptions)
 {
     frmMain form(g);
-    const std::pair<const char *, const char *> items[] = {
-        {"mnuExit", "&Exit"},          {"mnuFloating", "&Show Floating Bars"}, {"mnuOptions", "&Options"},
-        {"mnuShowCurrent", "&Show Current"}, {"mnuSavedData", "&Saved Data"}, {"mnuHelpTopics", "&Help Topics"},
-        {"mnuAbout", "&About"},        {"mnuShowR", "&Show Vantrel"},        {"mnuShowFloatingBarsR", "Show &Floating Bars"},
-        {"mnuOptionsR", "&Options"},   {"mnuAboutR", "&About"},              {"mnuExitR", "&Exit"}};
+    const std::pair<const char *, const char *> items[] = {{"mnuExit", "&Exit"},
+                                                           {"mnuFloating", "&Show Floating Bars"},
+                                                           {"mnuOptions", "&Options"},
+                                                           {"mnuShowCurrent", "&Show Current"},
+                                                           {"mnuSavedData", "&Saved Data"},
+                                                           {"mnuHelpTopics", "&Help Topics"},
+                                                           {"mnuAbout", "&About"},
+                                                           {"mnuShowR", "&Show Vantrel"},
+                                                           {"mnuShowFloatingBarsR", "Show &Floating Bars"},
+                                                           {"mnuOptionsR", "&Options"},
+                                                           {"mnuAboutR", "&About"},
+                                                           {"mnuExitR", "&Exit"}};
     for (const auto &[name, caption] : items) {
         auto *action = form.findChild<QAction *>(name);
         ASSERT_NE(nullptr, action) << name;
@@ -266,10 +276,12 @@ TEST_F(MainWindow, LiveViewTextsFitTheirLabelsAtTheDesktopFontSize)
             if (l->objectName().isEmpty())
                 fits.push_back({l, l->text()});
         for (const Fit &fit : fits) {
-            EXPECT_GE(fit.label->width(), fm.horizontalAdvance(fit.widest)) << fit.label->objectName().toStdString() << " +" << grow;
+            EXPECT_GE(fit.label->width(), fm.horizontalAdvance(fit.widest))
+                << fit.label->objectName().toStdString() << " +" << grow;
             EXPECT_GE(fit.label->height(), fm.height()) << fit.label->objectName().toStdString() << " +" << grow;
             const QRect inFrame = fit.label->geometry();
-            EXPECT_TRUE(fit.label->parentWidget()->rect().contains(inFrame)) << fit.label->text().toStdString() << " +" << grow;
+            EXPECT_TRUE(fit.label->parentWidget()->rect().contains(inFrame))
+                << fit.label->text().toStdString() << " +" << grow;
         }
         // Labels in one frame do not overlap each other or the frame's caption.
         for (int i = 5; i < 9; ++i) {

@@ -17,8 +17,7 @@
 // meters, and a record of every call that is not a control.
 class FakeOptionsHost final : public OptionsHost {
 public:
-    explicit FakeOptionsHost(Module1::Globals &globals)
-        : m(globals)
+    explicit FakeOptionsHost(Module1::Globals &globals) : m(globals)
     {
         graph = new Graph(&main);
         graph->setGeometry(0, 0, 664, 209);

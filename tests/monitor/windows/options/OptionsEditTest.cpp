@@ -11,8 +11,8 @@
 TEST(OptionsLinkSpeed, TextsFollowTheThresholds)
 {
     const std::pair<std::int32_t, const char *> cases[] = {
-        {0, "0 bps"},           {-5, "0 bps"},          {1000, "0 bps"},          {56600, "56.6 Kbps"},
-        {1000000, "1000 Kbps"}, {10000000, "10 Mbps"},  {1000000000, "1000 Mbps"}, {2147483647, "2 Gbps"},
+        {0, "0 bps"},           {-5, "0 bps"},         {1000, "0 bps"},           {56600, "56.6 Kbps"},
+        {1000000, "1000 Kbps"}, {10000000, "10 Mbps"}, {1000000000, "1000 Mbps"}, {2147483647, "2 Gbps"},
     };
     for (const auto &[speed, text] : cases)
         EXPECT_EQ(text, OptionsLinkSpeedText(speed)) << speed;
@@ -93,8 +93,8 @@ TEST_F(OptionsWindow, StatisticModesSuggestAWindowAndSetTheirVariable)
 TEST_F(OptionsWindow, SamplesFieldsKeepAtLeastOneAndLeaveOtherTexts)
 {
     frmOptions &w = open();
-    const std::pair<const char *, const char *> cases[] = {{"0", "1"}, {"-3", "1"}, {"0.5", "1"}, {"", ""},
-                                                           {"5a", "5a"}, {".", "."}, {"007", "007"}};
+    const std::pair<const char *, const char *> cases[] = {{"0", "1"},   {"-3", "1"}, {"0.5", "1"},  {"", ""},
+                                                           {"5a", "5a"}, {".", "."},  {"007", "007"}};
     for (const auto &[typed, shown] : cases) {
         w.Text1[0]->setText(typed);
         EXPECT_EQ(shown, w.Text1[0]->text()) << typed;
@@ -152,7 +152,9 @@ TEST_F(OptionsWindow, TheSizeEstimateFollowsTheDatabaseFields)
         const char *period;
         bool csv;
         const char *estimate;
-    } cases[] = {{"2000", false, "65 Mbytes"}, {"2000", true, "52 Mbytes"}, {"1000", false, "130 Mbytes"},
+    } cases[] = {{"2000", false, "65 Mbytes"},
+                 {"2000", true, "52 Mbytes"},
+                 {"1000", false, "130 Mbytes"},
                  {"1000", true, "105 Mbytes"}};
     for (const Case &c : cases) {
         w.chkCSV_DB->setChecked(c.csv);
@@ -176,7 +178,7 @@ TEST_F(OptionsWindow, DatabaseFieldsAreClampedWhenTheyLoseTheFocus)
         int index;
         const char *typed;
         const char *after;
-    } cases[] = {{2, "100", "250"}, {2, "70000", "60000"}, {2, "2000", "2000"}, {1, "30", "24"}, {0, "0", "1"},
+    } cases[] = {{2, "100", "250"}, {2, "70000", "60000"}, {2, "2000", "2000"}, {1, "30", "24"},       {0, "0", "1"},
                  {0, ".", "."},     {0, "5a", "5a"},       {0, "", ""},         {3, "40000", "32000"}, {3, "0.5", "1"}};
     for (const Case &c : cases) {
         w.Text4[std::size_t(c.index)]->setText(c.typed);

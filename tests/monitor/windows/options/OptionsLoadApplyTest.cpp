@@ -1,8 +1,8 @@
 #include "tests/monitor/windows/options/OptionsTestSupport.h"
 #include "tests/support/TestSupport.h"
 
-#include "monitor/windows/options/StartWithWindows.h"
 #include "common/Misc.h"
+#include "monitor/windows/options/StartWithWindows.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/App.h"
 
@@ -151,14 +151,22 @@ TEST_F(OptionsWindow, ApplyWritesEveryValueInItsTextFormAndOrder)
     EXPECT_EQ("False", stored("EnablePing"));
     EXPECT_EQ(" 0", stored("ShowSystrayTypeValues"));
     EXPECT_EQ("False", stored("DisplayBytes"));
-    EXPECT_EQ((QStringList{"WatchingIP",       "DownloadColor",    "UploadColor",       "PingColor",
-                           "GraphColor",       "GraphSample",      "BarSample",         "AutomaticLimits",
-                           "MaxLimits",        "MinLimits",        "GraphDisplay",      "BarDisplay",
-                           "PingDisplay",      "UseCSV",           "SamplesPerSecond",  "UpdateSamples",
-                           "PurgeAfter",       "EstimateUsage",    "PingHost",          "PingmSeconds",
-                           "PacketSize",       "PingSample",       "PingTimeout",       "PingDisplayGraph",
-                           "PingTranslate",    "FloatingBarsOpacity", "ShowFloatingBars", "ShowSystrayBars",
-                           "ShowSystrayValues", "StartInSystray",  "EnablePing",        "ShowSystrayTypeValues",
+    EXPECT_EQ((QStringList{"WatchingIP",        "DownloadColor",
+                           "UploadColor",       "PingColor",
+                           "GraphColor",        "GraphSample",
+                           "BarSample",         "AutomaticLimits",
+                           "MaxLimits",         "MinLimits",
+                           "GraphDisplay",      "BarDisplay",
+                           "PingDisplay",       "UseCSV",
+                           "SamplesPerSecond",  "UpdateSamples",
+                           "PurgeAfter",        "EstimateUsage",
+                           "PingHost",          "PingmSeconds",
+                           "PacketSize",        "PingSample",
+                           "PingTimeout",       "PingDisplayGraph",
+                           "PingTranslate",     "FloatingBarsOpacity",
+                           "ShowFloatingBars",  "ShowSystrayBars",
+                           "ShowSystrayValues", "StartInSystray",
+                           "EnablePing",        "ShowSystrayTypeValues",
                            "DisplayBytes"}),
               storedNames());
 

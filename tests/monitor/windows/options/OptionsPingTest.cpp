@@ -41,7 +41,7 @@ TEST(OptionsHostText, NamesAndAddressesAreToldApart)
 {
     const std::pair<const char *, bool> cases[] = {
         {"127.0.0.1", false}, {"1A.2B.3C.4D", false}, {"1.2.3.4.5", false}, {"pinghost.test", true},
-        {"1.2.3", true},      {"10.0.0.1x", true},     {"", true},           {"a.1.2.3", true},
+        {"1.2.3", true},      {"10.0.0.1x", true},    {"", true},           {"a.1.2.3", true},
     };
     for (const auto &[text, name] : cases)
         EXPECT_EQ(name, IsHostName(text)) << text;
@@ -171,9 +171,9 @@ TEST_F(OptionsWindow, TimingFieldsAreClampedWhenTheyLoseTheFocus)
         int index;
         const char *typed;
         const char *after;
-    } cases[] = {{0, "2500", "4000"}, {0, "4000", "4000"}, {0, "1000", "2000"}, {0, "0", "10"},
-                 {0, "90000", "60000"}, {1, "5", "10"},    {1, "1500", "1000"}, {2, "50", "100"},
-                 {2, "900", "900"},   {0, ".", "."},       {1, "", ""},         {2, "abc", "abc"}};
+    } cases[] = {{0, "2500", "4000"},   {0, "4000", "4000"}, {0, "1000", "2000"}, {0, "0", "10"},
+                 {0, "90000", "60000"}, {1, "5", "10"},      {1, "1500", "1000"}, {2, "50", "100"},
+                 {2, "900", "900"},     {0, ".", "."},       {1, "", ""},         {2, "abc", "abc"}};
     for (const Case &c : cases) {
         w.Text6[std::size_t(c.index)]->setText(c.typed);
         w.Text6_LostFocus(c.index);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "tests/monitor/windows/options/FakeOptionsHost.h"
+#include "common/FullRegistry.h"
 #include "monitor/windows/options/ColorPicker.h"
 #include "monitor/windows/options/ResolveSocket.h"
 #include "monitor/windows/options/frmOptions.h"
-#include "common/FullRegistry.h"
 #include "platform/registry/Registry.h"
+#include "tests/monitor/windows/options/FakeOptionsHost.h"
 
 #include <QCoreApplication>
 #include <QFile>

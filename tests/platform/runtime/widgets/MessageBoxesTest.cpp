@@ -1,6 +1,6 @@
+#include "platform/runtime/widgets/MessageBoxes.h"
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Timer.h"
-#include "platform/runtime/widgets/MessageBoxes.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -117,7 +117,8 @@ TEST_F(MessageBoxes, ShowTheirTextAsPlainTextWithItsLineBreaks)
     // programs write: shown as the characters it holds, on its own lines.
     const QString prompt =
         "The server returned the following response:\r\r<b>500</b> <a href=\"http://127.0.0.1/\">here</a>\r\nend";
-    EXPECT_EQ(vb::vbOK, show(vb::vbOKOnly, [](QMessageBox &box) { click(box, QMessageBox::Ok); }, prompt));
+    EXPECT_EQ(vb::vbOK, show(
+                            vb::vbOKOnly, [](QMessageBox &box) { click(box, QMessageBox::Ok); }, prompt));
     EXPECT_EQ(Qt::PlainText, seen.labelFormat);
     EXPECT_EQ("The server returned the following response:\n\n<b>500</b> <a href=\"http://127.0.0.1/\">here</a>\nend",
               seen.labelText);
