@@ -8,6 +8,7 @@ packages=(
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth makeself iproute2 fonts-dejavu-core
+  clang-format git
 )
 missing=()
 for p in "${packages[@]}"; do
