@@ -10,6 +10,7 @@
 #include "platform/jet/Engine.h"
 #include "platform/runtime/Runtime.h"
 #include "tests/monitor/core/sampler/FakeNetwork.h"
+#include "tests/monitor/core/store/StoredRows.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -125,20 +126,8 @@ protected:
     RecordingView view;
 };
 
-std::vector<jet::BackupRow> storedRows()
-{
-    return jet::Engine::instance()
-        .openDatabase(HistoryStore::DatabasePath())
-        ->selectPeriod(QDateTime(QDate(1999, 1, 1), QTime(0, 0)), QDateTime(QDate(2999, 1, 1), QTime(0, 0)));
-}
-
-std::vector<std::int32_t> storedDowns()
-{
-    std::vector<std::int32_t> downs;
-    for (const jet::BackupRow &row : storedRows())
-        downs.push_back(row.Down);
-    return downs;
-}
+using storetests::storedDowns;
+using storetests::storedRows;
 
 } // namespace
 

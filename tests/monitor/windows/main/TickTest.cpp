@@ -14,6 +14,7 @@
 #include "platform/runtime/Runtime.h"
 #include "platform/shell/NotifyArea.h"
 #include "platform/shell/NotifyAreaStandIn.h"
+#include "tests/monitor/core/store/StoredRows.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
@@ -185,20 +186,8 @@ TEST_F(Tick, GraphMaximaRescaleTheGraphAndTheLiveMeters)
 
 namespace {
 
-std::vector<jet::BackupRow> storedRows()
-{
-    return jet::Engine::instance()
-        .openDatabase(HistoryStore::DatabasePath())
-        ->selectPeriod(QDateTime(QDate(1999, 1, 1), QTime(0, 0)), QDateTime(QDate(2999, 1, 1), QTime(0, 0)));
-}
-
-std::vector<std::int32_t> storedDowns()
-{
-    std::vector<std::int32_t> downs;
-    for (const jet::BackupRow &row : storedRows())
-        downs.push_back(row.Down);
-    return downs;
-}
+using storetests::storedDowns;
+using storetests::storedRows;
 
 // A message box that the user leaves open for a while: the event loop runs
 // meanwhile, and whileOpen is called once the box has been open for a time.
