@@ -53,6 +53,8 @@ struct CachedHive {
     bool valid = false;
     int fd = -1;
     bool reported = false; // the hive's fault was told on stderr
+    // Another number each time the tree is read again or changed.
+    std::uint64_t generation = 0;
 
     void forget()
     {
@@ -73,6 +75,7 @@ std::mutex g_mutex;
 std::map<QString, CachedHive> g_hives;
 std::map<HKEY, Handle> g_handles;
 HKEY g_nextHandle = 0x1000;
+std::uint64_t g_lastGeneration = 0;
 
 const char *hiveName(HKEY root)
 {
@@ -266,7 +269,8 @@ enum class HiveUse { Read, Write };
 // Runs one registry operation on a hive: lock, bring the cached tree up to
 // date with the file, operate, and save when the operation changed the tree.
 // op(Key &root, bool &changed) returns the call's result code.
-template <typename Op> LONG withHive(HKEY root, Op op, HiveUse use = HiveUse::Write)
+// When used is given, it is set to the cached hive the operation ran on.
+template <typename Op> LONG withHive(HKEY root, Op op, HiveUse use = HiveUse::Write, CachedHive **used = nullptr)
 {
     const char *name = hiveName(root);
     if (!name)
@@ -277,6 +281,8 @@ template <typename Op> LONG withHive(HKEY root, Op op, HiveUse use = HiveUse::Wr
     const QByteArray path = folder + '/' + fileName;
 
     CachedHive &hive = g_hives[QFile::decodeName(path)];
+    if (used)
+        *used = &hive;
     // A hive that cannot be used fails every call (so that callers take their
     // failure paths) and says why once, instead of running on defaults and
     // dropping every save without a word. Nothing at its path is touched: it
@@ -327,6 +333,7 @@ template <typename Op> LONG withHive(HKEY root, Op op, HiveUse use = HiveUse::Wr
         hive.root = std::make_unique<Key>();
         hive.signature = FileSignature{};
         hive.valid = true;
+        hive.generation = ++g_lastGeneration;
     } else if (!S_ISREG(now.st_mode)) {
         // Checked before any open: opening a named pipe can wait for ever,
         // and reading a device such as /dev/zero never ends.
@@ -358,12 +365,14 @@ template <typename Op> LONG withHive(HKEY root, Op op, HiveUse use = HiveUse::Wr
             hive.fd = read.fd;
         }
         hive.valid = true;
+        hive.generation = ++g_lastGeneration;
     }
     hive.reported = false; // usable again: a later fault deserves its own message
 
     bool changed = false;
     const LONG result = op(*hive.root, changed);
     if (changed) {
+        hive.generation = ++g_lastGeneration;
         removeStaleTemporaries(folder, fileName);
         const bool saved = writeAtomically(path, registry::serialize(*hive.root));
         // Pin the file just written (or, after a failure, read it again next time).
@@ -603,6 +612,15 @@ QString hiveFile(HKEY root)
 {
     const char *name = hiveName(root);
     return name ? vb::platformRoot() + "/registry/" + name + ".reg" : QString();
+}
+
+std::uint64_t hiveGeneration(HKEY root)
+{
+    std::lock_guard guard(g_mutex);
+    CachedHive *hive = nullptr;
+    const LONG rc = withHive(
+        root, [](Key &, bool &) -> LONG { return ERROR_SUCCESS; }, HiveUse::Read, &hive);
+    return rc == ERROR_SUCCESS && hive && hive->valid ? hive->generation : 0;
 }
 
 bool setKeyReadOnly(HKEY root, const QString &subKey, bool readOnly)

@@ -68,6 +68,13 @@ LONG RegCloseKey(HKEY hKey);
 namespace registry {
 // The host file of a hive (under <root>/registry), for tests and tools.
 QString hiveFile(HKEY root);
+// A number that is another one whenever the hive may hold something else
+// than when the number was last given (after a save by this process or by
+// another one), and otherwise stays the same while the hive's file does (a
+// hive without a file gets another number at every call); 0 when the hive
+// cannot be read. While the file is unchanged it costs one stat, so that a
+// value that is watched for a change need only be read when this number moved.
+std::uint64_t hiveGeneration(HKEY root);
 // Marks a key so that opening it with write access is refused (as for a key
 // the user may only read); creates the key when missing. For tests.
 bool setKeyReadOnly(HKEY root, const QString &subKey, bool readOnly);

@@ -349,6 +349,8 @@ private:
 
     bool exited_ = false;
     bool closing_ = false;
+    // The settings' hive as the close request was last read from it (0: not yet).
+    std::uint64_t closeRequestGeneration_ = 0;
 };
 
 // The link speed text of an interface ("56.6 Kbps", "100 Mbps"); 0 counts as 56600.

@@ -6,6 +6,7 @@
 #include "monitor/windows/about/frmAbout.h"
 #include "monitor/windows/common/FormPlacement.h"
 #include "monitor/windows/main/LoadSettings.h"
+#include "platform/registry/Registry.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/MsgBox.h"
@@ -269,6 +270,12 @@ void frmMain::alignCloseTimer()
 
 void frmMain::CloseTimer_Timer()
 {
+    // The request is read again only once the settings' hive may hold
+    // something new: what it held at the last poll asked for no close.
+    const std::uint64_t generation = registry::hiveGeneration(HKEY_CURRENT_USER);
+    if (generation != 0 && generation == closeRequestGeneration_)
+        return;
+    closeRequestGeneration_ = generation;
     const QString request = ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), "CloseNow", "False");
     if (vb::ToBoolean(request).value_or(false))
         mnuExit_Click();

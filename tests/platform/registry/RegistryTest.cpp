@@ -505,3 +505,97 @@ TEST(Registry, AHiveThatIsNotAFileFailsEveryCallAndSaysSoOnce)
         EXPECT_EQ(QByteArray("1\0", 2), query(HKEY_CURRENT_USER, "Software\\T", "v"));
     }
 }
+
+namespace {
+
+// Rewrites a hive file in place, as a tool outside the registry might: same
+// file, same size, and its modification time put back afterwards.
+void rewriteInPlaceKeepingSizeAndTime(const QString &file, const QByteArray &from, const QByteArray &to)
+{
+    ASSERT_EQ(from.size(), to.size());
+    const QByteArray path = QFile::encodeName(file);
+    struct stat before {};
+    ASSERT_EQ(0, ::stat(path.constData(), &before));
+    // The file system's clock moves on first, so that the rewrite shows in
+    // the change time (only that) however soon it follows the last save.
+    const QByteArray probe = path + ".probe";
+    const auto later = [](const timespec &a, const timespec &b) {
+        return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+    };
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] {
+            testsupport::writeFile(QFile::decodeName(probe), "x");
+            struct stat st {};
+            return ::stat(probe.constData(), &st) == 0 && later(st.st_ctim, before.st_ctim);
+        },
+        10000));
+    ::unlink(probe.constData());
+    QByteArray text = testsupport::readFile(file);
+    ASSERT_TRUE(text.contains(from));
+    text.replace(from, to);
+    const int fd = ::open(path.constData(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ssize_t(text.size()), ::pwrite(fd, text.constData(), size_t(text.size()), 0));
+    const timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(0, ::futimens(fd, times));
+    ::close(fd);
+    struct stat after {};
+    ASSERT_EQ(0, ::stat(path.constData(), &after));
+    ASSERT_EQ(before.st_ino, after.st_ino);
+    ASSERT_EQ(before.st_size, after.st_size);
+    ASSERT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+}
+
+} // namespace
+
+// A watcher reads a value again only when the hive's generation moved: it
+// must move at every change, whoever made it and however, and it must hold
+// still while nothing changes.
+TEST(Registry, TheGenerationMovesWithEveryChangeAndHoldsStillOtherwise)
+{
+    setText(HKEY_CURRENT_USER, "Watch", "v", QByteArray("0\0", 2));
+    const std::uint64_t first = registry::hiveGeneration(HKEY_CURRENT_USER);
+    EXPECT_NE(0u, first);
+    EXPECT_EQ(first, registry::hiveGeneration(HKEY_CURRENT_USER));
+    EXPECT_EQ(QByteArray("0\0", 2), query(HKEY_CURRENT_USER, "Watch", "v"));
+    EXPECT_EQ(first, registry::hiveGeneration(HKEY_CURRENT_USER)) << "a read changes nothing";
+
+    // A save by another process, of a value of the same size.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HKEY key = 0;
+        bool ok = RegCreateKeyExA(HKEY_CURRENT_USER, "Watch", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) ==
+                  ERROR_SUCCESS;
+        ok = ok && RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE *>("1"), 2) == ERROR_SUCCESS;
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const std::uint64_t second = registry::hiveGeneration(HKEY_CURRENT_USER);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(QByteArray("1\0", 2), query(HKEY_CURRENT_USER, "Watch", "v"));
+    EXPECT_EQ(second, registry::hiveGeneration(HKEY_CURRENT_USER));
+
+    // The same file rewritten in place: its size and modification time tell nothing.
+    rewriteInPlaceKeepingSizeAndTime(registry::hiveFile(HKEY_CURRENT_USER), "\"v\"=\"1\"", "\"v\"=\"2\"");
+    const std::uint64_t third = registry::hiveGeneration(HKEY_CURRENT_USER);
+    EXPECT_NE(second, third);
+    EXPECT_EQ(QByteArray("2\0", 2), query(HKEY_CURRENT_USER, "Watch", "v"));
+
+    // A save of this process.
+    setText(HKEY_CURRENT_USER, "Watch", "v", QByteArray("3\0", 2));
+    const std::uint64_t fourth = registry::hiveGeneration(HKEY_CURRENT_USER);
+    EXPECT_NE(third, fourth);
+    EXPECT_NE(first, fourth);
+    EXPECT_EQ(fourth, registry::hiveGeneration(HKEY_CURRENT_USER));
+}
+
+TEST(Registry, AHiveThatCannotBeReadHasNoGeneration)
+{
+    const QString file = registry::hiveFile(HKEY_CURRENT_USER);
+    QDir().mkpath(QFileInfo(file).path());
+    ASSERT_EQ(0, ::mkfifo(QFile::encodeName(file).constData(), 0600));
+    EXPECT_EQ(0u, registry::hiveGeneration(HKEY_CURRENT_USER));
+}

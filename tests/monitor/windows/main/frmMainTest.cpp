@@ -24,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 class MainWindow : public ::testing::Test {
@@ -180,6 +183,28 @@ TEST_F(MainWindow, CloseRequestWordsAndNumbers)
         EXPECT_EQ(c.exits, form.exited()) << c.value;
         EXPECT_EQ(c.exits, g.AppExiting) << c.value;
     }
+}
+
+// The poll reads the request only when the settings may have changed; a
+// request that another process saves is still seen at the next poll.
+TEST_F(MainWindow, ACloseRequestSavedByAnotherProcessEndsTheWindowAtTheNextPoll)
+{
+    frmMain form(g);
+    ASSERT_TRUE(form.Form_Load());
+    store("CloseNow", "0");
+    for (int poll = 0; poll < 3; ++poll)
+        form.CloseTimer_Timer();
+    ASSERT_FALSE(form.exited());
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        _exit(WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), "CloseNow", "1") ? 0 : 1);
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    form.CloseTimer_Timer();
+    EXPECT_TRUE(form.exited());
+    EXPECT_TRUE(g.AppExiting);
 }
 
 TEST_F(MainWindow, ExitStopsSamplingAndSavesThePlacement)
