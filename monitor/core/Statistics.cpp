@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <stdexcept>
@@ -49,11 +50,65 @@ double throughput(const Module1::Globals &m, std::int32_t roundTrip)
 // The current value as the display reads it: through its text in the user's
 // number format, so that only the whole part counts where the decimal
 // separator is not a point.
-std::int32_t currentValue(double value)
+std::int32_t currentValueFromText(double value)
 {
     QLocale locale;
     locale.setNumberOptions(QLocale::OmitGroupSeparator);
     return toLong(vb::Val(locale.toString(value, 'g', 15)));
+}
+
+// How the user's number format lets a current value be read without its text.
+enum class Separator { Point, Comma, Other };
+struct NumberFormat {
+    QLocale locale;
+    Separator separator = Separator::Other;
+    bool minus = false; // negative numbers begin with '-'
+};
+
+const NumberFormat &numberFormat()
+{
+    thread_local NumberFormat format{QLocale::c(), Separator::Point, true};
+    const QLocale current;
+    if (current != format.locale) {
+        format.locale = current;
+        const bool ascii = current.zeroDigit() == QLatin1String("0");
+        const QString point = current.decimalPoint();
+        format.separator = !ascii                        ? Separator::Other
+                           : point == QLatin1String(".") ? Separator::Point
+                           : point == QLatin1String(",") ? Separator::Comma
+                                                         : Separator::Other;
+        format.minus = current.negativeSign() == QLatin1String("-");
+    }
+    return format;
+}
+
+// currentValueFromText without the text where the result is sure to be the
+// same. The text holds the value to 15 significant digits in plain notation
+// (from 1e-4 up to 1e15), in ASCII digits: where the separator is a point
+// the text is read whole and rounded to a whole number, where it is a comma
+// only its whole part is read. The 15 digits move a value below 2^31 by at
+// most 5e-6; a value farther than that from where the rounding (or the cut)
+// changes its result gives the same whole number as its text does, and so
+// does one exactly there (a half or a whole number has fewer digits).
+std::int32_t currentValue(double value)
+{
+    const double magnitude = std::fabs(value);
+    const NumberFormat &format = numberFormat();
+    const bool plain = value == 0 || (magnitude >= 1e-4 && magnitude < 2147483648.0);
+    if (!plain || format.separator == Separator::Other || (value < 0 && !format.minus))
+        return currentValueFromText(value);
+    constexpr double Margin = 1e-5;
+    if (format.separator == Separator::Point) {
+        const double fraction = magnitude - std::floor(magnitude);
+        if (fraction != 0.5 && std::fabs(fraction - 0.5) <= Margin)
+            return currentValueFromText(value);
+        return toLong(value);
+    }
+    const double whole = std::trunc(value);
+    const double nearest = std::round(value);
+    if (value != nearest && std::fabs(value - nearest) <= Margin)
+        return currentValueFromText(value);
+    return toLong(whole);
 }
 
 } // namespace

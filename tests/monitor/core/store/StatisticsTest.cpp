@@ -1,11 +1,14 @@
 #include "monitor/core/Statistics.h"
 #include "monitor/core/Module1.h"
+#include "platform/runtime/Convert.h"
 
 #include <QLocale>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -142,6 +145,90 @@ TEST_F(GetAvgErrors, TheCurrentValueKeepsOnlyItsWholePartWhereTheSeparatorIsACom
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(Statistics::GetAvg(g, 3, 12.7, table(1, Four), 1, sample, 4), 13);
     EXPECT_EQ(Statistics::GetAvg(g, 3, 123456.7, table(1, Four), 1, sample, 4), 123457);
+}
+
+// The current value is read as the display reads it, through its text in the
+// user's number format (a failure to read it is empty here). Whatever way
+// GetAvg takes, it must come to the same number, or fail alike.
+std::optional<std::int32_t> readThroughText(double value)
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator);
+    return vb::ToLong(vb::Val(locale.toString(value, 'g', 15)));
+}
+
+TEST_F(GetAvgErrors, TheCurrentValueIsTheWholeNumberItsTextShowsInEveryNumberFormat)
+{
+    // Halves either side and exactly, values the text's 15 digits round onto
+    // a half or a whole number (1234568.500000003 shows as "1234568.5"), negatives,
+    // tiny and huge values that the text shows with an exponent, and no number.
+    const double values[] = {0,
+                             -0.0,
+                             0.5,
+                             1.5,
+                             2.5,
+                             -0.5,
+                             -1.5,
+                             -2.5,
+                             12.7,
+                             -12.7,
+                             12.4,
+                             99.95,
+                             123456.7,
+                             -123456.5,
+                             std::nextafter(2.5, 3.0),
+                             std::nextafter(2.5, 2.0),
+                             std::nextafter(3.5, 3.0),
+                             std::nextafter(-2.5, -3.0),
+                             std::nextafter(13.0, 12.0),
+                             std::nextafter(-13.0, -12.0),
+                             1234568.500000003,
+                             1234567.499999997,
+                             -1234568.500000003,
+                             1234568.999999997,
+                             -1234568.999999997,
+                             12.500001,
+                             12.499999,
+                             12.99999,
+                             0.1,
+                             0.0001,
+                             0.00005,
+                             -0.00005,
+                             1e-300,
+                             2147483647.4,
+                             2147483647.5,
+                             -2147483648.4,
+                             -2147483648.5,
+                             2147483648.0,
+                             3e9,
+                             1e15,
+                             1e20,
+                             -1e20,
+                             std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(),
+                             std::numeric_limits<double>::quiet_NaN()};
+    // A point, a comma, a minus that is no '-' (Swedish), digits that are not ASCII (Arabic).
+    const QLocale locales[] = {QLocale::c(),
+                               QLocale(QLocale::English, QLocale::UnitedStates),
+                               QLocale(QLocale::German, QLocale::Germany),
+                               QLocale(QLocale::Swedish, QLocale::Sweden),
+                               QLocale(QLocale::Arabic, QLocale::Egypt),
+                               QLocale(QLocale::French, QLocale::Switzerland)};
+    ASSERT_NE(QLocale(QLocale::Swedish, QLocale::Sweden).negativeSign(), "-");
+    ASSERT_NE(QLocale(QLocale::Arabic, QLocale::Egypt).zeroDigit(), "0");
+    std::int16_t sample = 4;
+    for (const QLocale &locale : locales) {
+        QLocale::setDefault(locale);
+        for (const double value : values) {
+            const std::optional<std::int32_t> expected = readThroughText(value);
+            std::optional<std::int32_t> got;
+            try {
+                got = Statistics::GetAvg(g, 3, value, table(1, Four), 1, sample, 4);
+            } catch (const std::overflow_error &) {
+            }
+            EXPECT_EQ(expected, got) << locale.name().toStdString() << " " << value;
+        }
+    }
 }
 
 } // namespace
