@@ -63,6 +63,15 @@ void FrameBox::learnInside()
     insideColor_ = colour;
 }
 
+std::optional<QColor> FrameBox::plainInsideOver(const QRect &area)
+{
+    if (!learnt_ || learntTitle_ != title())
+        learnInside();
+    if (inside_.isEmpty() || !inside_.contains(area))
+        return std::nullopt;
+    return QColor::fromRgba(qUnpremultiply(insideColor_));
+}
+
 void FrameBox::paintEvent(QPaintEvent *event)
 {
     if (!learnt_ || learntTitle_ != title())
@@ -71,7 +80,7 @@ void FrameBox::paintEvent(QPaintEvent *event)
     const QRegion rest = event->region().subtracted(inside_);
     if (!inside.isEmpty() && qAlpha(insideColor_) != 0) {
         QPainter painter(this);
-        const QColor colour = QColor::fromRgba(qUnpremultiply(insideColor_));
+        const QColor colour = *plainInsideOver(inside_);
         for (const QRect &area : inside)
             painter.fillRect(area, colour);
     }

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QGroupBox>
 #include <QRect>
 #include <QString>
 
 #include <cstdint>
+#include <optional>
 
 // A captioned frame (the main window's XPFrame1) that looks exactly like a
 // QGroupBox but paints its plain inside cheaply. The labels and meters in the
@@ -16,6 +18,12 @@
 class FrameBox final : public QGroupBox {
 public:
     using QGroupBox::QGroupBox;
+
+    // The colour the frame lays over an area of it (in its own coordinates)
+    // when all of that area lies in its plain inside, as its paint lays it
+    // over what is beneath the frame (fully transparent: nothing); empty
+    // where the frame paints anything else there.
+    std::optional<QColor> plainInsideOver(const QRect &area);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -1,5 +1,8 @@
 #include "monitor/windows/main/TextLabel.h"
 
+#include "monitor/windows/main/FrameBox.h"
+
+#include <QApplication>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QStyleOption>
@@ -17,8 +20,59 @@ bool TextLabel::plainLine() const
            !text().contains(QChar::LineSeparator) && !text().isRightToLeft();
 }
 
+std::optional<TextLabel::Beneath> TextLabel::plainBeneath() const
+{
+    auto *frame = dynamic_cast<FrameBox *>(parentWidget());
+    if (!frame || autoFillBackground() || !styleSheet().isEmpty() || !qApp->styleSheet().isEmpty())
+        return std::nullopt;
+    // No other child of the frame beneath the label.
+    const QRect area = geometry();
+    for (const QObject *object : frame->children()) {
+        if (object == this)
+            break;
+        const auto *sibling = qobject_cast<const QWidget *>(object);
+        if (sibling && !sibling->isWindow() && sibling->isVisible() && sibling->geometry().intersects(area))
+            return std::nullopt;
+    }
+    // Beneath the frame, up to the window, containers that paint nothing;
+    // the window paints its background colour.
+    const QWidget *window = frame->window();
+    for (const QWidget *w = frame; w != window; w = w->parentWidget()) {
+        const bool container = w == frame || w->metaObject() == &QWidget::staticMetaObject;
+        if (!container || w->autoFillBackground() || !w->styleSheet().isEmpty())
+            return std::nullopt;
+    }
+    if (window->autoFillBackground() || !window->styleSheet().isEmpty() ||
+        window->testAttribute(Qt::WA_TranslucentBackground) || window->testAttribute(Qt::WA_NoSystemBackground) ||
+        window->testAttribute(Qt::WA_OpaquePaintEvent))
+        return std::nullopt;
+    const QBrush &background = window->palette().brush(QPalette::Window);
+    if (background.style() != Qt::SolidPattern || !background.isOpaque())
+        return std::nullopt;
+    const std::optional<QColor> inside = frame->plainInsideOver(area);
+    if (!inside)
+        return std::nullopt;
+    return Beneath{background.color(), *inside};
+}
+
 void TextLabel::paintEvent(QPaintEvent *event)
 {
+    const std::optional<Beneath> beneath = plainBeneath();
+    if (testAttribute(Qt::WA_OpaquePaintEvent)) {
+        if (!beneath) {
+            // What lies beneath changed: the frame paints it again, and the label over it.
+            setAttribute(Qt::WA_OpaquePaintEvent, false);
+            parentWidget()->update(geometry());
+            return;
+        }
+        QPainter painter(this);
+        painter.fillRect(rect(), beneath->window);
+        if (beneath->frame.alpha() != 0)
+            painter.fillRect(rect(), beneath->frame);
+    } else if (beneath) {
+        // The frame has just painted beneath this paint; from the next on, the label does.
+        setAttribute(Qt::WA_OpaquePaintEvent, true);
+    }
     if (!plainLine()) {
         QLabel::paintEvent(event);
         return;
