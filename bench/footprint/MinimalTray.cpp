@@ -1,10 +1,13 @@
 // The yardstick for the monitor's footprint: the smallest useful Qt tray
 // tool doing the same reads. Every 2 s it reads /proc/net/dev, shows the
 // received and sent totals' rates in a label and shows a tray icon of two
-// bars. Each picture of the bars is drawn once and its icon kept: a new icon
-// every tick would have each one's scaled copies added to Qt's picture
-// cache, so that the tool would grow run after run until that cache is full
-// (10 MiB), and a comparison with it would loosen the longer it ran.
+// bars, set again at every tick as the monitor sets its own. Each picture of
+// the bars is drawn once and its icon kept: a new icon every tick would have
+// each one's scaled copies added to Qt's picture cache, so that the tool
+// would grow run after run until that cache is full (10 MiB), and a
+// comparison with it would loosen the longer it ran. Setting the icon only
+// when its picture changed would take the tray's repaint out of most ticks,
+// a cost the monitor bears at each one.
 // Usage: bench_minimal_tray [INTERFACE]: counts only that interface (the one
 // the monitor watches, so that both show the same traffic); without it,
 // every interface but the loopback.
@@ -78,8 +81,7 @@ int main(int argc, char **argv)
         last = now;
         label.setText(QStringLiteral("Down %1 KB/s  Up %2 KB/s").arg(down, 0, 'f', 1).arg(up, 0, 'f', 1));
         const QIcon icon = iconOf(std::min(16, int(down / 64)), std::min(16, int(up / 64)));
-        if (tray.icon().cacheKey() != icon.cacheKey())
-            tray.setIcon(icon);
+        tray.setIcon(icon);
         tray.setToolTip(label.text());
     };
     update();
