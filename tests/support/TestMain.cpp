@@ -16,8 +16,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -142,8 +147,51 @@ int killAfter(const std::function<void(const std::function<void()> &ready)> &wor
 
 } // namespace testsupport
 
+namespace {
+// Qt's thread pools are torn down by their owners' static destructors when
+// the program ends: each pool waits for its threads and deletes them, but a
+// thread can still be on its way out, its thread record held only by the
+// thread itself, when the sanitizer's leak check runs, which then reports
+// that record as lost. Run after those destructors (it is registered first,
+// so it is called last but for the leak check), this lets such threads
+// finish, for two seconds at most. Qt itself may be half torn down by then:
+// it reads the thread names with the C library only.
+bool poolThreadEnding()
+{
+    DIR *tasks = ::opendir("/proc/self/task");
+    if (!tasks)
+        return false;
+    const std::string self = std::to_string(::gettid());
+    bool ending = false;
+    while (const dirent *task = ::readdir(tasks)) {
+        if (task->d_name[0] == '.' || self == task->d_name)
+            continue;
+        const std::string path = std::string("/proc/self/task/") + task->d_name + "/comm";
+        char name[32] = {};
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        const ssize_t n = ::read(fd, name, sizeof name - 1);
+        ::close(fd);
+        if (n > 0 && std::string_view(name, std::size_t(n)).starts_with("Thread (pooled)")) {
+            ending = true;
+            break;
+        }
+    }
+    ::closedir(tasks);
+    return ending;
+}
+
+void awaitEndingPoolThreads()
+{
+    for (int waited = 0; waited < 2000 && poolThreadEnding(); ++waited)
+        ::usleep(1000);
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
+    std::atexit(awaitEndingPoolThreads);
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
