@@ -330,15 +330,8 @@ private:
 
     // ---- The window's own state ----
     bool LiveView = false;
-    // The saved-data view's settings.
-    std::int16_t SaveGraphDisplay = 0;
-    std::int16_t SaveAutomaticLimits = 0;
-    float SaveMaxLimits = 0;
-    float SaveMinLimits = 0;
-    std::int16_t SaveGraphSample = 0;
-    std::int32_t SaveSamplesPerPage = 0;
-    // Rows loaded by the last read-back.
-    std::int32_t SavedRowCount = 0;
+    // The saved-data view's settings, and the rows loaded by the last read-back.
+    SavedViewValues savedView_;
     // Set while the view is being entered, so that filling the date fields does not move the calendars.
     bool SavedViewFilling = false;
     // What the graph shows: series rows 0 to 2, one column per sample.

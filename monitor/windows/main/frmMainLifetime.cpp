@@ -163,21 +163,21 @@ void frmMain::LoadSavedViewSettings()
     auto read = [&](const char *name, const char *fallback) {
         return ReadRegistry(HKEY_CURRENT_USER, key, name, fallback);
     };
-    SaveGraphDisplay = vb::ToInteger(read("SaveGraphDisplay", "3")).value_or(3);
-    SaveAutomaticLimits = vb::ToInteger(read("SaveAutomaticLimits", "1")).value_or(1);
-    SaveMaxLimits = vb::ToSingle(read("SaveMaxLimits", "100")).value_or(100.0f);
-    SaveMinLimits = vb::ToSingle(read("SaveMinLimits", "0")).value_or(0.0f);
-    SaveGraphSample = vb::ToInteger(read("SaveGraphSample", "10")).value_or(10);
-    SaveSamplesPerPage = vb::ToLong(read("SaveSamplesPerPage", "500")).value_or(500);
-    Check1->setCheckState(SaveAutomaticLimits == 0   ? Qt::Unchecked
-                          : SaveAutomaticLimits == 2 ? Qt::PartiallyChecked
-                                                     : Qt::Checked);
-    Text2[7]->setText(vb::NumText(SaveMaxLimits));
-    Text2[8]->setText(vb::NumText(SaveMinLimits));
-    Text2[6]->setText(vb::NumText(SaveSamplesPerPage));
-    Text2[9]->setText(vb::NumText(SaveGraphSample));
-    if (SaveGraphDisplay >= 0 && SaveGraphDisplay < 4)
-        Option1[std::size_t(SaveGraphDisplay)]->setChecked(true);
+    savedView_.SaveGraphDisplay = vb::ToInteger(read("SaveGraphDisplay", "3")).value_or(3);
+    savedView_.SaveAutomaticLimits = vb::ToInteger(read("SaveAutomaticLimits", "1")).value_or(1);
+    savedView_.SaveMaxLimits = vb::ToSingle(read("SaveMaxLimits", "100")).value_or(100.0f);
+    savedView_.SaveMinLimits = vb::ToSingle(read("SaveMinLimits", "0")).value_or(0.0f);
+    savedView_.SaveGraphSample = vb::ToInteger(read("SaveGraphSample", "10")).value_or(10);
+    savedView_.SaveSamplesPerPage = vb::ToLong(read("SaveSamplesPerPage", "500")).value_or(500);
+    Check1->setCheckState(savedView_.SaveAutomaticLimits == 0   ? Qt::Unchecked
+                          : savedView_.SaveAutomaticLimits == 2 ? Qt::PartiallyChecked
+                                                                : Qt::Checked);
+    Text2[7]->setText(vb::NumText(savedView_.SaveMaxLimits));
+    Text2[8]->setText(vb::NumText(savedView_.SaveMinLimits));
+    Text2[6]->setText(vb::NumText(savedView_.SaveSamplesPerPage));
+    Text2[9]->setText(vb::NumText(savedView_.SaveGraphSample));
+    if (savedView_.SaveGraphDisplay >= 0 && savedView_.SaveGraphDisplay < 4)
+        Option1[std::size_t(savedView_.SaveGraphDisplay)]->setChecked(true);
 }
 
 void frmMain::Form_Activate()

@@ -357,7 +357,8 @@ void frmMain::mnuShowCurrent_Click()
     Graph1->setLength(Sampler::LiveGraphPoints);
 
     // The page the tick is filling, rebuilt from the sample buffers.
-    const Sampler::LiveGraphPage page = sampler_.RebuildLiveGraph(GraphArray, SaveGraphDisplay, SaveGraphSample);
+    const Sampler::LiveGraphPage page =
+        sampler_.RebuildLiveGraph(GraphArray, savedView_.SaveGraphDisplay, savedView_.SaveGraphSample);
     show();
     try {
         Graph1->DrawGraphArray(GraphArray, page.first, page.last, m.PingDisplayGraph != 0 ? 3 : 2,
@@ -368,18 +369,7 @@ void frmMain::mnuShowCurrent_Click()
     LiveView = true;
 }
 
-frmMain::SavedViewValues frmMain::savedViewValues() const
-{
-    SavedViewValues values;
-    values.SaveGraphDisplay = SaveGraphDisplay;
-    values.SaveAutomaticLimits = SaveAutomaticLimits;
-    values.SaveMaxLimits = SaveMaxLimits;
-    values.SaveMinLimits = SaveMinLimits;
-    values.SaveGraphSample = SaveGraphSample;
-    values.SaveSamplesPerPage = SaveSamplesPerPage;
-    values.SavedRowCount = SavedRowCount;
-    return values;
-}
+frmMain::SavedViewValues frmMain::savedViewValues() const { return savedView_; }
 
 void frmMain::Command1_Click() { GetSavedData(); }
 
@@ -391,8 +381,9 @@ void frmMain::GetSavedData()
                        Text2[b + 2]->text() + " " + Label8[std::size_t(end)]->text();
         return text.replace('.', '/');
     };
-    const HistoryStore::SavedData read = sampler_.store().GetSavedData(compose(0), compose(1), SaveGraphDisplay,
-                                                                       SaveGraphSample, SaveSamplesPerPage, GraphArray);
+    const HistoryStore::SavedData read =
+        sampler_.store().GetSavedData(compose(0), compose(1), savedView_.SaveGraphDisplay, savedView_.SaveGraphSample,
+                                      savedView_.SaveSamplesPerPage, GraphArray);
     switch (read.outcome) {
     case HistoryStore::SavedData::Outcome::Created:
         return;
@@ -413,7 +404,7 @@ void frmMain::GetSavedData()
         HScroll1->setValue(0);
         HScroll1->setEnabled(read.scrollEnabled);
         setPageSteps();
-        SavedRowCount = read.rows;
+        savedView_.SavedRowCount = read.rows;
     }
     HScroll1_Change();
     // Entries left out of the period are told once the rest is shown.
@@ -424,7 +415,7 @@ void frmMain::GetSavedData()
 void frmMain::setPageSteps()
 {
     // A click beside the thumb turns one page, an arrow a tenth of a page.
-    const std::int32_t page = std::max<std::int32_t>(1, SaveSamplesPerPage);
+    const std::int32_t page = std::max<std::int32_t>(1, savedView_.SaveSamplesPerPage);
     HScroll1->setPageStep(page);
     HScroll1->setSingleStep(std::max<std::int32_t>(1, page / 10));
 }
@@ -433,8 +424,8 @@ void frmMain::HScroll1_Change()
 {
     const std::int32_t position = HScroll1->value();
     try {
-        Graph1->DrawGraphArray(GraphArray, position, position + SaveSamplesPerPage, g_.PingDisplayGraph != 0 ? 3 : 2,
-                               SaveAutomaticLimits);
+        Graph1->DrawGraphArray(GraphArray, position, position + savedView_.SaveSamplesPerPage,
+                               g_.PingDisplayGraph != 0 ? 3 : 2, savedView_.SaveAutomaticLimits);
     } catch (const std::out_of_range &) {
         vb::MsgBox(QStringLiteral("There are 0 Records found within the selected time range"), vb::vbOKOnly,
                    QStringLiteral("Database Error"));
@@ -467,7 +458,7 @@ void frmMain::Label8_Click(int Index)
 
 void frmMain::Option1_Click(int Index)
 {
-    SaveGraphDisplay = std::int16_t(Index);
+    savedView_.SaveGraphDisplay = std::int16_t(Index);
     // Kept like the view's other values, so the choice survives a restart.
     writeSavedSetting(QStringLiteral("SaveGraphDisplay"), Index);
 }
@@ -476,8 +467,8 @@ void frmMain::Check1_Click()
 {
     if (!mnuSavedData->isChecked())
         return;
-    SaveAutomaticLimits = Check1->isChecked() ? 1 : 0;
-    writeSavedSetting(QStringLiteral("SaveAutomaticLimits"), SaveAutomaticLimits);
+    savedView_.SaveAutomaticLimits = Check1->isChecked() ? 1 : 0;
+    writeSavedSetting(QStringLiteral("SaveAutomaticLimits"), savedView_.SaveAutomaticLimits);
     Graph1->setMax(vb::NumText(number(Text2[7])));
     Graph1->setMin(vb::NumText(number(Text2[8])));
 }
@@ -515,24 +506,25 @@ void frmMain::Text2_LostFocus(int Index)
         field->setText(QString::asprintf("%02d", int(std::lround(clamp(0, 59)))));
         break;
     case 6: {
-        SaveSamplesPerPage = vb::CLng(clamp(2, 32000));
+        savedView_.SaveSamplesPerPage = vb::CLng(clamp(2, 32000));
         const QSignalBlocker quiet(HScroll1);
-        HScroll1->setMaximum(std::clamp(SavedRowCount - SaveSamplesPerPage, 0, HistoryStore::MaxScroll));
+        HScroll1->setMaximum(
+            std::clamp(savedView_.SavedRowCount - savedView_.SaveSamplesPerPage, 0, HistoryStore::MaxScroll));
         setPageSteps();
-        writeSavedSetting(QStringLiteral("SaveSamplesPerPage"), SaveSamplesPerPage);
+        writeSavedSetting(QStringLiteral("SaveSamplesPerPage"), savedView_.SaveSamplesPerPage);
         break;
     }
     case 7:
-        SaveMaxLimits = float(clamp(2, 32000));
-        writeSavedSetting(QStringLiteral("SaveMaxLimits"), SaveMaxLimits);
+        savedView_.SaveMaxLimits = float(clamp(2, 32000));
+        writeSavedSetting(QStringLiteral("SaveMaxLimits"), savedView_.SaveMaxLimits);
         break;
     case 8:
-        SaveMinLimits = float(clamp(2, 32000));
-        writeSavedSetting(QStringLiteral("SaveMinLimits"), SaveMinLimits);
+        savedView_.SaveMinLimits = float(clamp(2, 32000));
+        writeSavedSetting(QStringLiteral("SaveMinLimits"), savedView_.SaveMinLimits);
         break;
     case 9:
-        SaveGraphSample = vb::CInt(clamp(2, 32000));
-        writeSavedSetting(QStringLiteral("SaveGraphSample"), SaveGraphSample);
+        savedView_.SaveGraphSample = vb::CInt(clamp(2, 32000));
+        writeSavedSetting(QStringLiteral("SaveGraphSample"), savedView_.SaveGraphSample);
         break;
     default:
         break;
