@@ -130,6 +130,44 @@ struct PlainRow {
     int Down, Up, Ping;
 };
 
+// Runs one period's SELECT through the bare C API: ?1 and ?2 the period's
+// ends as stamps, ?3 (when limit is not negative) the most rows; the stamp,
+// the rate and the three values are read from column first on. False (and
+// the run skipped) when the file or the statement cannot be opened.
+bool plainSelect(benchmark::State &state, const QByteArray &path, const char *sql, const QByteArray &from,
+                 const QByteArray &to, std::int64_t limit, int first, std::size_t &rows)
+{
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK) {
+        state.SkipWithError(sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return false;
+    }
+    sqlite3_bind_text(stmt, 1, from.constData(), static_cast<int>(from.size()), SQLITE_STATIC);
+    sqlite3_bind_text(stmt, 2, to.constData(), static_cast<int>(to.size()), SQLITE_STATIC);
+    if (limit >= 0)
+        sqlite3_bind_int64(stmt, 3, limit);
+    std::vector<PlainRow> result;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        PlainRow row{};
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, first));
+        if (text)
+            std::strncpy(row.DateTime, text, sizeof row.DateTime - 1);
+        row.SamplesPerSecond = sqlite3_column_double(stmt, first + 1);
+        row.Down = sqlite3_column_int(stmt, first + 2);
+        row.Up = sqlite3_column_int(stmt, first + 3);
+        row.Ping = sqlite3_column_int(stmt, first + 4);
+        result.push_back(row);
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    rows = result.size();
+    benchmark::DoNotOptimize(result.data());
+    return true;
+}
+
 void BM_PlainSqlite(benchmark::State &state)
 {
     const QByteArray path = QFile::encodeName(winpath::toHost(databaseFixture(static_cast<int>(state.range(0)))));
@@ -137,35 +175,11 @@ void BM_PlainSqlite(benchmark::State &state)
     const QByteArray to = before().toString("yyyy-MM-dd'T'HH:mm:ss").toLatin1();
     std::size_t rows = 0;
     for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(db,
-                               "SELECT DateTime, SamplesPerSecond, Down, Up, Ping FROM Backup "
-                               "WHERE DateTime > ?1 AND DateTime < ?2 ORDER BY DateTime, ID",
-                               -1, &stmt, nullptr) != SQLITE_OK) {
-            state.SkipWithError(sqlite3_errmsg(db));
-            sqlite3_close(db);
+        if (!plainSelect(state, path,
+                         "SELECT DateTime, SamplesPerSecond, Down, Up, Ping FROM Backup "
+                         "WHERE DateTime > ?1 AND DateTime < ?2 ORDER BY DateTime, ID",
+                         from, to, -1, 0, rows))
             return;
-        }
-        sqlite3_bind_text(stmt, 1, from.constData(), static_cast<int>(from.size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 2, to.constData(), static_cast<int>(to.size()), SQLITE_STATIC);
-        std::vector<PlainRow> result;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            PlainRow row{};
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0));
-            if (text)
-                std::strncpy(row.DateTime, text, sizeof row.DateTime - 1);
-            row.SamplesPerSecond = sqlite3_column_double(stmt, 1);
-            row.Down = sqlite3_column_int(stmt, 2);
-            row.Up = sqlite3_column_int(stmt, 3);
-            row.Ping = sqlite3_column_int(stmt, 4);
-            result.push_back(row);
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        rows = result.size();
-        benchmark::DoNotOptimize(result.data());
     }
     report(state, rows);
 }
@@ -215,37 +229,12 @@ void BM_WeekPlainIndexed(benchmark::State &state)
     const QByteArray to = weekEnd().toString("yyyy-MM-dd'T'HH:mm:ss").toLatin1();
     std::size_t rows = 0;
     for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        sqlite3_stmt *stmt = nullptr;
-        if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK ||
-            sqlite3_prepare_v2(db,
-                               "SELECT ID, DateTime, SamplesPerSecond, Down, Up, Ping FROM Backup "
-                               "WHERE replace(DateTime, ' ', 'T') > ?1 AND replace(DateTime, ' ', 'T') < ?2 "
-                               "ORDER BY replace(DateTime, ' ', 'T'), ID LIMIT ?3",
-                               -1, &stmt, nullptr) != SQLITE_OK) {
-            state.SkipWithError(sqlite3_errmsg(db));
-            sqlite3_close(db);
+        if (!plainSelect(state, path,
+                         "SELECT ID, DateTime, SamplesPerSecond, Down, Up, Ping FROM Backup "
+                         "WHERE replace(DateTime, ' ', 'T') > ?1 AND replace(DateTime, ' ', 'T') < ?2 "
+                         "ORDER BY replace(DateTime, ' ', 'T'), ID LIMIT ?3",
+                         from, to, WeekLimit, 1, rows))
             return;
-        }
-        sqlite3_bind_text(stmt, 1, from.constData(), static_cast<int>(from.size()), SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 2, to.constData(), static_cast<int>(to.size()), SQLITE_STATIC);
-        sqlite3_bind_int64(stmt, 3, WeekLimit);
-        std::vector<PlainRow> result;
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            PlainRow row{};
-            const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(stmt, 1));
-            if (text)
-                std::strncpy(row.DateTime, text, sizeof row.DateTime - 1);
-            row.SamplesPerSecond = sqlite3_column_double(stmt, 2);
-            row.Down = sqlite3_column_int(stmt, 3);
-            row.Up = sqlite3_column_int(stmt, 4);
-            row.Ping = sqlite3_column_int(stmt, 5);
-            result.push_back(row);
-        }
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        rows = result.size();
-        benchmark::DoNotOptimize(result.data());
     }
     reportWeek(state, history, rows);
 }
