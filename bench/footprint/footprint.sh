@@ -7,7 +7,14 @@
 # library) only in part, where the resident size counts it whole.
 # Usage: bench/footprint/footprint.sh [SECONDS] [BUILD_DIR]
 # Needs a desktop with a notification area (DISPLAY set); without one it
-# starts Xvfb, openbox and trayer itself (the packages must be installed).
+# starts Xvfb, openbox and trayer itself (the packages must be installed) on
+# display XDISPLAY (default :97).
+# TRAFFIC=bursts (the default) sends bursts of a few megabytes over the
+# loopback for the whole run; TRAFFIC=none sends nothing, so that only the
+# monitor's own ping moves the counters (run it in a network namespace of
+# its own, with its loopback up, to keep other traffic out).
+# WARMUP (seconds, default 3) passes before the measuring starts: 150 puts
+# the whole measured run in the graph's scrolling state.
 set -euo pipefail
 secs="${1:-60}"
 build="${2:-build}"
@@ -25,8 +32,8 @@ cleanup() {
 }
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
-  export DISPLAY=:97
-  Xvfb :97 -screen 0 1280x900x24 >/dev/null 2>&1 & pids+=($!); sleep 1
+  export DISPLAY="${XDISPLAY:-:97}"
+  Xvfb "$DISPLAY" -screen 0 1280x900x24 >/dev/null 2>&1 & pids+=($!); sleep 1
   openbox >/dev/null 2>&1 & pids+=($!); sleep 0.5
   trayer --edge top --align right --widthtype request --height 24 >/dev/null 2>&1 & pids+=($!); sleep 1
 fi
@@ -57,6 +64,7 @@ VANTREL REGISTRY 1
 "HomePage"="http://127.0.0.1:9/"
 REG
 # Traffic on the loopback for the whole run: bursts of a few megabytes.
+if [ "${TRAFFIC:-bursts}" != none ]; then
 python3 - "$secs" >/dev/null 2>&1 <<'PY' & pids+=($!)
 import socket, sys, threading, time
 end = time.time() + float(sys.argv[1]) + 10
@@ -73,9 +81,10 @@ while time.time() < end:
         out.sendall(block)
     time.sleep(0.5)
 PY
+fi
 VANTREL_ROOT="$work/root" HOME="$work/home" "$work/prog/Vantrel" >/dev/null 2>&1 & mon=$!; pids+=($mon)
 HOME="$work/home" "$minimal" "${IFACE:-lo}" >/dev/null 2>&1 & min=$!; pids+=($min)
-sleep 3
+sleep "${WARMUP:-3}"
 # A settings file the monitor could not read would leave it on its defaults.
 if compgen -G "$work/root/registry/*.corrupt-*" >/dev/null; then
   echo "the monitor could not read the settings written for it" >&2; exit 3
