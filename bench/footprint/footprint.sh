@@ -10,9 +10,9 @@
 # starts Xvfb, openbox and trayer itself (the packages must be installed) on
 # display XDISPLAY (default :97).
 # TRAFFIC=bursts (the default) sends bursts of a few megabytes over the
-# loopback for the whole run; TRAFFIC=none sends nothing, so that only the
-# monitor's own ping moves the counters (run it in a network namespace of
-# its own, with its loopback up, to keep other traffic out).
+# loopback for the whole run; TRAFFIC=none sends nothing (run it in a
+# network namespace of its own, with its loopback up, to keep other traffic
+# out: the counters then stay still, as the monitor's ping is off here).
 # WARMUP (seconds, default 3) passes before the measuring starts: 150 puts
 # the whole measured run in the graph's scrolling state.
 set -euo pipefail
