@@ -248,6 +248,14 @@ void abortLines(const Module1::Globals &g, const std::exception &e)
         abortLines(g, FileAccessError, QString::fromStdString(e.what()));
 }
 
+// The program's end stopped the purge; the engine has undone whatever the
+// step had deleted, so the log must not read as a purge that was done.
+void stoppedLines(const Module1::Globals &g)
+{
+    debugLine(g, QStringLiteral("Database Cleanup - Stopped as the program ends - Nothing Deleted"));
+    debugLine(g, "-- Aborting Database Clean -- " + QString::number(g.UseCSV));
+}
+
 void showPanel(const PurgeView &view, bool visible)
 {
     if (view.showPleaseWait)
@@ -369,7 +377,9 @@ void cleanDatabaseFile(Module1::Globals &g, jet::Engine &engine, const PurgeView
     } catch (const std::exception &e) {
         // A database another program holds locked is purged at a later
         // start, and so is one whose purge the program's end stopped.
-        if (isBusy(e) || isInterrupted(e))
+        if (isInterrupted(e))
+            stoppedLines(g);
+        else if (isBusy(e))
             abortLines(g, e);
         else
             offerTextFile(g, view, e);
@@ -379,8 +389,14 @@ void cleanDatabaseFile(Module1::Globals &g, jet::Engine &engine, const PurgeView
     if (due) {
         try {
             db->deleteBefore(before);
-        } catch (const std::exception &) {
-            // A failure after the open ends the deleting (undone as a whole); the purge goes on to its end.
+        } catch (const std::exception &e) {
+            if (isInterrupted(e)) {
+                stoppedLines(g);
+                showPanel(view, false);
+                return;
+            }
+            // Any other failure after the open ends the deleting (undone as a
+            // whole); the purge goes on to its end.
         }
         debugLine(g, QStringLiteral("Database Cleanup - Recordset Update"));
         db.reset();

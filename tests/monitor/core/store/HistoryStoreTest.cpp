@@ -6,6 +6,7 @@
 #include "platform/files/Paths.h"
 #include "platform/jet/Engine.h"
 #include "platform/jet/JetError.h"
+#include "platform/jet/engine_sqlite.h"
 #include "platform/jet/engine_unavailable.h"
 #include "platform/runtime/App.h"
 #include "tests/support/CurrentEngine.h"
@@ -807,6 +808,65 @@ TEST_F(PurgeTest, TheProgramsEndStopsThePurgeAndLeavesEveryRowAndNoQuestion)
     }
     EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
     EXPECT_EQ(g.UseCSV, 0);
+}
+
+// The real engine, except that the program's end comes the moment a purge
+// starts deleting: the delete then runs into it as it would in the program.
+class EndWhenDeleting final : public jet::Engine {
+public:
+    explicit EndWhenDeleting(bool &appExiting) : appExiting_(appExiting) {}
+    std::unique_ptr<jet::Database> createDatabase(const QString &path) override { return real_.createDatabase(path); }
+    std::unique_ptr<jet::Database> openDatabase(const QString &path) override
+    {
+        return std::make_unique<Db>(real_.openDatabase(path), appExiting_);
+    }
+
+private:
+    class Db final : public jet::Database {
+    public:
+        Db(std::unique_ptr<jet::Database> real, bool &appExiting) : real_(std::move(real)), appExiting_(appExiting) {}
+        void appendRows(std::span<const jet::BackupRow> rows) override { real_->appendRows(rows); }
+        std::vector<jet::BackupRow> selectPeriod(const QDateTime &after, const QDateTime &before, std::int64_t limit,
+                                                 std::int64_t *unreadable) override
+        {
+            return real_->selectPeriod(after, before, limit, unreadable);
+        }
+        bool anyBefore(const QDateTime &cutoff) override { return real_->anyBefore(cutoff); }
+        std::int64_t countBefore(const QDateTime &cutoff) override { return real_->countBefore(cutoff); }
+        std::int64_t deleteBefore(const QDateTime &cutoff, std::int64_t limit) override
+        {
+            appExiting_ = true;
+            return real_->deleteBefore(cutoff, limit);
+        }
+        std::int64_t count() override { return real_->count(); }
+        bool addPeriodIndex() override { return real_->addPeriodIndex(); }
+        void setProgress(std::function<bool()> progress) override { real_->setProgress(std::move(progress)); }
+
+    private:
+        std::unique_ptr<jet::Database> real_;
+        bool &appExiting_;
+    };
+    jet::SqliteEngine real_;
+    bool &appExiting_;
+};
+
+TEST_F(PurgeTest, APurgeThatTheProgramsEndStoppedIsLoggedAsStoppedWithNothingDeleted)
+{
+    g.DebugMode = true;
+    store.NewDatabase(HistoryStore::DatabasePath());
+    addMinutes(mdb(), cutoff().addDays(-5), 3000);
+    jet::Engine::setInstance(std::make_shared<EndWhenDeleting>(g.AppExiting));
+    store.CleanDatabase(view());
+    jet::Engine::setInstance(nullptr);
+    EXPECT_EQ(rows().size(), 3000u);
+    EXPECT_EQ(panel, (QList<bool>{true, false}));
+    const QString log = QString::fromLocal8Bit(readAll(winpath::toHost(DebugLogPath())));
+    EXPECT_TRUE(log.contains("Database Cleanup - Recordset Count - 3000\r\n")) << log.toStdString();
+    EXPECT_TRUE(log.endsWith("Database Cleanup - Stopped as the program ends - Nothing Deleted\r\n"
+                             "-- Aborting Database Clean -- 0\r\n"))
+        << log.toStdString();
+    for (const char *done : {"Recordset Update", "Clean Database Again", "Clean Database Done"})
+        EXPECT_FALSE(log.contains(QLatin1String(done))) << done;
 }
 
 TEST_F(PurgeTest, SamplesOfThisRunStayWhateverTheCutoff)
