@@ -320,6 +320,45 @@ TEST(JetEngine, RowsWhoseValuesAreNot32BitNumbersAreLeftOutAndCounted)
     EXPECT_EQ(db->selectPeriod(Base, Base.addSecs(60)).at(1).Up, 0);
 }
 
+// The 32-bit range is kept to its last value at both ends, in each field.
+TEST(JetEngine, ValuesAtThe32BitEdgesAreKeptAndOneBeyondIsLeftOut)
+{
+    engine.createDatabase(winPath("V.mdb"));
+    struct Case {
+        const char *values; // Down, Up, Ping
+        bool kept;
+    };
+    const Case cases[] = {
+        {"2147483647, -2147483648, 2147483647", true},
+        {"2147483648, 0, 0", false},
+        {"-2147483649, 0, 0", false},
+        {"0, 2147483648, 0", false},
+        {"0, -2147483649, 0", false},
+        {"0, 0, 2147483648", false},
+        {"0, 0, -2147483649", false},
+        {"-2147483648, 2147483647, -2147483648", true},
+    };
+    for (int i = 0; i < static_cast<int>(std::size(cases)); ++i) {
+        const QByteArray sql =
+            "INSERT INTO Backup (DateTime, SamplesPerSecond, Down, Up, Ping) VALUES ('2026-12-15T14:05:0" +
+            QByteArray::number(i + 1) + "', 0.5, " + cases[i].values + ")";
+        rawExec(hostPath("V.mdb"), sql.constData());
+    }
+    std::int64_t unreadable = -1;
+    const std::vector<jet::BackupRow> rows =
+        engine.openDatabase(winPath("V.mdb"))->selectPeriod(Base, Base.addSecs(60), -1, &unreadable);
+    EXPECT_EQ(unreadable, 6);
+    std::vector<int> seconds;
+    for (const jet::BackupRow &r : rows)
+        seconds.push_back(r.DateTime.time().second());
+    EXPECT_EQ(seconds, (std::vector<int>{1, 8}));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].Down, std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(rows[0].Up, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(rows[1].Down, std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(rows[1].Ping, std::numeric_limits<std::int32_t>::min());
+}
+
 TEST(JetEngine, ANewDatabaseIsTheOwnersOnlyAndLeftoversOfAnInterruptedCreationDoNotHinderIt)
 {
     // What a creation killed early leaves beside the missing file.

@@ -46,7 +46,7 @@ const QByteArray Header = "#Date and Time, Sample Multiplier, Download, Upload, 
 // behind: each bad line is skipped and counted, the others are read.
 TEST(SavedPeriodText, DamagedAndHostileLinesAreSkippedOneByOne)
 {
-    const QByteArray good1 = "12/15/2026 2:05:00 PM,0.5,1,15,0\r\n";
+    const QByteArray good1 = "12/15/2026 2:05:00 PM,0.5,1,2147483647,-2147483648\r\n"; // the 32-bit edges
     const QByteArray good2 = "12/15/2026 2:05:02 PM,0.4997501,2,16,31\r\n";
     const QByteArray good3 = "12/15/2026 11:59:58 PM,1,3,17,-1\r\n";
     const QByteArray midnight = "12/16/2026,0.5,4,18,0\r\n";
@@ -62,6 +62,8 @@ TEST(SavedPeriodText, DamagedAndHostileLinesAreSkippedOneByOne)
         {"seven fields", "12/15/2026 2:05:04 PM,0.5,1,2,3,4,5\r\n"},
         {"not a number", "12/15/2026 2:05:04 PM,0.5,12x,15,0\r\n"},
         {"beyond 32 bits", "12/15/2026 2:05:04 PM,0.5,99999999999,15,0\r\n"},
+        {"one above 32 bits", "12/15/2026 2:05:04 PM,0.5,1,2147483648,0\r\n"},
+        {"one below 32 bits", "12/15/2026 2:05:04 PM,0.5,1,15,-2147483649\r\n"},
         {"factor", "12/15/2026 2:05:04 PM,fast,1,15,0\r\n"},
         {"no such date", "13/45/2026 2:05:04 PM,0.5,1,2,3\r\n"},
         {"no such time", "12/15/2026 25:61:00 PM,0.5,1,2,3\r\n"},
@@ -81,6 +83,8 @@ TEST(SavedPeriodText, DamagedAndHostileLinesAreSkippedOneByOne)
     ASSERT_TRUE(result.ok()) << result.error.toStdString();
     EXPECT_EQ(downs(result), (std::vector<int>{1, 2, 3, 4, 5}));
     EXPECT_EQ(result.skipped, static_cast<std::int64_t>(std::size(bad)));
+    EXPECT_EQ(result.rows.at(0).Up, 2147483647);
+    EXPECT_EQ(result.rows.at(0).Ping, -2147483647 - 1);
     const jet::BackupRow &second = result.rows.at(1);
     EXPECT_EQ(second.DateTime, Base.addSecs(2));
     EXPECT_EQ(second.SamplesPerSecond, 0.4997501f);
