@@ -52,9 +52,21 @@ function(vantrel_include_violations source_dir result)
         continue() # a file of a layer in a folder below; checked there
       endif()
       file(STRINGS ${source_dir}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"][^>\"]+[>\"]")
+      get_filename_component(source_folder ${source_dir}/${source} DIRECTORY)
       foreach(line IN LISTS includes)
         string(REGEX MATCH "[<\"]([^>\"]+)[>\"]" ignored "${line}")
         set(header "${CMAKE_MATCH_1}")
+        set(written "${header}")
+        # The compiler looks for a header in quotes beside the including file
+        # first: one found there ("../windows/main/X.h") is the tree's own
+        # header, and its place in the tree is what the rules judge.
+        if(line MATCHES "\"" AND EXISTS ${source_folder}/${header})
+          get_filename_component(found ${source_folder}/${header} ABSOLUTE)
+          file(RELATIVE_PATH from_top ${source_dir} ${found})
+          if(NOT from_top MATCHES "^\\.\\./")
+            set(header "${from_top}")
+          endif()
+        endif()
         _vantrel_folder_of("${header}" "${folders}" owner)
         if(NOT owner)
           continue() # a system or library header
@@ -78,7 +90,7 @@ function(vantrel_include_violations source_dir result)
         math(EXPR number "${number} + 1")
         string(REPLACE ";" "/, " allowed_text "${allowed_${layer}}")
         list(APPEND violations
-             "${source}:${number} includes \"${header}\" from ${owner}/, but ${layer}/ includes only from ${allowed_text}/")
+             "${source}:${number} includes \"${written}\" from ${owner}/, but ${layer}/ includes only from ${allowed_text}/")
       endforeach()
     endforeach()
   endforeach()

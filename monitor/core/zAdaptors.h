@@ -37,8 +37,8 @@ constexpr int MaxAddressRows = 16;
 
 // The interface table: one record per interface with an IPv4 address. Records
 // are only appended and are found again by IfIndex, so an index into Adaptors
-// (such as WatchingIP) never changes meaning. The main window holds the
-// process's one table; only the window thread touches it.
+// (such as WatchingIP) never changes meaning. The sampler (Sampler.h) owns
+// the process's one table; only the window thread touches it.
 struct AdaptorTable {
     std::deque<AdaptorInfo> Adaptors; // a deque: appending never moves a record in memory either
     std::int16_t AdaptorCount = 0;
