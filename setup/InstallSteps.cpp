@@ -85,13 +85,17 @@ Kind kindOf(const modMyWizard::FileEntry &entry)
     return Kind::None;
 }
 
-QString programsFolder() { return SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_PROGRAMS); }
+// The product's Start-menu folder, "" when the system has no Programs folder.
+QString startMenuFolder(const QString &product)
+{
+    return SPECIAL_FOLDERS::PathInSpecialFolder(CSIDL_PROGRAMS, product);
+}
 
 } // namespace
 
 QString frmWizard::FolderOf(const modMyWizard::FileEntry &entry) const
 {
-    const QString start = programsFolder() + "\\" + g_.ProductName;
+    const QString start = startMenuFolder(g_.ProductName);
     switch (kindOf(entry)) {
     case Kind::System:
         return g_.SystemDir;
@@ -102,7 +106,7 @@ QString frmWizard::FolderOf(const modMyWizard::FileEntry &entry) const
     case Kind::Start:
         return start;
     case Kind::StartSub:
-        return start + "\\" + entry.Destination.mid(entry.Destination.indexOf('\\') + 1);
+        return start.isEmpty() ? start : start + "\\" + entry.Destination.mid(entry.Destination.indexOf('\\') + 1);
     case Kind::None:
         break;
     }
@@ -171,9 +175,8 @@ bool frmWizard::Install()
 
     CurrentStep = 3;
 
-    const QString programs = programsFolder();
-    const QString startFolder = programs + "\\" + g_.ProductName;
-    if (programs.isEmpty() || !PathRules::IsInsideThePlaces(startFolder) || !Module1::MakePath(startFolder))
+    const QString startFolder = startMenuFolder(g_.ProductName);
+    if (startFolder.isEmpty() || !PathRules::IsInsideThePlaces(startFolder) || !Module1::MakePath(startFolder))
         vb::MsgBox(QStringLiteral("Could not create Start Menu folder."), vb::vbOKOnly);
 
     const QList<modMyWizard::FileEntry> &files = g_.FileList;
@@ -213,15 +216,20 @@ bool frmWizard::Install()
         copied += static_cast<double>(size);
         const Kind kind = kindOf(entry);
         modMyWizard::InstallFileResult result = modMyWizard::FileCopied;
-        if (kind != Kind::None) {
-            const QString folder = FolderOf(entry);
+        const QString folder = FolderOf(entry);
+        // A file whose folder cannot be found (no Start menu) is not copied and stays in the package.
+        const bool noFolder = kind != Kind::None && folder.isEmpty();
+        if (kind != Kind::None && !noFolder) {
             const QString destination = kind == Kind::System ? folder + entry.FileName : folder + "\\" + entry.FileName;
-            if (kind == Kind::StartSub && !Module1::MakePath(folder))
+            // Nothing is written outside the places the setup installs into.
+            const bool allowed = PathRules::IsInsideThePlaces(destination);
+            if (kind == Kind::StartSub && (!allowed || !Module1::MakePath(folder)))
                 vb::MsgBox(QStringLiteral("Could not create Special Start Menu folder."), vb::vbOKOnly);
             Label3[9]->setText("Copying file:  " + entry.FileName + " to " + folder);
             const auto [start, end] = range(size);
-            result =
-                modMyWizard::InstallFile(source, destination, start, end, modMyWizard::ReadFlag(entry.Force), g_, bars);
+            result = allowed ? modMyWizard::InstallFile(source, destination, start, end,
+                                                        modMyWizard::ReadFlag(entry.Force), g_, bars)
+                             : modMyWizard::FileFailed;
             // Cancel may have ended the program while the copy yielded.
             if (ended_)
                 return false;
@@ -241,7 +249,7 @@ bool frmWizard::Install()
             }
         }
         const bool keep = result == modMyWizard::FileScheduled || result == modMyWizard::FileFailed ||
-                          kind == Kind::Start || kind == Kind::StartSub;
+                          kind == Kind::Start || kind == Kind::StartSub || noFolder;
         if (!keep)
             SafeKill(source);
         Label3[10]->setText("Total Progress " + QString::number(i) + ofTotal);
@@ -286,10 +294,11 @@ bool frmWizard::Install()
     }
 
     const QString program = InstallDir + "\\" + g_.ExeName;
-    if (!Module1::MakeShortcut(startFolder + "\\" + g_.ProductName, g_.ProductDescription, program, QString(),
-                               InstallDir, QString(), program, 1))
+    if (startFolder.isEmpty() || !Module1::MakeShortcut(startFolder + "\\" + g_.ProductName, g_.ProductDescription,
+                                                        program, QString(), InstallDir, QString(), program, 1))
         vb::MsgBox(QStringLiteral("Could not create Start Menu shorcut."), vb::vbOKOnly);
-    if (!Module1::MakeShortcut(startFolder + "\\" + g_.ProductName + " Help", "Help for " + g_.ProductName,
+    if (startFolder.isEmpty() ||
+        !Module1::MakeShortcut(startFolder + "\\" + g_.ProductName + " Help", "Help for " + g_.ProductName,
                                InstallDir + "\\" + g_.HelpFileName, QString(), helpFolder, QString(), program + ",1",
                                1))
         vb::MsgBox(QStringLiteral("Could not create Start Menu shorcut."), vb::vbOKOnly);
@@ -327,10 +336,13 @@ void frmWizard::FinishOptions()
     if (acts(Check2[1]))
         ShellExecuteA(this, QStringLiteral("Open"), InstallDir + "\\" + g_.HelpFileName, QString(),
                       g_.HelpFileDirectory, SW_SHOWNORMAL);
-    if (acts(Check2[2])) {
+    // Without a desktop folder there is no desktop icon to make; like any
+    // failure of this option, that is not reported.
+    const QString desktopShortcut = SPECIAL_FOLDERS::PathInSpecialFolder(CSIDL_DESKTOP, g_.ProductName);
+    if (acts(Check2[2]) && !desktopShortcut.isEmpty()) {
         const QString program = InstallDir + "\\" + g_.ExeName;
-        Module1::MakeShortcut(SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_DESKTOP) + "\\" + g_.ProductName,
-                              g_.ProductDescription, program, QString(), InstallDir, QString(), program, 1);
+        Module1::MakeShortcut(desktopShortcut, g_.ProductDescription, program, QString(), InstallDir, QString(),
+                              program, 1);
     }
 }
 

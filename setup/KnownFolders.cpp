@@ -23,4 +23,15 @@ QString GetSpecialFolder(std::int32_t Folder)
     return path.toLocal8Bit().size() < 256 ? path : QString();
 }
 
+QString ProgramFilesFolder()
+{
+    const QString folder = GetSpecialFolder(CSIDL_PROGRAM_FILES);
+    return folder.isEmpty() ? QStringLiteral("C:\\Program Files") : folder;
+}
+
+QString PathInSpecialFolder(std::int32_t Folder, const QString &Name)
+{
+    return PathInShellFolder(GetSpecialFolder(Folder), Name);
+}
+
 } // namespace setup::SPECIAL_FOLDERS

@@ -152,9 +152,7 @@ bool frmWizard::Feedback()
         return false;
     WriteCloseNow();
 
-    QString programFiles = SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_PROGRAM_FILES);
-    if (programFiles.isEmpty())
-        programFiles = QStringLiteral("C:\\Program Files\\");
+    QString programFiles = SPECIAL_FOLDERS::ProgramFilesFolder();
     if (!programFiles.endsWith('\\'))
         programFiles += '\\';
     txtInstallDirectory->setText(
@@ -210,9 +208,8 @@ bool frmWizard::Remove()
                    vb::vbExclamation + vb::vbOKOnly);
     }
 
-    const QString programs = SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_PROGRAMS);
-    if (!programs.isEmpty()) {
-        const QString startFolder = programs + "\\" + g_.ProductName;
+    const QString startFolder = SPECIAL_FOLDERS::PathInSpecialFolder(CSIDL_PROGRAMS, g_.ProductName);
+    if (!startFolder.isEmpty()) {
         const QString host = winpath::toHost(startFolder);
         if (!host.isEmpty() && !QFileInfo(host).isSymLink()) {
             // Sub-folders reached through a link are not the product's: left alone.
@@ -222,7 +219,10 @@ bool frmWizard::Remove()
                 EmptyFolder(startFolder + "\\" + entry);
             EmptyFolder(startFolder);
         }
-        PathRules::DeleteFile(SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_DESKTOP) + "\\" + g_.ProductName + ".lnk");
+        // Without a desktop folder there is no desktop shortcut to remove.
+        const QString desktopShortcut = SPECIAL_FOLDERS::PathInSpecialFolder(CSIDL_DESKTOP, g_.ProductName + ".lnk");
+        if (!desktopShortcut.isEmpty())
+            PathRules::DeleteFile(desktopShortcut);
     }
 
     const QString entryKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + g_.ProductName + "_is1";

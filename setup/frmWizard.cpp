@@ -538,11 +538,15 @@ void frmWizard::RelocateUninstaller()
 {
     const QString title = modMyWizard::SetupDatMessageTitle();
     const QString temp = SPECIAL_FOLDERS::GetTempDir();
-    SafeKill(temp + "Setup.exe");
-    SafeKill(temp + "Setup.dat");
     const QString program = vb::App::EXEName() + ".exe";
     const QString copies[2][2] = {{SetupDir + "\\" + program, temp + program},
                                   {SetupDir + "\\Setup.dat", temp + "Setup.dat"}};
+    // Without a temp folder the names alone would be the current folder's
+    // files, which may be the installation's own: nothing is deleted then.
+    if (!temp.isEmpty()) {
+        SafeKill(temp + "Setup.exe");
+        SafeKill(temp + "Setup.dat");
+    }
     for (const auto &copy : copies) {
         if (temp.isEmpty() || !FileCopy(copy[0], copy[1])) {
             vb::MsgBox("The Uninstallation Wizard could not copy " + copy[0] + " to the temporary folder " + temp +

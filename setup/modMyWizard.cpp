@@ -194,7 +194,7 @@ ReadOutcome ParseSetupDat(const QStringList &lines, Globals &into)
             if (!earlier.isEmpty())
                 folder = earlier;
             else if (value.contains(QLatin1String("{progfiles}")))
-                folder.replace(QLatin1String("{progfiles}"), SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_PROGRAM_FILES));
+                folder.replace(QLatin1String("{progfiles}"), SPECIAL_FOLDERS::ProgramFilesFolder());
             if (!driveExists(folder))
                 return fail(i, "the default installation folder \"" + folder +
                                    "\" is not on a drive that exists on this computer.");

@@ -50,7 +50,9 @@ QString FolderBrowser::BrowseForFolder(QWidget *owner, const QString &title, int
 {
     if (!scripted().isEmpty())
         return scripted().takeFirst();
-    QString start = winpath::toHost(ShellFolderPath(rootFolder));
+    // An empty Windows path is the current folder on the host: no start there.
+    const QString root = ShellFolderPath(rootFolder);
+    QString start = root.isEmpty() ? QString() : winpath::toHost(root);
     if (start.isEmpty())
         start = QDir::homePath();
     QString host;

@@ -123,6 +123,18 @@ QByteArray desktopEntry(const ShellLink &link)
     return text.toUtf8();
 }
 
+// "C:\..." or "C:/...": a path that names its drive and starts at its root.
+bool hasDrive(const QString &path)
+{
+    return path.size() >= 3 && path.at(0).isLetter() && path.at(1) == ':' && (path.at(2) == '\\' || path.at(2) == '/');
+}
+
+std::function<void(const QString &)> &saveWatcher()
+{
+    static std::function<void(const QString &)> watcher;
+    return watcher;
+}
+
 QByteArray internetShortcut(const ShellLink &link)
 {
     return ("[InternetShortcut]\r\nURL=" + link.TargetPath + "\r\n").toLocal8Bit();
@@ -132,6 +144,10 @@ QByteArray internetShortcut(const ShellLink &link)
 
 bool ShellLink::Save() const
 {
+    if (saveWatcher())
+        saveWatcher()(fullName_);
+    if (!hasDrive(fullName_))
+        return false;
     const QString host = winpath::toHost(fullName_);
     if (host.isEmpty() || !QFileInfo(QFileInfo(host).absolutePath()).isDir())
         return false;
@@ -145,6 +161,11 @@ bool ShellLink::Save() const
     if (!url) // desktops start only entries marked executable
         QFile::setPermissions(host, QFile::permissions(host) | QFile::ExeOwner | QFile::ExeUser);
     return true;
+}
+
+void ShellLink::setSaveWatcher(std::function<void(const QString &linkPath)> watcher)
+{
+    saveWatcher() = std::move(watcher);
 }
 
 ShellLink CreateShortcut(const QString &linkPath) { return ShellLink(linkPath); }

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 // Shortcuts as the Windows Script Host's shell object makes them: ask for the
 // shortcut of a link path, set its properties, Save. A link X.lnk is saved as
 // the freedesktop desktop entry X.desktop (so it shows in the desktop's menus
@@ -22,7 +24,13 @@ public:
 
     const QString &FullName() const { return fullName_; }
     // Creates or overwrites the link file; false when it cannot be written.
+    // A link path without a drive ("\Name.lnk", "Name.lnk") is refused: it
+    // would land at the host's root or in whatever folder is current.
     bool Save() const;
+
+    // Test seam: sees the link path of every Save before it is checked or
+    // written (nullptr removes it), so a test can tell which links were asked for.
+    static void setSaveWatcher(std::function<void(const QString &linkPath)> watcher);
 
 private:
     QString fullName_;

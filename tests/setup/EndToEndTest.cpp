@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -169,6 +170,26 @@ protected:
     QString programs() const { return setup::SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_PROGRAMS); }
     QString desktop() const { return setup::SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_DESKTOP); }
 
+    // The installed uninstaller, started from the temp folder with no monitor
+    // running: welcome, no feedback, removal, Finish.
+    void uninstall()
+    {
+        const QString temp = host("C:\\Windows\\Temp");
+        QDir().mkpath(temp);
+        QFile::remove(temp + "/Setup");
+        QFile::remove(temp + "/Setup.dat");
+        ASSERT_TRUE(QFile::copy(host("C:\\Program Files\\Vantrel\\Setup.exe"), temp + "/Setup"));
+        ASSERT_TRUE(QFile::copy(host("C:\\Program Files\\Vantrel\\Setup.dat"), temp + "/Setup.dat"));
+        auto uninstaller = load(temp + "/Setup", "/Uninstall");
+        ASSERT_FALSE(uninstaller->Ended());
+        uninstaller->cmdNext_Click();
+        testsupport::messageBoxes().setNextAnswer(vb::vbYes); // no feedback
+        uninstaller->cmdNext_Click();
+        ASSERT_EQ(uninstaller->CurrentStep, 4);
+        uninstaller->cmdNext_Click();
+        EXPECT_TRUE(uninstaller->Ended());
+    }
+
     // What the setup read from its description; each load starts it anew.
     setup::modMyWizard::Globals globals;
     QString pkg;
@@ -225,6 +246,81 @@ TEST_F(EndToEnd, InstallRunAndUninstallTheMonitor)
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Kelmora\\Vantrel"));
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\Vantrel"));
     EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantrel_is1"));
+}
+
+// The files of this test's folder that lie outside the user's home, the XDG
+// folders and the platform root (which holds drive C: and the installation).
+QStringList filesOutsideThePlaces()
+{
+    const QString base = testsupport::tempDir();
+    QStringList files;
+    QDirIterator it(base, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next().mid(base.size() + 1);
+        const QString top = path.section('/', 0, 0);
+        if (!QStringList{"root", "home", "data", "config", "cache", "runtime"}.contains(top))
+            files << path;
+    }
+    files.sort();
+    return files;
+}
+
+// With no desktop folder (no ~/Desktop, none named), the desktop icon that
+// the finish page offers is not made anywhere, and the uninstallation removes
+// none. The shortcut layer is never asked for a link outside the Start menu:
+// the link built on the missing folder would be "\Vantrel.lnk", the host's
+// /Vantrel.desktop.
+TEST_F(EndToEnd, WithoutADesktopFolderNothingIsWrittenOutsideItsPlaces)
+{
+    qunsetenv("XDG_DESKTOP_DIR");
+    ASSERT_TRUE(QDir(testsupport::tempDir() + "/home/Desktop").removeRecursively());
+    ASSERT_EQ(desktop(), "");
+    const QString atTheRoot = host("\\Vantrel.lnk");
+    const bool wasAtTheRoot = QFileInfo::exists(atTheRoot);
+    const QStringList outside = filesOutsideThePlaces();
+    const QString menu = host(programs());
+
+    setuptests::SavedLinks links;
+    auto installer = install();
+    finish(*installer);
+    installer.reset();
+    EXPECT_EQ(links.paths.size(), 2) << links.paths.join(", ").toStdString();
+    for (const QString &link : links.paths)
+        EXPECT_TRUE(host(link).startsWith(menu + "/Vantrel/")) << link.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(host(programs() + "\\Vantrel\\Vantrel.lnk")));
+
+    uninstall();
+    EXPECT_FALSE(QFileInfo::exists(host("C:\\Program Files\\Vantrel")));
+    EXPECT_FALSE(QFileInfo::exists(host(programs() + "\\Vantrel")));
+    EXPECT_EQ(links.paths.size(), 2);
+    // The package's own files went into the installation; nothing new appeared beside them.
+    for (const QString &file : filesOutsideThePlaces())
+        EXPECT_TRUE(outside.contains(file)) << file.toStdString();
+    EXPECT_EQ(QFileInfo::exists(atTheRoot), wasAtTheRoot);
+    EXPECT_FALSE(QFileInfo::exists(testsupport::tempDir() + "/home/Desktop")) << "a desktop folder was made";
+}
+
+// The desktop folder that the user's user-dirs.dirs names (here not ~/Desktop)
+// gets the desktop icon, and the uninstallation removes it from there.
+TEST_F(EndToEnd, TheDesktopIconGoesToTheDesktopTheUserDirsName)
+{
+    const QString home = testsupport::tempDir() + "/home";
+    ASSERT_TRUE(QDir().mkpath(home + "/Bureau"));
+    testsupport::writeFile(testsupport::tempDir() + "/config/user-dirs.dirs",
+                           "XDG_DOWNLOAD_DIR=\"$HOME/\"\nXDG_DESKTOP_DIR=\"$HOME/Bureau\"\n");
+
+    auto installer = install();
+    finish(*installer);
+    installer.reset();
+    const QString entry = home + "/Bureau/Vantrel.desktop";
+    ASSERT_TRUE(QFileInfo::exists(entry));
+    EXPECT_TRUE(QFileInfo(entry).isExecutable());
+    EXPECT_FALSE(QFileInfo::exists(home + "/Desktop/Vantrel.desktop"));
+
+    uninstall();
+    EXPECT_FALSE(QFileInfo::exists(entry));
+    EXPECT_TRUE(QFileInfo(home + "/Bureau").isDir());
 }
 
 TEST_F(EndToEnd, InstallingOverTheRunningMonitorReplacesItAtTheNextStart)

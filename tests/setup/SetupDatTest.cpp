@@ -221,6 +221,16 @@ TEST(SetupDatRegistry, LookupUsesTheProductNameReadSoFar)
     EXPECT_EQ(state.DefaultInstallDirectory, "C:\\Program Files\\Vantrel");
 }
 
+// Without a program-files folder (a file stands in its place on drive C:),
+// {progfiles} still names C:\Program Files, not a folder on no drive.
+TEST(SetupDatRegistry, ProgFilesWithoutAProgramFilesFolder)
+{
+    testsupport::writeFile(testsupport::platformRoot() + "/drive_c/Program Files", "file");
+    Globals state;
+    ParseSetupDat({"PRODUCT NAME=Vantrel", "DEFAULT INSTALL DIRECTORY={progfiles}\\Vantrel"}, state);
+    EXPECT_EQ(state.DefaultInstallDirectory.toStdString(), "C:\\Program Files\\Vantrel");
+}
+
 TEST(SetupDatDisplay, ByteTexts)
 {
     const struct {

@@ -2,9 +2,11 @@
 
 #include "platform/files/Paths.h"
 #include "platform/registry/Registry.h"
+#include "platform/shell/Shortcuts.h"
 #include "tests/support/TestSupport.h"
 
 #include <QString>
+#include <QStringList>
 
 // Helpers the setup's tests share.
 namespace setuptests {
@@ -21,5 +23,19 @@ inline bool keyExists(HKEY root, const QString &path)
     RegCloseKey(key);
     return true;
 }
+
+// Every link path the shortcut layer is asked to save while this lives.
+class SavedLinks final {
+public:
+    SavedLinks()
+    {
+        ShellLink::setSaveWatcher([this](const QString &linkPath) { paths << linkPath; });
+    }
+    ~SavedLinks() { ShellLink::setSaveWatcher(nullptr); }
+    SavedLinks(const SavedLinks &) = delete;
+    SavedLinks &operator=(const SavedLinks &) = delete;
+
+    QStringList paths;
+};
 
 } // namespace setuptests

@@ -225,6 +225,34 @@ TEST_F(Package, AutoInstallationPutsEveryFileInPlaceAndRecordsIt)
               QStringList{host(dir + "\\Vantrel.exe")});
 }
 
+// Without a Start-menu folder (a file stands where the data folder would
+// hold it) the Start menu's files and shortcuts are not made, and nothing is
+// made in their place on a folder built from the missing one ("\Vantrel" is
+// the host's /Vantrel). The rest of the installation, and the desktop icon, go on.
+TEST_F(Package, WithoutAStartMenuFolderNothingIsMadeInItsPlace)
+{
+    writeSetupDat();
+    qputenv("XDG_DATA_HOME", QFile::encodeName(testsupport::writeFile(testsupport::tempDir() + "/blocked", "file")));
+    ASSERT_EQ(programs(), "");
+    setuptests::SavedLinks links;
+    auto form = install();
+    EXPECT_EQ(form->CurrentStep, 4);
+    EXPECT_EQ(shown().toStdString(),
+              "The Folder C:\\Program Files\\Vantrel does not exist. Would you like to create it? | "
+              "Could not create Start Menu folder. | Could not create Start Menu shorcut. | "
+              "Could not create Start Menu shorcut.");
+    EXPECT_TRUE(links.paths.isEmpty()) << links.paths.join(", ").toStdString();
+    EXPECT_EQ(testsupport::readFile(host("C:\\Program Files\\Vantrel\\Vantrel.exe")), "#!/bin/sh\nexit 0\n");
+    // The Start menu's files stay in the package, to be installed another time.
+    EXPECT_EQ(testsupport::readFile(pkg + "/ReadMe.txt"), "read me");
+    EXPECT_EQ(testsupport::readFile(pkg + "/Tips.txt"), "tips");
+
+    form->cmdNext_Click();
+    EXPECT_TRUE(form->Ended());
+    EXPECT_EQ(links.paths.join(", ").toStdString(), (desktop() + "\\Vantrel.lnk").toStdString());
+    EXPECT_TRUE(QFileInfo::exists(host(desktop() + "\\Vantrel.lnk")));
+}
+
 TEST_F(Package, SharedLibraryCountRisesOnEveryInstallation)
 {
     writeSetupDat();

@@ -12,11 +12,7 @@ namespace {
 
 QString exePath() { return vb::App::Path() + "\\" + vb::App::EXEName() + ".exe"; }
 
-QString autostartEntry()
-{
-    const QString folder = ShellFolderPath(CSIDL_STARTUP);
-    return folder.isEmpty() ? QString() : folder + "\\" + vb::App::EXEName() + ".lnk";
-}
+QString autostartEntry() { return PathInShellFolder(ShellFolderPath(CSIDL_STARTUP), vb::App::EXEName() + ".lnk"); }
 
 } // namespace
 

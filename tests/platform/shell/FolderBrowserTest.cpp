@@ -50,3 +50,30 @@ TEST(FolderBrowser, LeavesNothingInTheUsersConfiguration)
         EXPECT_FALSE(QFileInfo::exists(testsupport::tempDir() + "/home/.config"));
     }
 }
+
+// Without a desktop folder the dialog opens at the home folder, not at
+// whatever folder happens to be current.
+TEST(FolderBrowser, WithoutADesktopFolderItOpensAtHome)
+{
+    const QString base = testsupport::tempDir();
+    qunsetenv("XDG_DESKTOP_DIR");
+    ASSERT_TRUE(QDir(base + "/home/Desktop").removeRecursively());
+    ASSERT_EQ(ShellFolderPath(CSIDL_DESKTOP), "");
+    QDir::setCurrent(base + "/data");
+
+    QString opened;
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        answer.stop();
+        opened = dialog->directory().absolutePath();
+        dialog->reject();
+    });
+    answer.start();
+    FolderBrowser browser;
+    EXPECT_EQ(browser.BrowseForFolder(nullptr, QStringLiteral("Choose"), 1, CSIDL_DESKTOP), "");
+    EXPECT_EQ(opened.toStdString(), (base + "/home").toStdString());
+}
