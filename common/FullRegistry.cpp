@@ -91,4 +91,10 @@ bool DeleteRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName)
     return deleted;
 }
 
-QString SettingsKey() { return "Software\\" + vb::App::CompanyName() + "\\" + vb::App::ProductName() + "\\Settings"; }
+QString CompanyKey() { return "Software\\" + vb::App::CompanyName(); }
+
+QString ProductKey(const QString &product) { return CompanyKey() + "\\" + product; }
+
+QString ProductSettingsKey(const QString &product) { return ProductKey(product) + "\\Settings"; }
+
+QString SettingsKey() { return ProductSettingsKey(vb::App::ProductName()); }

@@ -15,5 +15,11 @@ bool WriteRegistryValue(HKEY hKey, const QString &SubKey, const QString &ValueNa
 // root is refused with a message (and the call still returns true).
 bool DeleteRegistry(HKEY hKey, const QString &SubKey, const QString &ValueName);
 
-// "Software\<company>\<product>\Settings" from the program's version information.
+// The maker's keys, under the company name of the running program's version
+// information: "Software\<company>", a product's key below it, and that
+// product's "Settings" key, where the monitor keeps its settings.
+QString CompanyKey();
+QString ProductKey(const QString &product);
+QString ProductSettingsKey(const QString &product);
+// The running program's own settings key: its product name from its version information.
 QString SettingsKey();

@@ -1,7 +1,6 @@
 #include "common/Maker.h"
 
 #include "common/FullRegistry.h"
-#include "platform/runtime/App.h"
 
 namespace Maker {
 namespace {
@@ -11,7 +10,7 @@ QString value(const char *name, const char *fallback)
 }
 } // namespace
 
-QString Key() { return "Software\\" + vb::App::CompanyName() + "\\Maker"; }
+QString Key() { return CompanyKey() + "\\Maker"; }
 QString HomePage() { return value("HomePage", "https://www.kelmora.example"); }
 QString VersionCheckPage() { return value("VersionCheck", "https://www.kelmora.example/version.asp"); }
 QString DownloadPage() { return value("Download", "https://www.kelmora.example/download.asp"); }

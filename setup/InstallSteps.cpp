@@ -32,8 +32,6 @@ namespace {
 const QString kCRLF = QStringLiteral("\r\n");
 const QString kSharedDLLs = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs");
 
-QString settingsKey(const QString &product) { return "Software\\Kelmora\\" + product + "\\Settings"; }
-
 QString uninstallKey(const QString &product)
 {
     return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product + "_is1";
@@ -281,10 +279,10 @@ bool frmWizard::Install()
             FullRegistry::WriteRegistry(*root, row.KeyPath, row.ValueName, row.Data, false);
     }
 
-    const QString uninstallInfo = FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, settingsKey(g_.ProductName),
+    const QString uninstallInfo = FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, ProductSettingsKey(g_.ProductName),
                                                              QStringLiteral("UninstallInfo"), QString());
-    FullRegistry::WriteRegistry(HKEY_LOCAL_MACHINE, settingsKey(g_.ProductName), QStringLiteral("InstallDirectory"),
-                                InstallDir, false);
+    FullRegistry::WriteRegistry(HKEY_LOCAL_MACHINE, ProductSettingsKey(g_.ProductName),
+                                QStringLiteral("InstallDirectory"), InstallDir, false);
     // The package's logs are rewritten only where the setup may write.
     if (!uninstallInfo.isEmpty() && PathRules::IsOnDriveC(uninstallInfo)) {
         UninstallLogs::RewriteFolder(uninstallInfo, g_.FileList, [this](const modMyWizard::FileEntry &entry) {

@@ -198,7 +198,7 @@ void ReplaceOnRestart(const QString &Source, const QString &Destination)
         return;
     }
     if (Destination != shortDestination) {
-        const QString company = "Software\\" + vb::App::CompanyName();
+        const QString company = CompanyKey();
         const QString list =
             FullRegistry::ReadRegistry(HKEY_CURRENT_USER, company, QStringLiteral("Rename"), QString());
         FullRegistry::WriteRegistry(HKEY_CURRENT_USER, company, QStringLiteral("Rename"),

@@ -29,10 +29,6 @@ namespace setup {
 
 namespace {
 
-QString companyKey() { return "Software\\" + vb::App::CompanyName(); }
-
-QString productSettingsKey(const QString &product) { return companyKey() + "\\" + product + "\\Settings"; }
-
 // Long enough for a running product to see the close request (it looks every
 // two seconds) and to end in order, saving what it holds.
 constexpr std::uint32_t kCloseWaitMs = 15000;
@@ -95,7 +91,7 @@ void frmWizard::WriteCloseNow()
     // An empty product name would make this the company's own key.
     if (g_.ProductName.isEmpty())
         return;
-    FullRegistry::WriteRegistry(HKEY_CURRENT_USER, productSettingsKey(g_.ProductName), QStringLiteral("CloseNow"),
+    FullRegistry::WriteRegistry(HKEY_CURRENT_USER, ProductSettingsKey(g_.ProductName), QStringLiteral("CloseNow"),
                                 QStringLiteral("True"), false);
 }
 
@@ -114,7 +110,7 @@ bool frmWizard::WaitForProductToClose()
         while (vb::App::InstanceRunning(program) && vb::GetTickCount() - start < kCloseWaitMs && !ended_) {
             // A product that was starting when the request came deleted it as an
             // old one; it is asked again.
-            const QString request = FullRegistry::ReadRegistry(HKEY_CURRENT_USER, productSettingsKey(g_.ProductName),
+            const QString request = FullRegistry::ReadRegistry(HKEY_CURRENT_USER, ProductSettingsKey(g_.ProductName),
                                                                QStringLiteral("CloseNow"), QString());
             if (!vb::ToBoolean(request).value_or(false))
                 WriteCloseNow();
@@ -155,9 +151,9 @@ bool frmWizard::Feedback()
     QString programFiles = SPECIAL_FOLDERS::ProgramFilesFolder();
     if (!programFiles.endsWith('\\'))
         programFiles += '\\';
-    txtInstallDirectory->setText(
-        FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\" + g_.ProductName + "\\Settings",
-                                   QStringLiteral("InstallDirectory"), programFiles + g_.ProductName));
+    txtInstallDirectory->setText(FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, ProductSettingsKey(g_.ProductName),
+                                                            QStringLiteral("InstallDirectory"),
+                                                            programFiles + g_.ProductName));
 
     if (!reason.isEmpty() || looksLikeEmail(email)) {
         const QString query =
@@ -230,8 +226,8 @@ bool frmWizard::Remove()
                               "Inno Setup: Setup Version", "Inno Setup: User", "UninstallString"})
         FullRegistry::DeleteRegistry(HKEY_LOCAL_MACHINE, entryKey, QString::fromLatin1(value));
     FullRegistry::DeleteRegistry(HKEY_LOCAL_MACHINE, entryKey, QString());
-    FullRegistry::DeleteRegistry(HKEY_LOCAL_MACHINE, companyKey() + "\\" + g_.ProductName, QString());
-    FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, companyKey() + "\\" + g_.ProductName, QString());
+    FullRegistry::DeleteRegistry(HKEY_LOCAL_MACHINE, ProductKey(g_.ProductName), QString());
+    FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, ProductKey(g_.ProductName), QString());
     return true;
 }
 

@@ -472,7 +472,7 @@ void frmWizard::Form_Load()
         if (!modMyWizard::ReadSetupDat(*this, g_))
             return;
         const QString installed =
-            FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\" + g_.ProductName + "\\Settings",
+            FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, ProductSettingsKey(g_.ProductName),
                                        QStringLiteral("InstallDirectory"), "C:\\Program Files\\" + g_.ProductName);
         if (installed == SetupDir) {
             RelocateUninstaller();
@@ -502,7 +502,7 @@ void frmWizard::Form_Load()
 
 void frmWizard::RenamePass()
 {
-    const QString companyKey = "Software\\" + vb::App::CompanyName();
+    const QString companyKey = CompanyKey();
     const QString record =
         FullRegistry::ReadRegistry(HKEY_CURRENT_USER, companyKey, QStringLiteral("Rename"), QString());
     const QString scratch = QStringLiteral("Temp.tmp");

@@ -187,9 +187,8 @@ ReadOutcome ParseSetupDat(const QStringList &lines, Globals &into)
                                    QString::number(fields.size()) + ".");
             into.AddRegistry.append({fields.at(0), fields.at(1), fields.at(2), fields.at(3)});
         } else if (key == QLatin1String("DEFAULT INSTALL DIRECTORY")) {
-            const QString earlier =
-                FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\" + into.ProductName + "\\Settings",
-                                           QStringLiteral("InstallDirectory"), QString());
+            const QString earlier = FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, ProductSettingsKey(into.ProductName),
+                                                               QStringLiteral("InstallDirectory"), QString());
             QString folder = value;
             if (!earlier.isEmpty())
                 folder = earlier;

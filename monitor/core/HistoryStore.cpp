@@ -1,8 +1,8 @@
 #include "monitor/core/HistoryStore.h"
 
-#include "common/FullRegistry.h"
 #include "common/Misc.h"
 #include "monitor/core/Module1.h"
+#include "monitor/core/SettingsTable.h"
 #include "monitor/core/StoreFormat.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
@@ -295,7 +295,7 @@ void offerTextFile(Module1::Globals &g, const PurgeView &view, const std::except
         g.UseCSV = 1;
         if (view.checkCsvOption)
             view.checkCsvOption();
-        WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), QStringLiteral("UseCSV"), vb::SignedText(g.UseCSV));
+        Settings::Write(Settings::UseCSV, vb::SignedText(g.UseCSV));
         if (!winfile::Exists(TextPath())) {
             try {
                 newTextFile(TextPath());

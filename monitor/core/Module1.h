@@ -15,7 +15,7 @@
 namespace Module1 {
 
 struct Globals {
-    // Settings, in the order LoadSettings reads them.
+    // Settings, in the order ReadSettings reads them (SettingsTable.h).
     bool ShowFloatingBars = false;
     bool ShowSystrayBars = false;
     bool ShowSystrayValues = false;
@@ -75,15 +75,10 @@ struct SettingsRead {
     bool PingSeriesStored = false;
 };
 
-// The most samples the buffers hold between two flushes: the largest value
-// the options window lets "UpdateSamples" take, and the largest buffer the
-// loader grows to (a larger stored value simply flushes when the buffer is full).
-inline constexpr int kMaxBufferedSamples = 32000;
-
-// Reads every value of the settings key into the globals, in its fixed order,
-// with the defaults and corrections the program relies on; grows the sample
-// buffers to UpdateSamples. AdaptorCount is the number of interfaces known,
-// which bounds WatchingIP. No window is touched.
+// Reads every value of the settings key that has a global, in the order of
+// the settings table, with its default and correction (SettingsTable.h);
+// grows the sample buffers to UpdateSamples. AdaptorCount is the number of
+// interfaces known, which bounds WatchingIP. No window is touched.
 SettingsRead ReadSettings(Globals &m, int AdaptorCount);
 
 } // namespace Module1

@@ -1,8 +1,8 @@
 #include "monitor/windows/about/frmAbout.h"
 
-#include "common/FullRegistry.h"
 #include "common/Maker.h"
 #include "common/VersionLargerThan.h"
+#include "monitor/core/SettingsTable.h"
 #include "monitor/windows/about/AboutArt.h"
 #include "monitor/windows/download/frmDownload.h"
 #include "platform/files/Paths.h"
@@ -152,8 +152,7 @@ void frmAbout::Form_Load()
     lblCompanName->setText(vb::App::CompanyName());
     lblCopyright->setText(vb::App::LegalCopyright());
     Label3->setText(Maker::HomePage());
-    Check1->setChecked(vb::Val(ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), QStringLiteral("AutoUpdate"),
-                                            QStringLiteral("1"))) == 1);
+    Check1->setChecked(vb::Val(Settings::Read(Settings::AutoUpdate)) == 1);
     adjustSize();
     background_ = AboutArt::Background(size());
     const int topTwips = (vb::ScreenHeight() - vb::toTwips(height())) / 2;
@@ -214,8 +213,7 @@ void frmAbout::closeEvent(QCloseEvent *event)
 
 void frmAbout::Check1_Click()
 {
-    WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), QStringLiteral("AutoUpdate"),
-                  Check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    Settings::Write(Settings::AutoUpdate, Check1->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
 void frmAbout::Label3_Click()
@@ -299,7 +297,7 @@ void frmAbout::CheckForUpdate()
         } else if (vb::MsgBox(QStringLiteral("Would you like to continue checking for newer versions?"),
                               vb::vbYesNo + vb::vbInformation, kOfferTitle) == vb::vbNo) {
             Check1->setChecked(false);
-            WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), QStringLiteral("AutoUpdate"), QStringLiteral("0"));
+            Settings::Write(Settings::AutoUpdate, QStringLiteral("0"));
         }
         return;
     }

@@ -5,6 +5,7 @@
 #include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/controls/transparent/Transparent.h"
 #include "monitor/core/Module1.h"
+#include "monitor/core/SettingsTable.h"
 #include "monitor/windows/common/FormPlacement.h"
 #include "monitor/windows/floating/FloatingSymbols.h"
 #include "platform/gdi/Regions.h"
@@ -188,17 +189,14 @@ void frmFloating::Form_Load()
 {
     resize(pixels(DesignWidth), height());
 
-    const QString key = SettingsKey();
     // A stored opacity that is not a number counts as the default.
-    const std::int16_t alpha =
-        vb::ToInteger(ReadRegistry(HKEY_CURRENT_USER, key, "FloatingBarsOpacity", "150")).value_or(150);
-    MakeTranslucent(this, alpha);
+    MakeTranslucent(this, Settings::Read(Settings::FloatingBarsOpacity));
 
     LoadFormPosition(this, Section);
 
     const MainFormState main = mainForm_ ? mainForm_() : MainFormState{};
     // No stored top yet: the first show stands 100 twips left of the main window.
-    if (vb::Val(ReadRegistry(HKEY_CURRENT_USER, key, Section + "Top", "32000")) == 32000) {
+    if (vb::Val(ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), Section + "Top", "32000")) == 32000) {
         double left = main.Left - 100 - widthTwips();
         // A main window near the screen's left edge would push the bars off
         // the screen for good (nothing is stored until they are dragged).

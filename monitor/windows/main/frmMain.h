@@ -27,6 +27,9 @@ class MainOptionsHost;
 class frmAbout;
 class frmFloating;
 class frmOptions;
+namespace Settings {
+struct Value;
+}
 
 class QAction;
 class QCheckBox;
@@ -227,7 +230,7 @@ private:
     void fitSavedViewToFont();
     // The page scroll bar's steps follow the page length.
     void setPageSteps();
-    void writeSavedSetting(const QString &name, double value);
+    void writeSavedSetting(const Settings::Value &setting, double value);
     void unloadWindow();
     void logStep(const QString &line) const;
     void connectTray(CTray *tray);

@@ -1,8 +1,8 @@
 #include "monitor/windows/main/FormDesign.h"
 #include "monitor/windows/main/frmMain.h"
 
-#include "common/FullRegistry.h"
 #include "common/Misc.h"
+#include "monitor/core/SettingsTable.h"
 #include "monitor/windows/about/frmAbout.h"
 #include "monitor/windows/common/FormPlacement.h"
 #include "monitor/windows/main/LoadSettings.h"
@@ -55,7 +55,7 @@ bool frmMain::Form_Load()
         return false;
     // An old close request does not stop this start.
     logStep("Test Close");
-    DeleteRegistry(HKEY_CURRENT_USER, SettingsKey(), "CloseNow");
+    Settings::Delete(Settings::CloseNow);
     // Two columns until the settings size the buffers.
     m.SaveArray.redim(4, 2, false);
     m.SaveDateArray.assign(2, QDateTime());
@@ -96,7 +96,7 @@ bool frmMain::Form_Load()
         return true;
     // The update check runs once the window is up, so that a slow answer
     // never holds back the start.
-    if (ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), "AutoUpdate", "1") == QLatin1String("1")) {
+    if (Settings::Read(Settings::AutoUpdate) == QLatin1String("1")) {
         QTimer::singleShot(0, this, [this] {
             if (exited_)
                 return;
@@ -106,7 +106,7 @@ bool frmMain::Form_Load()
     // A stored -1 means "the best interface": store the index it stands for.
     if (m.WatchingIP == -1) {
         m.WatchingIP = m.DefaultAdaptor;
-        WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), "WatchingIP", vb::SignedText(m.WatchingIP));
+        Settings::Write(Settings::WatchingIP, vb::SignedText(m.WatchingIP));
     }
     // The watched interface's type and link speed.
     showWatchedInterface();
@@ -159,16 +159,12 @@ bool frmMain::Form_Load()
 
 void frmMain::LoadSavedViewSettings()
 {
-    const QString key = SettingsKey();
-    auto read = [&](const char *name, const char *fallback) {
-        return ReadRegistry(HKEY_CURRENT_USER, key, name, fallback);
-    };
-    savedView_.SaveGraphDisplay = vb::ToInteger(read("SaveGraphDisplay", "3")).value_or(3);
-    savedView_.SaveAutomaticLimits = vb::ToInteger(read("SaveAutomaticLimits", "1")).value_or(1);
-    savedView_.SaveMaxLimits = vb::ToSingle(read("SaveMaxLimits", "100")).value_or(100.0f);
-    savedView_.SaveMinLimits = vb::ToSingle(read("SaveMinLimits", "0")).value_or(0.0f);
-    savedView_.SaveGraphSample = vb::ToInteger(read("SaveGraphSample", "10")).value_or(10);
-    savedView_.SaveSamplesPerPage = vb::ToLong(read("SaveSamplesPerPage", "500")).value_or(500);
+    savedView_.SaveGraphDisplay = Settings::Read(Settings::SaveGraphDisplay);
+    savedView_.SaveAutomaticLimits = Settings::Read(Settings::SaveAutomaticLimits);
+    savedView_.SaveMaxLimits = Settings::Read(Settings::SaveMaxLimits);
+    savedView_.SaveMinLimits = Settings::Read(Settings::SaveMinLimits);
+    savedView_.SaveGraphSample = Settings::Read(Settings::SaveGraphSample);
+    savedView_.SaveSamplesPerPage = Settings::Read(Settings::SaveSamplesPerPage);
     Check1->setCheckState(savedView_.SaveAutomaticLimits == 0   ? Qt::Unchecked
                           : savedView_.SaveAutomaticLimits == 2 ? Qt::PartiallyChecked
                                                                 : Qt::Checked);
@@ -276,8 +272,7 @@ void frmMain::CloseTimer_Timer()
     if (generation != 0 && generation == closeRequestGeneration_)
         return;
     closeRequestGeneration_ = generation;
-    const QString request = ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), "CloseNow", "False");
-    if (vb::ToBoolean(request).value_or(false))
+    if (Settings::Read(Settings::CloseNow))
         mnuExit_Click();
 }
 

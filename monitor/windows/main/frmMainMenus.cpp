@@ -1,8 +1,8 @@
 #include "monitor/windows/main/frmMain.h"
 
-#include "common/FullRegistry.h"
 #include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/controls/graph/Graph.h"
+#include "monitor/core/SettingsTable.h"
 #include "monitor/windows/about/frmAbout.h"
 #include "monitor/windows/floating/frmFloating.h"
 #include "monitor/windows/main/FloatingWindowMeters.h"
@@ -86,7 +86,7 @@ frmFloating &frmMain::Floating()
                 return;
             g_.ShowFloatingBars = false;
             setFloatingMenuCaptions(kShowCaption);
-            WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), "ShowFloatingBars", vb::BoolText(false));
+            Settings::Write(Settings::ShowFloatingBars, vb::BoolText(false));
         });
     }
     return *floating_;
@@ -112,12 +112,12 @@ void frmMain::mnuFloating_Click()
         unloadFloating();
         g_.ShowFloatingBars = false;
         setFloatingMenuCaptions(kShowCaption);
-        WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), "ShowFloatingBars", vb::BoolText(false));
+        Settings::Write(Settings::ShowFloatingBars, vb::BoolText(false));
     } else {
         showFloating();
         g_.ShowFloatingBars = true;
         setFloatingMenuCaptions(kHideCaption);
-        WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), "ShowFloatingBars", vb::BoolText(true));
+        Settings::Write(Settings::ShowFloatingBars, vb::BoolText(true));
     }
 }
 

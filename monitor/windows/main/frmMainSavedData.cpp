@@ -4,10 +4,10 @@
 #include "monitor/windows/main/FormDesign.h"
 #include "monitor/windows/main/frmMain.h"
 
-#include "common/FullRegistry.h"
 #include "common/Misc.h"
 #include "monitor/controls/calendar/Calendar.h"
 #include "monitor/controls/graph/Graph.h"
+#include "monitor/core/SettingsTable.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
@@ -298,10 +298,9 @@ void frmMain::fitSavedViewToFont()
     resize(std::max(width(), clientWidth), std::max(height(), clientHeight + menuHeight));
 }
 
-void frmMain::writeSavedSetting(const QString &name, double value)
+void frmMain::writeSavedSetting(const Settings::Value &setting, double value)
 {
-    // A value that cannot be written stays as it was; the next start reads what is there.
-    WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, vb::SignedText(value));
+    Settings::Write(setting, vb::SignedText(value));
 }
 
 void frmMain::mnuSavedData_Click()
@@ -460,7 +459,7 @@ void frmMain::Option1_Click(int Index)
 {
     savedView_.SaveGraphDisplay = std::int16_t(Index);
     // Kept like the view's other values, so the choice survives a restart.
-    writeSavedSetting(QStringLiteral("SaveGraphDisplay"), Index);
+    writeSavedSetting(Settings::SaveGraphDisplay, Index);
 }
 
 void frmMain::Check1_Click()
@@ -468,7 +467,7 @@ void frmMain::Check1_Click()
     if (!mnuSavedData->isChecked())
         return;
     savedView_.SaveAutomaticLimits = Check1->isChecked() ? 1 : 0;
-    writeSavedSetting(QStringLiteral("SaveAutomaticLimits"), savedView_.SaveAutomaticLimits);
+    writeSavedSetting(Settings::SaveAutomaticLimits, savedView_.SaveAutomaticLimits);
     Graph1->setMax(vb::NumText(number(Text2[7])));
     Graph1->setMin(vb::NumText(number(Text2[8])));
 }
@@ -511,20 +510,20 @@ void frmMain::Text2_LostFocus(int Index)
         HScroll1->setMaximum(
             std::clamp(savedView_.SavedRowCount - savedView_.SaveSamplesPerPage, 0, HistoryStore::MaxScroll));
         setPageSteps();
-        writeSavedSetting(QStringLiteral("SaveSamplesPerPage"), savedView_.SaveSamplesPerPage);
+        writeSavedSetting(Settings::SaveSamplesPerPage, savedView_.SaveSamplesPerPage);
         break;
     }
     case 7:
         savedView_.SaveMaxLimits = float(clamp(2, 32000));
-        writeSavedSetting(QStringLiteral("SaveMaxLimits"), savedView_.SaveMaxLimits);
+        writeSavedSetting(Settings::SaveMaxLimits, savedView_.SaveMaxLimits);
         break;
     case 8:
         savedView_.SaveMinLimits = float(clamp(2, 32000));
-        writeSavedSetting(QStringLiteral("SaveMinLimits"), savedView_.SaveMinLimits);
+        writeSavedSetting(Settings::SaveMinLimits, savedView_.SaveMinLimits);
         break;
     case 9:
         savedView_.SaveGraphSample = vb::CInt(clamp(2, 32000));
-        writeSavedSetting(QStringLiteral("SaveGraphSample"), savedView_.SaveGraphSample);
+        writeSavedSetting(Settings::SaveGraphSample, savedView_.SaveGraphSample);
         break;
     default:
         break;

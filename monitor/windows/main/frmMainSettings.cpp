@@ -1,9 +1,9 @@
 #include "monitor/windows/main/LoadSettings.h"
 
-#include "common/FullRegistry.h"
 #include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/controls/graph/Graph.h"
 #include "monitor/core/Module1.h"
+#include "monitor/core/SettingsTable.h"
 #include "monitor/windows/common/FormPlacement.h"
 #include "monitor/windows/floating/frmFloating.h"
 #include "monitor/windows/main/frmMain.h"
@@ -68,9 +68,7 @@ void frmMain::ApplySettings(const Module1::SettingsRead &read)
         floating->Bargraph1_Change(0);
         setFloatingMenuCaptions("&Hide Floating Bars");
         // A stored opacity that is not a number counts as the default.
-        const std::int16_t alpha =
-            vb::ToInteger(ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), "FloatingBarsOpacity", "150")).value_or(150);
-        MakeTranslucent(floating, alpha);
+        MakeTranslucent(floating, Settings::Read(Settings::FloatingBarsOpacity));
     } else {
         unloadFloating();
         setFloatingMenuCaptions("&Show Floating Bars");

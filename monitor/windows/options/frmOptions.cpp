@@ -1,7 +1,7 @@
 #include "monitor/windows/options/frmOptions.h"
 
-#include "common/FullRegistry.h"
 #include "common/Misc.h"
+#include "monitor/core/SettingsTable.h"
 #include "monitor/windows/common/FormPlacement.h"
 #include "monitor/windows/options/OptionsHost.h"
 #include "monitor/windows/options/ResolveSocket.h"
@@ -531,9 +531,9 @@ void frmOptions::Form_Load()
 
     logStep("Options Open - Misc");
     // An opacity the slider cannot show (not a number) shows the default.
-    const QString opacity = ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), "FloatingBarsOpacity", "150");
-    const std::optional<double> alpha = vb::StrictNumber(opacity);
-    Slider1->setValue(alpha ? int(std::clamp(vb::RoundHalfEven(*alpha), 0.0, 255.0)) : 150);
+    const std::optional<double> alpha = vb::StrictNumber(Settings::Text(Settings::FloatingBarsOpacity));
+    Slider1->setValue(alpha ? int(std::clamp(vb::RoundHalfEven(*alpha), 0.0, 255.0))
+                            : Settings::Default(Settings::FloatingBarsOpacity));
     Check2[0]->setChecked(m.ShowFloatingBars);
     Check2[1]->setChecked(m.ShowSystrayBars);
     Check2[2]->setChecked(m.ShowSystrayValues);

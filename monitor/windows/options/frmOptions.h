@@ -131,7 +131,6 @@ private:
     void statisticMode(QLineEdit *samples, std::int16_t &variable, int Index);
     void spin(QScrollBar *bar, QLineEdit *field, double step);
     void setHostColour(const QColor &colour);
-    void writeSetting(const QString &name, const QString &value);
     void recreateSampleBuffers(std::int32_t lastColumn);
 
     Module1::Globals &m;

@@ -4,6 +4,7 @@
 
 #include "monitor/controls/bargraph/Bargraph.h"
 #include "monitor/controls/graph/Graph.h"
+#include "monitor/core/SettingsTable.h"
 #include "monitor/windows/options/ColorPicker.h"
 #include "monitor/windows/options/OptionsHost.h"
 #include "platform/runtime/Convert.h"
@@ -200,7 +201,8 @@ void frmOptions::Text4_LostFocus(int Index)
         bound([](double n) { return n < 250; }, "250");
         break;
     case 3:
-        bound([](double n) { return n > Module1::kMaxBufferedSamples; }, QString::number(Module1::kMaxBufferedSamples));
+        bound([](double n) { return n > Settings::kMaxBufferedSamples; },
+              QString::number(Settings::kMaxBufferedSamples));
         bound([](double n) { return n < 0; }, "0");
         break;
     default:

@@ -176,6 +176,44 @@ TEST_F(OptionsWindow, ApplyWritesEveryValueInItsTextFormAndOrder)
     EXPECT_FALSE(window.isNull());
 }
 
+TEST_F(OptionsWindow, AStoredKeyIsReadAndAppliedBackUnchanged)
+{
+    // Every value as this version writes it, none at its default; the modes
+    // are those whose suggested window sizes the key holds.
+    const std::pair<QString, QString> key[] = {
+        {"WatchingIP", " 1"},          {"DownloadColor", "255"},
+        {"UploadColor", "65535"},      {"PingColor", "16776960"},
+        {"GraphColor", "0"},           {"GraphSample", "20"},
+        {"BarSample", "10"},           {"AutomaticLimits", "False"},
+        {"MaxLimits", "250.5"},        {"MinLimits", "5"},
+        {"GraphDisplay", " 0"},        {"BarDisplay", " 1"},
+        {"PingDisplay", " 2"},         {"UseCSV", "1"},
+        {"SamplesPerSecond", "1500"},  {"UpdateSamples", "800"},
+        {"PurgeAfter", "14"},          {"EstimateUsage", "8"},
+        {"PingHost", "127.0.0.1"},     {"PingmSeconds", "3000"},
+        {"PacketSize", "64"},          {"PingSample", "20"},
+        {"PingTimeout", "600"},        {"PingDisplayGraph", "1"},
+        {"PingTranslate", "1"},        {"FloatingBarsOpacity", "200"},
+        {"ShowFloatingBars", "False"}, {"ShowSystrayBars", "False"},
+        {"ShowSystrayValues", "True"}, {"StartInSystray", "True"},
+        {"EnablePing", "True"},        {"ShowSystrayTypeValues", " 0"},
+        {"DisplayBytes", "True"},
+    };
+    QStringList names;
+    for (const auto &[name, text] : key) {
+        WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, text);
+        names << name;
+    }
+    Module1::ReadSettings(m, int(host.adaptors.size()));
+    frmOptions &w = open();
+    DeleteRegistry(HKEY_CURRENT_USER, SettingsKey(), QString());
+    w.cmdApply_Click();
+
+    for (const auto &[name, text] : key)
+        EXPECT_EQ(text.toStdString(), stored(name).toStdString()) << name.toStdString();
+    EXPECT_EQ(names.join(' ').toStdString(), storedNames().join(' ').toStdString());
+}
+
 TEST_F(OptionsWindow, TheModesAreWrittenInTheOrderOfTheirSelectedIndexes)
 {
     frmOptions &w = open();

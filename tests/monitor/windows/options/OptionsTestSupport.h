@@ -30,44 +30,12 @@ public:
     QList<std::int32_t> openedWith;
 };
 
-// The settings in force as the loader leaves them with an empty settings key.
+// The settings in force as the loader leaves them with an empty settings key
+// (two interfaces known), but for a ping host on this machine.
 inline void loadDefaults(Module1::Globals &m)
 {
-    m.ShowFloatingBars = true;
-    m.ShowSystrayBars = true;
-    m.ShowSystrayValues = false;
-    m.EnablePing = false;
-    m.DisplayBytes = false;
-    m.ShowSystrayTypeValues = 1;
-    m.StartInSystray = false;
-    m.WatchingIP = 0;
-    m.DownloadColor = 16711680;
-    m.UploadColor = 65280;
-    m.PingColor = 16711935;
-    m.GraphColor = 16777215;
-    m.GraphSample = 1;
-    m.BarSample = 1;
-    m.AutomaticLimits = true;
-    m.MaxLimits = 100;
-    m.MinLimits = 0;
-    m.GraphDisplay = 3;
-    m.BarDisplay = 3;
-    m.UseCSV = 0;
-    m.SamplesPerSecond = 2000;
-    m.UpdateSamples = "500";
-    m.PurgeAfter = 30;
-    m.EstimateUsage = 24;
+    Module1::ReadSettings(m, 2);
     m.PingHost = "127.0.0.1";
-    m.PingmSeconds = 2000;
-    m.PacketSize = 1000;
-    m.PingSample = 10;
-    m.PingTimeout = 500;
-    m.PingDisplay = 3;
-    m.PingDisplayGraph = 0;
-    m.PingTranslate = 0;
-    m.SaveArray.redim(4, 501, false);
-    m.SaveDateArray.assign(501, {});
-    m.SavePerSecondArray.assign(501, 0);
 }
 
 inline AdaptorInfo adaptor(const QString &description, const QString &type, std::int32_t speed)
