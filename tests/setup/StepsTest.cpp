@@ -1,6 +1,7 @@
 #include "common/FullRegistry.h"
 #include "common/Maker.h"
 #include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
+#include "platform/files/InstanceLock.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Runtime.h"
@@ -35,10 +36,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 using setup::frmWizard;
 namespace wiz = setup::modMyWizard;
@@ -640,25 +637,16 @@ namespace {
 // Holds the monitor's instance lock as its running process does.
 class RunningProgram {
 public:
-    RunningProgram()
-    {
-        QDir().mkpath(testsupport::platformRoot() + "/run");
-        fd_ = ::open(QFile::encodeName(testsupport::platformRoot() + "/run/vantrel.instance").constData(),
-                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~RunningProgram() { end(); }
+    RunningProgram() { locked_ = lock_->take("Vantrel") == winfile::InstanceLock::Taken; }
     bool locked() const { return locked_; }
     void end()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
+        lock_.reset();
         locked_ = false;
     }
 
 private:
-    int fd_ = -1;
+    std::unique_ptr<winfile::InstanceLock> lock_ = std::make_unique<winfile::InstanceLock>();
     bool locked_ = false;
 };
 
