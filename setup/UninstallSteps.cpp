@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <utility>
 
 namespace setup {
 
@@ -97,6 +98,16 @@ void frmWizard::WriteCloseNow()
         return;
     FullRegistry::WriteRegistry(HKEY_CURRENT_USER, productSettingsKey(g_.ProductName), QStringLiteral("CloseNow"),
                                 QStringLiteral("True"), false);
+    closeRequested_ = true;
+}
+
+void frmWizard::WithdrawCloseNow()
+{
+    // Only a request of this run's own: the product's settings are not
+    // touched otherwise.
+    if (!std::exchange(closeRequested_, false))
+        return;
+    FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, productSettingsKey(g_.ProductName), QStringLiteral("CloseNow"));
 }
 
 bool frmWizard::WaitForProductToClose()
@@ -232,6 +243,7 @@ bool frmWizard::Remove()
     FullRegistry::DeleteRegistry(HKEY_LOCAL_MACHINE, entryKey, QString());
     FullRegistry::DeleteRegistry(HKEY_LOCAL_MACHINE, companyKey() + "\\" + g_.ProductName, QString());
     FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, companyKey() + "\\" + g_.ProductName, QString());
+    closeRequested_ = false; // gone with the product's settings
     return true;
 }
 

@@ -720,10 +720,36 @@ TEST_F(Uninstall, RemovalWaitsUntilTheRunningProgramHasEnded)
         } else {
             EXPECT_TRUE(form->Ended());
             EXPECT_NE(form->CurrentStep, 4);
+            EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, kSettingsLM, "CloseNow", "<none>").toStdString(), "<none>")
+                << "a product that has not yet seen the request would close later on its own";
             EXPECT_TRUE(QFileInfo::exists(installedWhenAsked));
             EXPECT_TRUE(setuptests::keyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
             EXPECT_EQ(ReadRegistry(HKEY_LOCAL_MACHINE, kSettingsLM, "InstallDirectory", ""),
                       "C:\\Program Files\\Vantrel");
         }
+    }
+}
+
+// Cancel gives the uninstallation up: a close request it made is withdrawn,
+// so a product that has not yet seen it goes on running; one it did not make
+// is left as it stands.
+TEST_F(Uninstall, CancelWithdrawsTheCloseRequestItMade)
+{
+    const struct {
+        const char *page;
+        int nexts;
+        const char *left;
+    } cases[] = {{"welcome", 0, "True"}, {"feedback", 1, "<none>"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        globals = wiz::Globals();
+        WriteRegistry(HKEY_CURRENT_USER, kSettingsLM, "CloseNow", "True");
+        auto form = load("/Uninstall");
+        for (int i = 0; i < c.nexts; ++i)
+            form->cmdNext_Click();
+        form->cmdCancel_Click();
+        EXPECT_TRUE(form->Ended());
+        EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, kSettingsLM, "CloseNow", "<none>").toStdString(), c.left);
+        EXPECT_TRUE(QFileInfo::exists(host("C:\\Program Files\\Vantrel\\Vantrel.exe")));
     }
 }
