@@ -24,6 +24,7 @@
 #include <QTimer>
 
 #include <cstdint>
+#include <utility>
 
 namespace setup {
 
@@ -91,8 +92,19 @@ void frmWizard::WriteCloseNow()
     // An empty product name would make this the company's own key.
     if (g_.ProductName.isEmpty())
         return;
-    FullRegistry::WriteRegistry(HKEY_CURRENT_USER, ProductSettingsKey(g_.ProductName), QStringLiteral("CloseNow"),
-                                QStringLiteral("True"), false);
+    FullRegistry::WriteRegistry(HKEY_CURRENT_USER, ProductSettingsKey(g_.ProductName),
+                                QString::fromLatin1(CloseRequestName), QStringLiteral("True"), false);
+    closeRequested_ = true;
+}
+
+void frmWizard::WithdrawCloseNow()
+{
+    // Only a request of this run's own: the product's settings are not
+    // touched otherwise.
+    if (!std::exchange(closeRequested_, false))
+        return;
+    FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, ProductSettingsKey(g_.ProductName),
+                                 QString::fromLatin1(CloseRequestName));
 }
 
 bool frmWizard::WaitForProductToClose()
@@ -111,7 +123,7 @@ bool frmWizard::WaitForProductToClose()
             // A product that was starting when the request came deleted it as an
             // old one; it is asked again.
             const QString request = FullRegistry::ReadRegistry(HKEY_CURRENT_USER, ProductSettingsKey(g_.ProductName),
-                                                               QStringLiteral("CloseNow"), QString());
+                                                               QString::fromLatin1(CloseRequestName), QString());
             if (!vb::ToBoolean(request).value_or(false))
                 WriteCloseNow();
             pause(50);
@@ -228,6 +240,7 @@ bool frmWizard::Remove()
     FullRegistry::DeleteRegistry(HKEY_LOCAL_MACHINE, entryKey, QString());
     FullRegistry::DeleteRegistry(HKEY_LOCAL_MACHINE, ProductKey(g_.ProductName), QString());
     FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, ProductKey(g_.ProductName), QString());
+    closeRequested_ = false; // gone with the product's settings
     return true;
 }
 

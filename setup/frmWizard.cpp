@@ -684,6 +684,10 @@ bool frmWizard::eventFilter(QObject *watched, QEvent *event)
 void frmWizard::End()
 {
     ended_ = true;
+    // An uninstallation that ends here has removed nothing (a finished one
+    // took the request with the product's settings): a product that has not
+    // yet seen the request goes on running.
+    WithdrawCloseNow();
     tmrStep.setEnabled(false);
     hide();
     QCoreApplication::exit(0);

@@ -145,8 +145,10 @@ private:
     void FinishOptions();
     // Starts the library registration program for a file (the result is not looked at).
     void StartRegistration(const QString &path);
-    // The close request to a running product.
+    // The close request to a running product, and its withdrawal when the
+    // uninstallation ends without removing the product.
     void WriteCloseNow();
+    void WithdrawCloseNow();
     bool Feedback();
     // False when nothing was removed because the product still runs (the
     // user gave up waiting for it, or cancelled).
@@ -161,6 +163,8 @@ private:
     modMyWizard::Globals &g_;
     std::unique_ptr<FolderBrowser> folderBrowser_;
     bool ended_ = false;
+    // This run has asked the product to close, and the request still stands.
+    bool closeRequested_ = false;
 };
 
 } // namespace setup

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/FullRegistry.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -128,9 +130,8 @@ inline constexpr Setting<std::int32_t> SaveSamplesPerPage{"SaveSamplesPerPage", 
 
 // ---- Other values of the key ----
 
-// The close request: True asks the running monitor to end. The uninstaller
-// writes it; the monitor polls it and deletes it at its next start.
-inline constexpr Setting<bool> CloseNow{"CloseNow", "False"};
+// The close request (its name shared with the uninstaller, common/FullRegistry.h).
+inline constexpr Setting<bool> CloseNow{CloseRequestName, "False"};
 // "1": look for a newer version at start-up; written by the about window.
 inline constexpr Setting<QString> AutoUpdate{"AutoUpdate", "1"};
 

@@ -1,19 +1,12 @@
 #include "platform/runtime/App.h"
 
+#include "platform/files/InstanceLock.h"
 #include "platform/files/Paths.h"
 #include "platform/files/ProgramFile.h"
-#include "platform/files/RegularFile.h"
-#include "platform/files/Root.h"
 #include "platform/runtime/VersionInfo.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QStringList>
-
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 namespace vb {
 
@@ -21,7 +14,6 @@ namespace {
 struct AppState {
     QString hostExecutable;
     QString commandLine;
-    int instanceLockFd = -1;
     bool instanceChecked = false;
     bool previousInstance = false;
 };
@@ -39,9 +31,6 @@ QString hostExecutable()
         s.hostExecutable = winfile::runningProgramFile();
     return s.hostExecutable;
 }
-
-// The lock a running program holds, one per executable name.
-QString instanceLockPath(const QString &exeName) { return platformRoot() + "/run/" + exeName.toLower() + ".instance"; }
 
 QString field(const char *key, const QString &fallback = {})
 {
@@ -69,35 +58,18 @@ QString Title() { return ProductName(); }
 bool PrevInstance()
 {
     AppState &s = state();
-    if (s.instanceChecked)
-        return s.previousInstance;
-    s.instanceChecked = true;
-    QDir().mkpath(platformRoot() + "/run");
-    const int fd =
-        ::open(QFile::encodeName(instanceLockPath(EXEName())).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return s.previousInstance = false;
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        ::close(fd);
-        return s.previousInstance = true;
+    if (!s.instanceChecked) {
+        s.instanceChecked = true;
+        // Held until the process itself ends, after everything its exit
+        // writes: never destroyed. Where no mark can be kept (reported), the
+        // program runs as the first.
+        static auto *lock = new winfile::InstanceLock;
+        s.previousInstance = lock->take(EXEName()) == winfile::InstanceLock::HeldByAnother;
     }
-    s.instanceLockFd = fd; // held for the life of the process
-    return s.previousInstance = false;
+    return s.previousInstance;
 }
 
-bool InstanceRunning(const QString &exeName)
-{
-    if (exeName.isEmpty() || exeName.contains('/') || exeName.contains(QChar(0)))
-        return false;
-    // Opened without creating it (no lock file means nothing runs) and
-    // without waiting: a named pipe in its place must not hold the caller.
-    const int fd = hostio::openRegular(QFile::encodeName(instanceLockPath(exeName)), O_RDONLY);
-    if (fd < 0)
-        return false;
-    const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd); // also lets go of the shared lock just taken, if any
-    return held;
-}
+bool InstanceRunning(const QString &exeName) { return winfile::InstanceLock::isHeld(exeName); }
 
 void setHostExecutable(const QString &hostFilePath) { state().hostExecutable = hostFilePath; }
 

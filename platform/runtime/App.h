@@ -21,12 +21,13 @@ int Revision();
 // The title used by message boxes that give none of their own.
 QString Title();
 // True when another process of this program (same executable name) is running.
-// The first call takes the instance lock; it is held until the process ends.
+// The first call takes the instance lock (winfile::InstanceLock); it is held
+// until the process ends.
 bool PrevInstance();
 // True while a process of the program named exeName (its executable's name
 // without extension, as EXEName gives it) holds that program's instance lock:
-// the program is running. Asking holds the lock for an instant, so a program
-// starting at that very moment takes itself for a second instance and ends.
+// the program is running. A program taking the lock at that very moment is
+// waited for and seen.
 bool InstanceRunning(const QString &exeName);
 
 // Test seams: the program's host folder and name default to the running

@@ -398,6 +398,73 @@ TEST_F(EndToEnd, InstallingOverTheRunningMonitorRunsTheNewVersionFromItsFolderAt
     EXPECT_FALSE(second.waitForFinished(0)) << "it has ended";
 }
 
+// A folder or a named pipe where a lock file of the monitor's would be hides
+// the running monitor neither from a second start nor from the uninstall,
+// which waits for it to end before removing anything.
+TEST_F(EndToEnd, NothingAtTheLockFilesPlaceHidesTheMonitorFromTheUninstall)
+{
+    const QString run = testsupport::platformRoot() + "/run";
+    const QString place = run + "/vantrel.instance";
+    const struct {
+        const char *name;
+        std::function<bool()> put;
+    } strays[] = {
+        {"a folder", [&] { return QDir().mkpath(place); }},
+        {"a named pipe",
+         [&] { return QDir().mkpath(run) && ::mkfifo(QFile::encodeName(place).constData(), 0600) == 0; }},
+    };
+    for (const auto &stray : strays) {
+        SCOPED_TRACE(stray.name);
+        stagePayload(QByteArray());
+        auto installer = install();
+        finish(*installer);
+        installer.reset();
+        ASSERT_TRUE(stray.put());
+        startEntry(monitor, host(programs() + "\\Vantrel\\Vantrel.lnk"));
+        EXPECT_TRUE(vb::App::InstanceRunning("Vantrel")) << "the uninstall's question";
+
+        second.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        second.start(host("C:\\Program Files\\Vantrel\\Vantrel.exe"), QStringList());
+        EXPECT_TRUE(second.waitForFinished(20000) || second.state() == QProcess::NotRunning) << "a second monitor runs";
+        EXPECT_EQ(second.exitCode(), 0);
+        if (second.state() != QProcess::NotRunning) {
+            second.kill();
+            second.waitForFinished();
+        }
+
+        const QString temp = host("C:\\Windows\\Temp");
+        QDir().mkpath(temp);
+        QFile::remove(temp + "/Setup");
+        QFile::remove(temp + "/Setup.dat");
+        ASSERT_TRUE(QFile::copy(host("C:\\Program Files\\Vantrel\\Setup.exe"), temp + "/Setup"));
+        ASSERT_TRUE(QFile::copy(host("C:\\Program Files\\Vantrel\\Setup.dat"), temp + "/Setup.dat"));
+        testsupport::messageBoxes().clear();
+        auto uninstaller = load(temp + "/Setup", "/Uninstall");
+        uninstaller->cmdNext_Click();
+        testsupport::messageBoxes().setNextAnswer(vb::vbYes); // no feedback
+        uninstaller->cmdNext_Click();
+        EXPECT_EQ(uninstaller->CurrentStep, 4);
+        uninstaller.reset();
+
+        // It saw the close request before its settings were removed, ended
+        // through its own exit and wrote nothing back.
+        EXPECT_TRUE(monitor.state() == QProcess::NotRunning || monitor.waitForFinished(20000))
+            << "the monitor was left running";
+        EXPECT_EQ(monitor.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(monitor.exitCode(), 0);
+        EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Kelmora\\Vantrel"));
+        EXPECT_FALSE(QFileInfo::exists(host("C:\\Program Files\\Vantrel")));
+        if (monitor.state() != QProcess::NotRunning) {
+            monitor.kill();
+            monitor.waitForFinished();
+        }
+        const QFileInfo left(place);
+        EXPECT_TRUE(left.exists()) << "what stood there was removed";
+        QDir(place).removeRecursively();
+        QFile::remove(place);
+    }
+}
+
 // The setup's own start runs the same pass: a setup replaced by it is the new
 // setup, in the same process and with the same arguments.
 TEST(ProgramStart, ASetupReplacedAtItsStartRunsAsTheNewOne)

@@ -1,6 +1,7 @@
 #include "common/FullRegistry.h"
 #include "common/Maker.h"
 #include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
+#include "platform/files/InstanceLock.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Runtime.h"
@@ -35,10 +36,6 @@
 #include <functional>
 #include <memory>
 #include <ostream>
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
 using setup::frmWizard;
 namespace wiz = setup::modMyWizard;
@@ -668,25 +665,16 @@ namespace {
 // Holds the monitor's instance lock as its running process does.
 class RunningProgram {
 public:
-    RunningProgram()
-    {
-        QDir().mkpath(testsupport::platformRoot() + "/run");
-        fd_ = ::open(QFile::encodeName(testsupport::platformRoot() + "/run/vantrel.instance").constData(),
-                     O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        locked_ = fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
-    }
-    ~RunningProgram() { end(); }
+    RunningProgram() { locked_ = lock_->take("Vantrel") == winfile::InstanceLock::Taken; }
     bool locked() const { return locked_; }
     void end()
     {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = -1;
+        lock_.reset();
         locked_ = false;
     }
 
 private:
-    int fd_ = -1;
+    std::unique_ptr<winfile::InstanceLock> lock_ = std::make_unique<winfile::InstanceLock>();
     bool locked_ = false;
 };
 
@@ -760,10 +748,36 @@ TEST_F(Uninstall, RemovalWaitsUntilTheRunningProgramHasEnded)
         } else {
             EXPECT_TRUE(form->Ended());
             EXPECT_NE(form->CurrentStep, 4);
+            EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, kSettingsLM, "CloseNow", "<none>").toStdString(), "<none>")
+                << "a product that has not yet seen the request would close later on its own";
             EXPECT_TRUE(QFileInfo::exists(installedWhenAsked));
             EXPECT_TRUE(setuptests::keyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
             EXPECT_EQ(ReadRegistry(HKEY_LOCAL_MACHINE, kSettingsLM, "InstallDirectory", ""),
                       "C:\\Program Files\\Vantrel");
         }
+    }
+}
+
+// Cancel gives the uninstallation up: a close request it made is withdrawn,
+// so a product that has not yet seen it goes on running; one it did not make
+// is left as it stands.
+TEST_F(Uninstall, CancelWithdrawsTheCloseRequestItMade)
+{
+    const struct {
+        const char *page;
+        int nexts;
+        const char *left;
+    } cases[] = {{"welcome", 0, "True"}, {"feedback", 1, "<none>"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.page);
+        globals = wiz::Globals();
+        WriteRegistry(HKEY_CURRENT_USER, kSettingsLM, "CloseNow", "True");
+        auto form = load("/Uninstall");
+        for (int i = 0; i < c.nexts; ++i)
+            form->cmdNext_Click();
+        form->cmdCancel_Click();
+        EXPECT_TRUE(form->Ended());
+        EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, kSettingsLM, "CloseNow", "<none>").toStdString(), c.left);
+        EXPECT_TRUE(QFileInfo::exists(host("C:\\Program Files\\Vantrel\\Vantrel.exe")));
     }
 }

@@ -3,6 +3,7 @@
 #include "platform/files/Paths.h"
 #include "platform/files/PendingMoves.h"
 #include "platform/registry/Registry.h"
+#include "platform/runtime/App.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -14,6 +15,10 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -98,6 +103,48 @@ TEST_F(MonitorProcess, SecondInstanceEndsAtOnceAndCloseNowEndsTheFirst)
     EXPECT_EQ(0, first.exitCode());
     EXPECT_NE("<none>", ReadRegistry(HKEY_CURRENT_USER, kSettings, "MainFormTop", "<none>"));
     EXPECT_NE("<none>", ReadRegistry(HKEY_CURRENT_USER, kSettings, "MainFormLeft", "<none>"));
+}
+
+// A folder or a named pipe where a lock file of the monitor's would be
+// neither hides a running monitor from a second start and from the
+// uninstall's question, nor holds either.
+TEST_F(MonitorProcess, NothingAtTheLockFilesPlaceHidesTheRunningMonitor)
+{
+    const QString run = testsupport::platformRoot() + "/run";
+    const QString place = run + "/vantrel.instance";
+    const struct {
+        const char *name;
+        std::function<bool()> put;
+    } strays[] = {
+        {"a folder", [&] { return QDir().mkpath(place); }},
+        {"a named pipe",
+         [&] { return QDir().mkpath(run) && ::mkfifo(QFile::encodeName(place).constData(), 0600) == 0; }},
+    };
+    for (const auto &stray : strays) {
+        SCOPED_TRACE(stray.name);
+        ASSERT_TRUE(stray.put());
+        QFile::remove(folder + "/Vantrel.txt");
+        QProcess first;
+        start(first);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return log().contains("Settings Loaded"); }, 20000))
+            << log().toStdString();
+        EXPECT_TRUE(vb::App::InstanceRunning("Vantrel"));
+
+        QProcess second;
+        start(second);
+        EXPECT_TRUE(second.waitForFinished(20000)) << "a second monitor runs";
+        EXPECT_EQ(0, second.exitCode());
+        EXPECT_TRUE(stillRunning(first));
+        for (QProcess *monitor : {&first, &second}) {
+            monitor->terminate();
+            monitor->waitForFinished(15000);
+        }
+        EXPECT_FALSE(vb::App::InstanceRunning("Vantrel"));
+        const QFileInfo left(place);
+        EXPECT_TRUE(left.exists() || left.isSymLink()) << "what stood there was removed";
+        QDir(place).removeRecursively();
+        QFile::remove(place);
+    }
 }
 
 TEST_F(MonitorProcess, SigtermEndsThroughTheOrderlyExit)
