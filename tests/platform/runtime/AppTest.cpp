@@ -163,16 +163,16 @@ TEST(App, InstanceLockHoldsWhateverStandsInItsWay)
         EXPECT_FALSE(vb::App::InstanceRunning("Monitor"));
 
         const QString said = QString::fromLocal8Bit(first.readAllStandardError());
-        if (*obstacle.report)
-            EXPECT_EQ(said.toStdString(),
-                      (run + ": " + obstacle.report + "; a running program is marked on the platform root instead\n")
-                          .toStdString());
-        else
-            EXPECT_EQ(said.toStdString(), "");
-        if (type != 0)
+        const QString report = *obstacle.report ? run + ": " + obstacle.report +
+                                                      "; a running program is marked on the platform root instead\n"
+                                                : QString();
+        EXPECT_EQ(said.toStdString(), report.toStdString());
+        if (type != 0) {
             EXPECT_EQ(typeAt(run), type) << "what stood there was replaced";
-        if (typeAt(run) == S_IFDIR && QFileInfo(run).ownerId() == ::geteuid())
+        }
+        if (typeAt(run) == S_IFDIR && QFileInfo(run).ownerId() == ::geteuid()) {
             EXPECT_EQ(QFile::permissions(run).toInt() & 0x0077, 0) << "the lock's folder is open to others";
+        }
     }
 }
 
