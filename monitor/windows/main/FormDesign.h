@@ -10,6 +10,10 @@ namespace formdesign {
 inline constexpr int kFormWidth = 10200;
 inline constexpr int kFormHeight = 6315;
 
+// The fastest link whose figures the live view makes room for: 10 Gbit/s,
+// in kilobits (of 1024) per second.
+inline constexpr int kFastestLinkKbps = 9765625;
+
 // The object name of a control array's member: "name(index)".
 inline QString indexed(const char *name, int index) { return QString("%1(%2)").arg(QLatin1String(name)).arg(index); }
 

@@ -60,9 +60,12 @@ void TextLabel::paintEvent(QPaintEvent *event)
     const std::optional<Beneath> beneath = plainBeneath();
     if (testAttribute(Qt::WA_OpaquePaintEvent)) {
         if (!beneath) {
-            // What lies beneath changed: the frame paints it again, and the label over it.
+            // What lies beneath changed: the label's area is painted again
+            // from the frame up, the siblings beneath it and the label over
+            // them. (An update of the frame would leave out the parts that
+            // its opaque children cover, such as a sibling label beneath.)
             setAttribute(Qt::WA_OpaquePaintEvent, false);
-            parentWidget()->update(geometry());
+            update();
             return;
         }
         QPainter painter(this);

@@ -338,7 +338,20 @@ void frmMain::fitLiveViewToFont()
     // The design's positions hold for its own small font. Where the desktop's
     // font is larger, the frames' contents move below their captions, the rows
     // spread to the font's line height, each label widens to the widest text it
-    // shows, and the frames (and the window) grow to hold them.
+    // shows, and the frames (and the window) grow to hold them. Each fit starts
+    // from the design, so that the figures' columns can widen later.
+    if (liveDesign_.empty()) {
+        for (int i = 5; i < 9; ++i) {
+            liveDesign_.emplace_back(XPFrame1[std::size_t(i)], XPFrame1[std::size_t(i)]->geometry());
+            for (QLabel *l : XPFrame1[std::size_t(i)]->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+                liveDesign_.emplace_back(l, l->geometry());
+        }
+        for (Bargraph *meter : Bargraph1)
+            liveDesign_.emplace_back(meter, meter->geometry());
+    } else {
+        for (const auto &[widget, design] : liveDesign_)
+            widget->setGeometry(design);
+    }
     QWidget *client = centralWidget();
     const QFontMetrics fm(client->font());
     const int lineHeight = fm.height();
@@ -349,8 +362,17 @@ void frmMain::fitLiveViewToFont()
             widest = std::max(widest, fm.horizontalAdvance(text));
         return widest + 2;
     };
-    const int rateWidth = widthOf({"99999.9 Kbps", "99999.9 KBps", "99999 mSec"});
-    const int scaleWidth = widthOf({"99999.9 Kb", "99999.9 KB", "99999.9 mS"});
+    // Figures with as many digits before the decimal point as the columns
+    // hold, and one after it, each digit as wide as the font's widest.
+    const auto figure = [&fm, this](const char *unit) {
+        QChar widest('0');
+        for (char digit = '1'; digit <= '9'; ++digit)
+            if (fm.horizontalAdvance(QChar(digit)) > fm.horizontalAdvance(widest))
+                widest = QChar(digit);
+        return QString(figureDigits_, widest) + '.' + widest + QLatin1String(unit);
+    };
+    const int rateWidth = widthOf({figure(" Kbps"), figure(" KBps"), "99999 mSec"});
+    const int scaleWidth = widthOf({figure(" Kb"), figure(" KB"), figure(" mS")});
     const int counterWidth = widthOf({"4294967295", "99999999"});
     const int titleBottom = lineHeight + 2;
 

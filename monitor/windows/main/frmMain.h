@@ -12,11 +12,13 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QRect>
 
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class Bargraph;
@@ -206,7 +208,11 @@ private:
     // The byte totals the next tick's rates start from.
     void showTotals(double received, double sent);
     // Writes a meter's scale labels 0 to 3 for the maximum v (label 4 stays "0").
-    static void setScaleLabels(std::array<QLabel *, 5> &labels, double v, const QString &unit);
+    void setScaleLabels(std::array<QLabel *, 5> &labels, double v, const QString &unit);
+    // Shows a figure (a rate, a statistic, a scale value) in its label. A
+    // figure too wide for the live view's figure columns widens them, at
+    // least for the figures of a 10 Gbit/s link; they never narrow again.
+    void showFigure(QLabel *label, const QString &text);
     // Draw the tray icons into their picture boxes (the three-bar icon always
     // into picNotify1).
     void MakeIcon(std::int32_t Color1, std::int32_t Color2, std::int32_t Color3, std::int16_t hVal1, std::int16_t hVal2,
@@ -342,6 +348,12 @@ private:
     // What the tray icons showed last: the three bars' heights and the number icons' texts.
     std::array<std::int16_t, 3> TrayBarHeight{};
     std::array<QString, 3> TrayValueText;
+
+    // The digits before the decimal point that the live view's figure columns
+    // hold (five: the figures below about 100 Mbit/s).
+    int figureDigits_ = 5;
+    // The live view's frames, their labels and the meters as designed, where each fit starts.
+    std::vector<std::pair<QWidget *, QRect>> liveDesign_;
 
     bool exited_ = false;
     bool closing_ = false;

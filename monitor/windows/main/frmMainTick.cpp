@@ -1,6 +1,7 @@
 // How the main window shows a sampling tick: the model (Sampler) works the
 // tick out and calls showTick at each stage, at the same points relative to
 // its yields as the labels, meters, graph and icons have always changed.
+#include "monitor/windows/main/FormDesign.h"
 #include "monitor/windows/main/frmMain.h"
 
 #include "monitor/controls/bargraph/Bargraph.h"
@@ -68,8 +69,8 @@ void frmMain::showTick(TickStage stage, const TickResult &r)
         return;
     case TickStage::Rates: {
         const QString unit = unitText(r.letter);
-        lblCurrentDnldValue->setText(vb::NumText(r.download) + unit);
-        lblCurrentUpldValue->setText(vb::NumText(r.upload) + unit);
+        showFigure(lblCurrentDnldValue, vb::NumText(r.download) + unit);
+        showFigure(lblCurrentUpldValue, vb::NumText(r.upload) + unit);
         return;
     }
     case TickStage::Statistics:
@@ -106,15 +107,15 @@ void frmMain::showStatistics(const TickResult &r)
 {
     const Module1::Globals &m = g_;
     const QString unit = unitText(r.letter);
-    lblAverageDl->setText(vb::NumText(r.averageDl) + unit);
-    lblAverageUl->setText(vb::NumText(r.averageUl) + unit);
-    lblPeakDl->setText(vb::NumText(r.peakDl) + unit);
-    lblPeakUl->setText(vb::NumText(r.peakUl) + unit);
+    showFigure(lblAverageDl, vb::NumText(r.averageDl) + unit);
+    showFigure(lblAverageUl, vb::NumText(r.averageUl) + unit);
+    showFigure(lblPeakDl, vb::NumText(r.peakDl) + unit);
+    showFigure(lblPeakUl, vb::NumText(r.peakUl) + unit);
     // With ping off the ping labels keep their texts.
     const QString pingUnit = m.PingTranslate != 0 ? unit : QStringLiteral(" mSec");
     if (m.EnablePing) {
-        lblAveragePing->setText(vb::NumText(r.averagePing) + pingUnit);
-        lblPingRT->setText(vb::NumText(r.LastPing) + " mSec");
+        showFigure(lblAveragePing, vb::NumText(r.averagePing) + pingUnit);
+        showFigure(lblPingRT, vb::NumText(r.LastPing) + " mSec");
     }
 }
 
@@ -238,11 +239,33 @@ void frmMain::showTrayIcons(const TickResult &r)
 
 void frmMain::setScaleLabels(std::array<QLabel *, 5> &labels, double v, const QString &unit)
 {
-    labels[0]->setText(vb::NumText(v) + unit);
-    labels[2]->setText(vb::NumText(vb::RoundHalfEven(v / 2, 1)) + unit);
+    showFigure(labels[0], vb::NumText(v) + unit);
+    showFigure(labels[2], vb::NumText(vb::RoundHalfEven(v / 2, 1)) + unit);
     const double h = vb::Val(labels[2]->text());
-    labels[1]->setText(vb::NumText(vb::RoundHalfEven(h / 2 + h, 1)) + unit);
-    labels[3]->setText(vb::NumText(vb::RoundHalfEven(h - h / 2, 1)) + unit);
+    showFigure(labels[1], vb::NumText(vb::RoundHalfEven(h / 2 + h, 1)) + unit);
+    showFigure(labels[3], vb::NumText(vb::RoundHalfEven(h - h / 2, 1)) + unit);
+}
+
+void frmMain::showFigure(QLabel *label, const QString &text)
+{
+    if (label->fontMetrics().horizontalAdvance(text) > label->contentsRect().width()) {
+        int digits = 0;
+        for (const QChar c : text) {
+            if (c.isDigit())
+                ++digits;
+            else if (c != '-')
+                break;
+        }
+        // Straight to a fast link's width, so that rising traffic widens the
+        // window once, not by a digit at a time.
+        digits = std::max(digits, int(QString::number(formdesign::kFastestLinkKbps).size()));
+        if (digits > figureDigits_) {
+            figureDigits_ = digits;
+            fitLiveViewToFont();
+            fitSavedViewToFont();
+        }
+    }
+    label->setText(text);
 }
 
 void frmMain::Graph1_MaxValueChange(const std::vector<std::int32_t> &MaxValue)

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 namespace {
@@ -119,4 +120,40 @@ TEST_F(Repaint, ANewTextRepaintsOnlyItsLabel)
     value->setText("12345.6 Kbps");
     shown(*form);
     EXPECT_EQ(1, counter.paints.value(value));
+}
+
+// A label that laid what is beneath it on itself and then can no longer (a
+// sibling comes to lie beneath it, or a style sheet may paint anything there)
+// has its area painted again from the frame up: the window looks as it does
+// when painted whole.
+TEST_F(Repaint, ALabelThatStopsLayingItsBackgroundIsPaintedOverTheFrame)
+{
+    struct Case {
+        const char *change;
+        std::function<void(QLabel *value, QLabel *caption)> apply;
+    };
+    const Case cases[] = {
+        {"a sibling beneath it", [](QLabel *value, QLabel *caption) { caption->move(caption->x() + 8, value->y()); }},
+        {"a style sheet", [](QLabel *value, QLabel *) { value->setStyleSheet("color: rgb(0, 0, 255)"); }},
+    };
+    for (const Case &c : cases) {
+        load();
+        form->show();
+        shown(*form);
+        tickAt(100000, 1000, 1000);
+        tickAt(102000, 1000 + 300000, 1000 + 100000);
+        shown(*form);
+        auto *value = child<TextLabel>("lblCurrentDnldValue");
+        ASSERT_TRUE(value->testAttribute(Qt::WA_OpaquePaintEvent)) << c.change;
+        // The "Current:" caption, created before the value and so beneath it.
+        QLabel *caption = nullptr;
+        for (QLabel *l : value->parentWidget()->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            if (l->text() == "Current:")
+                caption = l;
+        ASSERT_TRUE(caption);
+        c.apply(value, caption);
+        const QImage after = shown(*form);
+        const QImage whole = paintedWhole(*form);
+        EXPECT_TRUE(after == whole) << c.change << ": " << firstDifference(after, whole);
+    }
 }

@@ -22,6 +22,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
 #include <QTimer>
@@ -32,6 +33,8 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -182,6 +185,105 @@ TEST_F(Tick, GraphMaximaRescaleTheGraphAndTheLiveMeters)
 
     form->Graph1_MaxValueChange({0, 0}); // nothing to scale to
     EXPECT_EQ("150", child<Graph>("Graph1")->Max());
+}
+
+namespace {
+
+// What of the window's shown labels' texts does not fit the label, measured
+// with the label's own font; and what lies outside its frame or over a
+// neighbour in it.
+std::string cutOrAstray(const QWidget &form)
+{
+    QStringList found;
+    for (const QLabel *l : form.findChildren<QLabel *>()) {
+        if (!l->isVisibleTo(&form) || l->text().isEmpty())
+            continue;
+        const QString name = l->objectName().isEmpty() ? l->text() : l->objectName();
+        if (QFontMetrics(l->font()).horizontalAdvance(l->text()) > l->contentsRect().width())
+            found << name + " cuts " + l->text();
+        if (!l->parentWidget()->rect().contains(l->geometry()))
+            found << name + " leaves its frame";
+        for (const QWidget *other : l->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+            if (other != l && other->isVisibleTo(&form) && other->geometry().intersects(l->geometry()))
+                found << name + " lies over " + other->objectName();
+    }
+    for (int i = 5; i < 8; ++i)
+        if (control<QWidget>(form, "XPFrame1", i)
+                ->geometry()
+                .intersects(control<QWidget>(form, "XPFrame1", i + 1)->geometry()))
+            found << QString("frame %1 lies over the next").arg(i);
+    return found.join("; ").toStdString();
+}
+
+// The bytes of 2000 ms at just below 10 Gbit/s: 9765624.9 Kbps, 1220703.1 KBps.
+constexpr DWORD TenGbitTick = 2499999974u;
+
+} // namespace
+
+// The figures of a 10 Gbit/s link show whole, in bits and in bytes: the
+// labels and the frames widen for them.
+TEST_F(Tick, TheFiguresOfATenGbitLinkShowWhole)
+{
+    struct Case {
+        const char *displayBytes;
+        QStringList figures; // the current rate and the download meter's scale
+    };
+    const Case cases[] = {
+        {"False", {"9765624.9 Kbps", "9765625 Kb", "7324218.8 Kb", "4882812.5 Kb", "2441406.2 Kb"}},
+        {"True", {"1220703.1 KBps", "1220703 KB", "915527.2 KB", "610351.5 KB", "305175.8 KB"}},
+    };
+    for (const Case &c : cases) {
+        store("DisplayBytes", c.displayBytes);
+        store("EnablePing", "True");
+        store("PingHost", "127.0.0.1");
+        load();
+        network.echo->roundTripMs = 12;
+        DWORD in = 1000;
+        DWORD out = 2000;
+        tickAt(100000, in, out);
+        for (std::uint32_t i = 1; i <= 3; ++i) {
+            in += TenGbitTick;
+            out += TenGbitTick;
+            tickAt(100000 + 2000 * i, in, out);
+        }
+        const QStringList shown = {text("lblCurrentUpldValue"), text("lblDnName", 0), text("lblDnName", 1),
+                                   text("lblDnName", 2), text("lblDnName", 3)};
+        EXPECT_EQ(c.figures, shown);
+        EXPECT_EQ("", cutOrAstray(*form)) << c.displayBytes;
+    }
+}
+
+// Up to about 100 Mbit/s the window keeps the layout it started with; the
+// figures of a faster link widen it, and only widen it: the rows stay where
+// they were.
+TEST_F(Tick, OrdinaryFiguresKeepTheLayout)
+{
+    load();
+    const auto layout = [this] {
+        QList<QRect> geometry{form->geometry()};
+        for (const QWidget *w : form->findChildren<QWidget *>())
+            geometry << w->geometry();
+        return geometry;
+    };
+    const auto rows = [this] {
+        QList<std::pair<int, int>> rows;
+        for (const QLabel *l : form->findChildren<QLabel *>())
+            rows << std::pair{l->y(), l->height()};
+        return rows;
+    };
+    const QList<QRect> atStart = layout();
+    const QList<std::pair<int, int>> rowsAtStart = rows();
+    tickAt(100000, 1000, 1000);
+    tickAt(102000, 1000 + 25599974, 1000 + 25599974);
+    tickAt(104000, 1000 + 2 * 25599974, 1000 + 2 * 25599974);
+    EXPECT_EQ("99999.9 Kbps", text("lblCurrentDnldValue"));
+    EXPECT_EQ("", cutOrAstray(*form));
+    EXPECT_TRUE(atStart == layout());
+
+    tickAt(106000, 1000 + 2 * 25599974 + TenGbitTick, 1000 + 2 * 25599974);
+    EXPECT_EQ("9765624.9 Kbps", text("lblCurrentDnldValue"));
+    EXPECT_GT(form->width(), atStart[0].width());
+    EXPECT_TRUE(rowsAtStart == rows());
 }
 
 namespace {
