@@ -1,18 +1,15 @@
 #include "setup/Feedback.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QEventLoop>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-
-#include <memory>
+#include "platform/inet/Inet.h"
 
 namespace setup::Feedback {
 
 namespace {
 QString encoded(const QString &value) { return QString::fromLatin1(QUrl::toPercentEncoding(value)); }
+
+// The answer is never used beyond its status, and an acknowledgement is
+// short: a longer answer is refused as soon as that shows, and not read.
+constexpr qint64 kAnswerBytes = 4096;
 } // namespace
 
 QString Query(const QString &AppName, const QString &AppVer, bool EmailWhenFixed, const QString &EmailAddress,
@@ -31,23 +28,16 @@ QUrl Address(const QString &page, const QString &query)
     return url;
 }
 
-bool Send(const QUrl &address, int timeoutMs)
+bool Send(const QUrl &address, int timeoutSeconds)
 {
     if (!address.isValid() || address.scheme().isEmpty())
         return false;
-    QNetworkAccessManager manager;
-    QNetworkRequest request(address);
-    request.setTransferTimeout(timeoutMs);
-    std::unique_ptr<QNetworkReply> reply(manager.get(request));
-    // Waits by handling events other than the user's, so the window stays
-    // painted but takes no input until the answer is in.
-    const QDeadlineTimer deadline(timeoutMs);
-    while (!reply->isFinished() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents, 50);
-    const bool answered = reply->isFinished() && reply->error() == QNetworkReply::NoError;
-    if (!reply->isFinished())
-        reply->abort();
-    return answered;
+    // The transfer control's open-URL, as the update check uses it: its wait
+    // sleeps in the event loop until the answer, a failure or the time-out.
+    inet::Inet Inet1;
+    Inet1.RequestTimeout = timeoutSeconds;
+    Inet1.OpenURLBytes(address.toString(QUrl::FullyEncoded), kAnswerBytes);
+    return Inet1.ResponseCode() == 0;
 }
 
 } // namespace setup::Feedback

@@ -15,9 +15,10 @@ QString Query(const QString &AppName, const QString &AppVer, bool EmailWhenFixed
 // The feedback page's address with the query.
 QUrl Address(const QString &page, const QString &query);
 
-// Sends the request and waits for the answer, at most timeoutMs; what the
-// server answers, and any failure, do not matter to the caller. True when an
-// answer came.
-bool Send(const QUrl &address, int timeoutMs = 30000);
+// Sends the request and waits for the answer, at most timeoutSeconds; what
+// the server answers, and any failure, do not matter to the caller. True when
+// the server answered with success. An answer longer than a few kilobytes is
+// refused unread, however much the server sends.
+bool Send(const QUrl &address, int timeoutSeconds = 30);
 
 } // namespace setup::Feedback

@@ -58,7 +58,10 @@ enum ErrorCodes : int {
 // response's headers (from Execute, whatever redirects, reconnects or slowly
 // arriving headers happen meanwhile), each GetChunk, and the whole of OpenURL.
 // A wait that runs out ends the request with ErrorTimeout, however steadily
-// bytes were still trickling in. HTTP/1.1 only, no compression (byte ranges and
+// bytes were still trickling in; a wait under way when the program's event
+// loop is told to end (QCoreApplication::exit) ends the request at once with
+// ErrorOperationCancelled. A request ends once: Qt is never left to report a
+// second end of it. HTTP/1.1 only, no compression (byte ranges and
 // Content-Length then describe the bytes GetChunk returns), redirects followed
 // unless they lead from HTTPS to plain HTTP.
 class Inet final : public QObject {

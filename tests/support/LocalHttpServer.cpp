@@ -3,11 +3,28 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <gtest/gtest.h>
+
+#include <utility>
+
 namespace {
 
 // How much an answer keeps waiting in the connection, and the most it adds at a time.
 constexpr qint64 kHighWater = 256 * 1024;
 constexpr qint64 kPiece = 64 * 1024;
+
+QtMessageHandler previousHandler = nullptr;
+
+// Qt's line for a reply that was failed a second time.
+void failOnReplyFailedTwice(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (message.contains(QLatin1String("QNetworkReplyImplPrivate::error: Internal problem")))
+        ADD_FAILURE() << "Qt: " << message.toStdString();
+    if (previousHandler)
+        previousHandler(type, context, message);
+    else
+        qt_message_output(type, context, message);
+}
 
 } // namespace
 
@@ -21,8 +38,10 @@ public:
         bool trickle = false;
     };
 
-    Answer(LocalHttpServer *server, QTcpSocket *socket, QList<Part> parts, char padChar, int trickleMs, qint64 limit)
-        : QObject(socket), server_(server), socket_(socket), parts_(std::move(parts)), padChar_(padChar), left_(limit)
+    Answer(LocalHttpServer *server, QTcpSocket *socket, QList<Part> parts, char padChar, int trickleMs, qint64 limit,
+           int holdMs = 0)
+        : QObject(socket), server_(server), socket_(socket), parts_(std::move(parts)), padChar_(padChar), left_(limit),
+          holdMs_(holdMs)
     {
         timer_.setInterval(trickleMs);
         connect(&timer_, &QTimer::timeout, this, &Answer::tick);
@@ -33,7 +52,7 @@ public:
     {
         while (!done_ && socket_->state() == QAbstractSocket::ConnectedState && socket_->bytesToWrite() < kHighWater) {
             if (parts_.isEmpty()) {
-                end();
+                complete();
                 return;
             }
             const Part &part = parts_.first();
@@ -48,6 +67,14 @@ public:
             }
             send(part.bytes.isEmpty() ? (part.pad < 0 ? kPiece : qMin(part.pad, kPiece)) : kPiece);
         }
+    }
+
+    // Closes the connection (after what is still being written).
+    void end()
+    {
+        done_ = true;
+        timer_.stop();
+        socket_->disconnectFromHost();
     }
 
 private:
@@ -86,11 +113,16 @@ private:
         server_->bytesSent_ += piece.size();
     }
 
-    void end()
+    // The whole answer is out: the connection closes, at once or after its hold.
+    void complete()
     {
+        if (holdMs_ <= 0) {
+            end();
+            return;
+        }
         done_ = true;
-        timer_.stop();
-        socket_->disconnectFromHost();
+        server_->held_.append(this);
+        QTimer::singleShot(holdMs_, this, &Answer::end);
     }
 
     LocalHttpServer *server_;
@@ -98,12 +130,18 @@ private:
     QList<Part> parts_;
     char padChar_;
     qint64 left_;
+    int holdMs_;
     QTimer timer_;
     bool done_ = false;
 };
 
 LocalHttpServer::LocalHttpServer()
 {
+    static const bool watching = [] {
+        previousHandler = qInstallMessageHandler(failOnReplyFailedTwice);
+        return true;
+    }();
+    Q_UNUSED(watching);
     server_.listen(QHostAddress::LocalHost, 0);
     connect(&server_, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = server_.nextPendingConnection()) {
@@ -153,8 +191,13 @@ void LocalHttpServer::serve(QTcpSocket *socket)
             handler != handlers_.constEnd() ? (*handler)(request) : status(404, "Not Found", "<html>not found</html>");
     }
 
-    const bool trickle = response.trickleMs > 0;
     QList<Answer::Part> parts;
+    if (!response.raw.isNull()) {
+        parts.append({response.dropAfter >= 0 ? response.raw.left(response.dropAfter) : response.raw, 0, false});
+        (new Answer(this, socket, parts, response.padChar, 0, answerLimit, response.holdMs))->pump();
+        return;
+    }
+    const bool trickle = response.trickleMs > 0;
     QByteArray head = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' + response.reason + "\r\n";
     if (response.headerPadding > 0) {
         parts.append({head + "X-Padding: ", 0, false});
@@ -215,6 +258,13 @@ LocalHttpServer::Response LocalHttpServer::status(int code, const QByteArray &re
     return response;
 }
 
+void LocalHttpServer::endHeldAnswers()
+{
+    for (const QPointer<Answer> &answer : std::exchange(held_, {}))
+        if (answer)
+            answer->end();
+}
+
 quint16 LocalHttpServer::closedPort()
 {
     QTcpServer probe;
@@ -222,4 +272,33 @@ quint16 LocalHttpServer::closedPort()
     const quint16 port = probe.serverPort();
     probe.close();
     return port;
+}
+
+QList<QByteArray> LocalHttpServer::hostileAnswers(const QByteArray &path)
+{
+    const QByteArray cut(3000, 'x');
+    return {
+        "",
+        "garbage\r\n\r\n",
+        "HTTP/1.1 abc\r\nContent-Length: 5\r\n\r\nhello",
+        "HTTP/1.1 -5 Negative\r\nContent-Length: 20\r\n\r\n" + cut,
+        "HTTP/9.9 200 OK\r\nContent-Length: 9000\r\n\r\n" + cut,
+        "HTTP/1.1 200\r\nContent-Length: abc\r\n\r\n" + cut,
+        "HTTP/1.1 200 OK\r\nContent-Length: -7\r\n\r\n" + cut,
+        "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nContent-Length: 9000\r\n\r\n" + cut,
+        "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + cut,
+        "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhello\r\nZZ\r\n",
+        "HTTP/1.1 200 OK\r\nContent-Length: 50000\r\nContent-Encoding: gzip\r\n\r\n" + cut,
+        "HTTP/1.1 206 Partial Content\r\nContent-Range: bytes 0-10/11\r\nContent-Length: 50000\r\n\r\n" + cut,
+        "HTTP/1.1 204 No Content\r\nContent-Length: 3000\r\n\r\n" + cut,
+        "HTTP/1.1 100 Continue\r\n\r\n",
+        "HTTP/1.0 401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"x\"\r\nContent-Length: 9000\r\n\r\n" + cut,
+        "HTTP/1.0 404 Not Found\r\nContent-Length: 9000\r\n\r\n" + cut,
+        "HTTP/1.0 404 Not Found\r\nContent-Length: 9000\r\nContent-Encoding: gzip\r\n\r\n" + cut,
+        "HTTP/1.1 500 Oops\r\nTransfer-Encoding: chunked\r\nContent-Encoding: gzip\r\n\r\n5\r\nhello\r\nZZ\r\n",
+        "HTTP/1.1 999 Weird\r\nContent-Length: 9000\r\n\r\n" + cut,
+        "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1/\r\nContent-Length: 9000\r\n\r\n" + cut,
+        "HTTP/1.1 302 Found\r\nLocation: " + path + "\r\nContent-Length: 9000\r\n\r\n" + cut,
+        "HTTP/1.1 301 Moved\r\nContent-Length: 9000\r\n\r\n" + cut,
+    };
 }

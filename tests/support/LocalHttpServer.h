@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QPointer>
 #include <QString>
 #include <QTcpServer>
 
@@ -16,10 +17,17 @@
 // answer closes its connection.
 //
 // It can be hostile: answers padded far beyond what any client should take
-// (made as the connection drains, never held in memory) and answers that
-// arrive a byte at a time. It is bounded too, so that a client that goes
-// wrong makes its test fail rather than hang: each answer stops at
-// answerLimit bytes, and after requestLimit requests every request gets 503.
+// (made as the connection drains, never held in memory), answers that
+// arrive a byte at a time, and malformed answers sent as they stand. It is
+// bounded too, so that a client that goes wrong makes its test fail rather
+// than hang: each answer stops at answerLimit bytes, and after requestLimit
+// requests every request gets 503.
+//
+// From the first server on, Qt's warning that a reply was failed twice
+// ("QNetworkReplyImplPrivate::error: Internal problem, ...") fails the
+// running test: a client must end every request once.
+class Answer;
+
 class LocalHttpServer final : public QObject {
     Q_OBJECT
 public:
@@ -48,6 +56,13 @@ public:
         char padChar = ' ';
         // Both paddings go out one byte every trickleMs milliseconds (0: as fast as the client takes them).
         int trickleMs = 0;
+        // When set, these bytes are the whole answer as they stand (status line
+        // and headers included, however malformed), in place of what the fields
+        // above make; dropAfter then counts from the answer's first byte.
+        QByteArray raw;
+        // With raw: the connection stays open this many milliseconds after the
+        // answer before it closes, unless endHeldAnswers() closes it first.
+        int holdMs = 0;
     };
 
     using Handler = std::function<Response(const Request &)>;
@@ -77,8 +92,17 @@ public:
     // The bytes of every answer so far (what was handed to the connections).
     qint64 bytesSent() const { return bytesSent_; }
 
+    // Closes now the connections that answers hold open (Response::holdMs).
+    void endHeldAnswers();
+
     // A port on 127.0.0.1 where nothing listens (connections are refused).
     static quint16 closedPort();
+
+    // Whole answers (for Response::raw) that a hostile server sends: status
+    // lines that are not HTTP, lengths that do not match the body, bodies
+    // cut short, broken chunks and encodings, redirects that lead nowhere.
+    // A redirect among them leads to path.
+    static QList<QByteArray> hostileAnswers(const QByteArray &path);
 
 private:
     friend class Answer;
@@ -86,6 +110,7 @@ private:
 
     QTcpServer server_;
     QHash<QByteArray, Handler> handlers_;
+    QList<QPointer<Answer>> held_;
     bool limitReached_ = false;
     qint64 bytesSent_ = 0;
 };

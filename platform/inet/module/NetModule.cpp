@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <climits>
+#include <utility>
 
 namespace {
 
@@ -26,10 +27,8 @@ using inet::module::TransferRequest;
 // this much of it waiting, so a large file never has to fit in memory.
 constexpr qint64 kReadBuffer = 256 * 1024;
 
-int errorCode(QNetworkReply::NetworkError error, bool timedOut)
+int errorCode(QNetworkReply::NetworkError error)
 {
-    if (timedOut)
-        return inet::ErrorTimeout;
     switch (error) {
     case QNetworkReply::ConnectionRefusedError:
         return inet::ErrorCannotConnect;
@@ -81,10 +80,7 @@ public:
     void start(const TransferRequest &r) override;
     bool stillExecuting() const override { return reply_ && !headersKnown_ && !finished_; }
     QString headerText() const override { return headerText_; }
-    QString header(const QString &name) const override
-    {
-        return reply_ ? QString::fromLatin1(reply_->rawHeader(name.toLatin1())) : QString();
-    }
+    QString header(const QString &name) const override;
     QByteArray getChunk(int size) override;
     void cancel() override;
     QByteArray openUrlBytes(const TransferRequest &r) override;
@@ -100,11 +96,13 @@ private:
     void onMetaData();
     void onFinished();
     void finish(QNetworkReply *reply);
-    // Ends the request under way because a wait for it ran out.
+    // Ends the request under way because a wait for it ran out (or the
+    // program's end stopped it).
     void expire();
     // Lets go of the reply without reporting anything more about it.
     void discard();
-    // Runs the event loop until done() or the deadline; false when the deadline came first.
+    // Runs the event loop until done() or the deadline; false when the
+    // deadline came first or the program is ending.
     bool waitFor(const std::function<bool()> &done, const QDeadlineTimer &deadline);
     // The deadline of a wait that starts now.
     QDeadlineTimer waitDeadline() const
@@ -115,18 +113,43 @@ private:
 
     QNetworkAccessManager *manager_ = nullptr;
     QPointer<QNetworkReply> reply_;
+    // Set while one of the reply's own signals runs a handler of ours.
+    int inReplySignal_ = 0;
     // Runs from the start of a request until its headers are in. Qt's own
     // transfer timeout is not used: it starts again with every byte, so a
     // server sending a byte now and then would hold the request for ever.
     QTimer headerTimer_;
     int timeoutMs_ = 0;
-    bool timedOut_ = false;
+    // A wait found the program's event loop told to end.
+    bool ending_ = false;
     bool headersKnown_ = false;
     bool finished_ = true;
     int responseCode_ = 0;
     QString responseInfo_;
     QString headerText_;
+    QList<std::pair<QByteArray, QByteArray>> headers_;
 };
+
+// Counts the handlers of ours that one of the reply's signals is running.
+class ReplySignal final {
+public:
+    explicit ReplySignal(int &depth) : depth_(depth) { ++depth_; }
+    ~ReplySignal() { --depth_; }
+    ReplySignal(const ReplySignal &) = delete;
+    ReplySignal &operator=(const ReplySignal &) = delete;
+
+private:
+    int &depth_;
+};
+
+QString NetTransfer::header(const QString &name) const
+{
+    const QByteArray wanted = name.toLatin1();
+    for (const auto &[headerName, value] : headers_)
+        if (headerName.compare(wanted, Qt::CaseInsensitive) == 0)
+            return QString::fromLatin1(value);
+    return {};
+}
 
 void NetTransfer::start(const TransferRequest &r)
 {
@@ -134,9 +157,10 @@ void NetTransfer::start(const TransferRequest &r)
     responseCode_ = 0;
     responseInfo_.clear();
     headerText_.clear();
+    headers_.clear();
     headersKnown_ = false;
     finished_ = false;
-    timedOut_ = false;
+    ending_ = false;
     timeoutMs_ = r.timeoutSeconds > 0 ? int(qMin<qint64>(qint64(r.timeoutSeconds) * 1000, INT_MAX)) : 0;
 
     QUrl target(r.url);
@@ -179,6 +203,7 @@ void NetTransfer::start(const TransferRequest &r)
 
 void NetTransfer::onMetaData()
 {
+    const ReplySignal inSignal(inReplySignal_);
     QNetworkReply *reply = qobject_cast<QNetworkReply *>(sender());
     if (!reply || reply != reply_ || headersKnown_)
         return;
@@ -192,7 +217,8 @@ void NetTransfer::onMetaData()
     QString text = QStringLiteral("HTTP/1.1 ") + QString::number(code) + ' ' +
                    QString::fromLatin1(reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray()) +
                    QStringLiteral("\r\n");
-    for (const auto &[name, value] : reply->rawHeaderPairs())
+    headers_ = reply->rawHeaderPairs();
+    for (const auto &[name, value] : std::as_const(headers_))
         text += QString::fromLatin1(name) + QStringLiteral(": ") + QString::fromLatin1(value) + QStringLiteral("\r\n");
     headerText_ = text + QStringLiteral("\r\n");
     headersKnown_ = true;
@@ -202,6 +228,7 @@ void NetTransfer::onMetaData()
 
 void NetTransfer::onFinished()
 {
+    const ReplySignal inSignal(inReplySignal_);
     QNetworkReply *reply = qobject_cast<QNetworkReply *>(sender());
     if (reply && reply == reply_)
         finish(reply);
@@ -211,19 +238,13 @@ void NetTransfer::finish(QNetworkReply *reply)
 {
     if (finished_)
         return;
-    // A reply that ran out of time before its headers were in has none,
-    // whatever a redirect it was following left in its attributes.
-    if (!timedOut_)
-        onMetaData();
+    onMetaData();
     finished_ = true;
     headerTimer_.stop();
     const QNetworkReply::NetworkError error = reply->error();
     if (!headersKnown_ || isConnectionError(error)) {
-        // Only cancel() cancels on purpose, and it reports nothing; a reply
-        // that ends as cancelled otherwise was ended by a wait that ran out.
-        const bool timedOut = timedOut_ || error == QNetworkReply::OperationCanceledError;
-        responseCode_ = errorCode(error, timedOut);
-        responseInfo_ = timedOut_ ? QStringLiteral("The request timed out") : reply->errorString();
+        responseCode_ = errorCode(error);
+        responseInfo_ = reply->errorString();
         setState(inet::icError);
     } else {
         setState(inet::icResponseCompleted);
@@ -232,14 +253,13 @@ void NetTransfer::finish(QNetworkReply *reply)
 
 void NetTransfer::expire()
 {
-    QNetworkReply *reply = reply_;
-    if (!reply || finished_)
+    if (!reply_ || finished_)
         return;
-    timedOut_ = true;
-    reply->abort();
-    // abort() normally finishes the reply at once; should it not, the time-out is reported now.
-    if (reply_ == reply && !finished_)
-        finish(reply);
+    // Let go first: a handler of the state may start the next request.
+    discard();
+    responseCode_ = ending_ ? inet::ErrorOperationCancelled : inet::ErrorTimeout;
+    responseInfo_ = ending_ ? QStringLiteral("The program is ending") : QStringLiteral("The request timed out");
+    setState(inet::icError);
 }
 
 bool NetTransfer::waitFor(const std::function<bool()> &done, const QDeadlineTimer &deadline)
@@ -254,17 +274,29 @@ bool NetTransfer::waitFor(const std::function<bool()> &done, const QDeadlineTime
         if (!reply || deadline.hasExpired())
             return false;
         QEventLoop loop;
-        connect(reply, &QNetworkReply::readyRead, &loop, &QEventLoop::quit);
-        connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-        connect(reply, &QObject::destroyed, &loop, &QEventLoop::quit);
-        connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
+        bool woken = false;
+        const auto wake = [&loop, &woken] {
+            woken = true;
+            loop.quit();
+        };
+        connect(reply, &QNetworkReply::readyRead, &loop, wake);
+        connect(reply, &QNetworkReply::finished, &loop, wake);
+        connect(reply, &QObject::destroyed, &loop, wake);
+        connect(this, &QObject::destroyed, &loop, wake);
         QTimer timer;
         if (!deadline.isForever()) {
             timer.setSingleShot(true);
-            connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+            connect(&timer, &QTimer::timeout, &loop, wake);
             timer.start(std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())));
         }
         loop.exec();
+        // Ended by none of the above: the program's event loop was told to
+        // end, and from then on every event loop ends at once, so a wait that
+        // went on would only keep the processor busy.
+        if (!woken) {
+            ending_ = true;
+            return false;
+        }
     }
 }
 
@@ -295,9 +327,17 @@ void NetTransfer::discard()
     QNetworkReply *reply = reply_;
     reply_ = nullptr;
     reply->disconnect(this);
-    if (!reply->isFinished())
-        reply->abort();
-    reply->deleteLater();
+    // The reply is ended by deleting it, never by abort(): abort() fails it
+    // as cancelled while the failure the server caused may already be on its
+    // way from Qt's network thread, and Qt (6.4) reports that second failure
+    // of one reply with a warning ("Internal problem, this method must only
+    // be called once"). Deleting it drops whatever was still on its way and
+    // tells the network thread to stop. A reply whose own signal is running
+    // can only be deleted later.
+    if (inReplySignal_ > 0)
+        reply->deleteLater();
+    else
+        delete reply;
 }
 
 void NetTransfer::cancel() { discard(); }
@@ -334,16 +374,18 @@ QByteArray NetTransfer::openUrlBytes(const TransferRequest &r)
     if (!self || !reply_)
         return {};
     if (!done) {
-        expire(); // reported as ErrorTimeout
-        body.clear();
-    } else if (tooLong) {
+        expire();
+        return {};
+    }
+    if (tooLong) {
         discard();
         responseCode_ = inet::ErrorInvalidServerResponse;
         responseInfo_ =
             QStringLiteral("The answer is longer than ") + QString::number(limit) + QStringLiteral(" bytes");
         setState(inet::icError);
         return {};
-    } else if (headersKnown_ && !isConnectionError(reply_->error())) {
+    }
+    if (headersKnown_ && !isConnectionError(reply_->error())) {
         const int code = statusCode();
         if (code < 200 || code >= 300) {
             responseCode_ = code;

@@ -2,7 +2,11 @@
 #include "platform/runtime/Runtime.h"
 #include "tests/support/LocalHttpServer.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -184,6 +188,78 @@ TEST(Inet, OpenUrlRefusesAnAnswerLongerThanItsLimitWithoutReadingIt)
         EXPECT_LT(server.bytesSent(), 32 * 1024 * 1024) << c.name;
         EXPECT_FALSE(control.StillExecuting());
     }
+}
+
+TEST(Inet, HostileAnswersEndEachRequestOnce)
+{
+    LocalHttpServer server;
+    server.requestLimit = 1000;
+    QByteArray answer;
+    server.on("/hostile", [&](const auto &) {
+        LocalHttpServer::Response response;
+        response.raw = answer;
+        response.holdMs = 200;
+        return response;
+    });
+    // The server closes the connection when the headers have come in, and
+    // the handler of their arrival takes its time, as a window that repaints
+    // does: Qt's network thread meanwhile meets the close, so the request is
+    // ended while Qt's own report of that end is on its way.
+    const auto slowHandler = [&server](int state) {
+        if (state != inet::icResponseReceived)
+            return;
+        server.endHeldAnswers();
+        QThread::msleep(100);
+    };
+    // The server's watch fails the test on Qt's warning of a reply failed twice.
+    for (const QByteArray &hostile : LocalHttpServer::hostileAnswers("/hostile")) {
+        answer = hostile;
+        const std::string name = hostile.left(60).toStdString();
+        {
+            // The download's way: the headers, then the request is ended.
+            inet::Inet control;
+            control.RequestTimeout = 10;
+            QObject::connect(&control, &inet::Inet::StateChanged, slowHandler);
+            control.Execute(server.url("/hostile"), "GET", {}, "Range: bytes=0-\r\n");
+            waitWhileExecuting(control);
+            control.Cancel();
+            EXPECT_FALSE(control.StillExecuting()) << name;
+        }
+        {
+            // The version check's way.
+            inet::Inet control;
+            control.RequestTimeout = 10;
+            QObject::connect(&control, &inet::Inet::StateChanged, slowHandler);
+            control.OpenURL(server.url("/hostile"), 4096);
+            EXPECT_FALSE(control.StillExecuting()) << name;
+        }
+        // Whatever Qt still had on its way for these requests arrives now.
+        QEventLoop settle;
+        QTimer::singleShot(50, &settle, &QEventLoop::quit);
+        settle.exec();
+    }
+}
+
+TEST(Inet, AWaitEndsWhenTheProgramIsToldToEnd)
+{
+    // From the program's request to end, every event loop ends at once: a
+    // wait without a time-out that went on asking for one would never end.
+    LocalHttpServer server;
+    server.on("/slow", [](const auto &) {
+        LocalHttpServer::Response response = LocalHttpServer::status(200, "OK", "a|b|2.5.0|False");
+        response.padding = 1000;
+        response.trickleMs = 20;
+        return response;
+    });
+    inet::Inet control;
+    control.RequestTimeout = 0;
+    QTimer::singleShot(100, [] { QCoreApplication::exit(0); });
+    EXPECT_EQ(control.OpenURL(server.url("/slow")), "");
+    EXPECT_EQ(control.ResponseCode(), inet::ErrorOperationCancelled);
+    EXPECT_FALSE(control.StillExecuting());
+    // The application's own loop, run once, clears the request to end.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
 }
 
 // Each wait a caller makes: for the headers, for a chunk, for a whole answer.

@@ -385,6 +385,39 @@ TEST_F(AboutTest, AVersionAnswerLongerThanAVersionLineIsRefusedAndTheMonitorGoes
     EXPECT_EQ(titles(), QStringList{"Download the newest version?"});
 }
 
+TEST_F(AboutTest, TheVersionAnswerIsTakenUpTo4096BytesAndRefusedBeyond)
+{
+    const QByteArray line = ("Vantrel|x|2.5.0|False|" + digestOf(installer)).toUtf8();
+    struct Case {
+        qint64 size;
+        bool announced;
+        bool offered;
+    };
+    const Case cases[] = {{4096, true, true}, {4096, false, true}, {4097, true, false}, {4097, false, false}};
+    for (const Case &c : cases) {
+        const std::string name = std::to_string(c.size) + (c.announced ? " announced" : " not announced");
+        // A valid line, then blanks up to the size.
+        server.on("/version.asp", [&](const Request &) {
+            LocalHttpServer::Response response = LocalHttpServer::status(200, "OK", line);
+            response.padding = c.size - line.size();
+            response.contentLength = c.announced;
+            return response;
+        });
+        testsupport::messageBoxes().clear();
+        testsupport::messageBoxes().setNextAnswer(vb::vbNo);
+        frmAbout about;
+        about.CheckForUpdate();
+        if (c.offered) {
+            EXPECT_EQ(titles(), QStringList{"Download the newest version?"}) << name;
+            EXPECT_EQ(about.LastErrorCode, 0) << name;
+        } else {
+            EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty()) << name;
+            EXPECT_EQ(about.LastErrorCode, 12152) << name;
+        }
+        EXPECT_FALSE(about.Busy()) << name;
+    }
+}
+
 TEST_F(AboutTest, ASlowVersionAnswerEndsAtTheTimeOut)
 {
     // A valid answer, then a blank every 20 ms: 1000 of them take 20 s.
@@ -429,6 +462,29 @@ TEST_F(AboutTest, ALinkAtTheInstallersNameIsNotFollowed)
     EXPECT_EQ(modeOf(outside), 0600u);
     EXPECT_TRUE(launcher->requests.isEmpty());
     EXPECT_EQ(ended, 0);
+}
+
+TEST(VerifiedInstaller, ALinkToAFileWithThePublishedDigestIsRefusedAndItsTargetKeepsItsMode)
+{
+    auto launcher = std::make_shared<RecordingShellLauncher>();
+    const auto previous = ShellLauncher::setInstance(launcher);
+    // The user's own file, readable by all, with the very bytes that were published.
+    const QByteArray good = "#!/bin/sh\necho checked\n";
+    const QString target = testsupport::writeFile(testsupport::tempDir() + "/home/own.sh", good);
+    QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                      QFileDevice::ReadOther);
+    ASSERT_EQ(modeOf(target), 0644u);
+    const QString folder = testsupport::tempDir() + "/prog";
+    const QString host = folder + "/setup.exe";
+    QDir().mkpath(folder);
+    ASSERT_TRUE(QFile::link(target, host));
+
+    VerifiedInstaller installer;
+    EXPECT_FALSE(installer.open(winpath::fromHost(host), digestOf(good)));
+    EXPECT_FALSE(installer.start(nullptr, winpath::fromHost(folder)));
+    EXPECT_EQ(modeOf(target), 0644u);
+    EXPECT_TRUE(launcher->requests.isEmpty());
+    ShellLauncher::setInstance(previous);
 }
 
 TEST(VerifiedInstaller, AFileSwappedAfterItsCheckIsNeverStarted)

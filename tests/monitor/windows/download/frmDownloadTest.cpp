@@ -292,6 +292,33 @@ TEST_F(DownloadTest, EachFailingStatusShowsItsMessageAndGivesFalse)
     }
 }
 
+TEST_F(DownloadTest, HostileAnswersEndTheDownloadAndLeaveNoPartialFile)
+{
+    server.requestLimit = 1000;
+    QByteArray answer;
+    server.on("/file.bin", [&](const Request &) {
+        Response response;
+        response.raw = answer;
+        return response;
+    });
+    // The server's watch fails the test on Qt's warning of a reply failed twice.
+    for (const QByteArray &hostile : LocalHttpServer::hostileAnswers("/file.bin")) {
+        answer = hostile;
+        const std::string name = hostile.left(60).toStdString();
+        testsupport::messageBoxes().clear();
+        // Every question is answered Cancel: a retry would meet the same answer.
+        for (int i = 0; i < 4; ++i)
+            testsupport::messageBoxes().setNextAnswer(vb::vbCancel);
+        const bool received = dialog.DownloadFile(server.url("/file.bin"), destination);
+        EXPECT_FALSE(dialog.Busy()) << name;
+        EXPECT_FALSE(dialog.Inet1->StillExecuting()) << name;
+        if (!received) {
+            EXPECT_FALSE(QFileInfo::exists(hostFile)) << name;
+        }
+        QFile::remove(hostFile);
+    }
+}
+
 TEST_F(DownloadTest, AServerThatIsNotThereCannotBeReached)
 {
     const QString url = "http://127.0.0.1:" + QString::number(LocalHttpServer::closedPort()) + "/file.bin";
