@@ -11,6 +11,30 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Answers the folder dialog with `answer` as soon as it is open.
+std::unique_ptr<QTimer> answerTheDialog(std::function<void(QFileDialog *)> answer)
+{
+    auto timer = std::make_unique<QTimer>();
+    timer->setInterval(10);
+    QTimer *t = timer.get();
+    QObject::connect(t, &QTimer::timeout, [t, answer = std::move(answer)] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        t->stop();
+        answer(dialog);
+    });
+    timer->start();
+    return timer;
+}
+
+} // namespace
+
 // The dialog's history and last folder must not stay behind in the user's
 // configuration folder (QtProject.conf), where no uninstallation removes them.
 TEST(FolderBrowser, LeavesNothingInTheUsersConfiguration)
@@ -25,13 +49,7 @@ TEST(FolderBrowser, LeavesNothingInTheUsersConfiguration)
 
     for (const bool accept : {false, true}) {
         SCOPED_TRACE(accept ? "chosen" : "cancelled");
-        QTimer answer;
-        answer.setInterval(10);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            answer.stop();
+        const auto answer = answerTheDialog([&](QFileDialog *dialog) {
             if (accept) {
                 dialog->setDirectory(chosen);
                 static_cast<QDialog *>(dialog)->accept();
@@ -39,10 +57,9 @@ TEST(FolderBrowser, LeavesNothingInTheUsersConfiguration)
                 dialog->reject();
             }
         });
-        answer.start();
         FolderBrowser browser;
         const QString folder = browser.BrowseForFolder(nullptr, QStringLiteral("Choose"), 1, CSIDL_DESKTOP);
-        EXPECT_FALSE(answer.isActive());
+        EXPECT_FALSE(answer->isActive());
         EXPECT_EQ(folder, accept ? QStringLiteral("C:\\Program Files") : QString());
         EXPECT_EQ(
             QDir(config).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(", ").toStdString(),
@@ -62,17 +79,10 @@ TEST(FolderBrowser, WithoutADesktopFolderItOpensAtHome)
     QDir::setCurrent(base + "/data");
 
     QString opened;
-    QTimer answer;
-    answer.setInterval(10);
-    QObject::connect(&answer, &QTimer::timeout, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        answer.stop();
+    const auto answer = answerTheDialog([&](QFileDialog *dialog) {
         opened = dialog->directory().absolutePath();
         dialog->reject();
     });
-    answer.start();
     FolderBrowser browser;
     EXPECT_EQ(browser.BrowseForFolder(nullptr, QStringLiteral("Choose"), 1, CSIDL_DESKTOP), "");
     EXPECT_EQ(opened.toStdString(), (base + "/home").toStdString());
