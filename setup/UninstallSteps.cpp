@@ -198,6 +198,10 @@ bool frmWizard::Remove()
     CurrentStep = 3;
     vb::DoEvents();
     vb::DoEvents();
+    // Cancel ends the uninstallation with nothing removed, also when it came
+    // while the feedback was sent or the page was shown.
+    if (ended_)
+        return false;
 
     if (g_.ProductName.isEmpty())
         return true;

@@ -9,6 +9,7 @@
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/widgets/Screen.h"
+#include "platform/runtime/widgets/SessionEnd.h"
 #include "platform/shell/FolderBrowser.h"
 #include "platform/shell/ShellExecute.h"
 #include "setup/FreeSpace.h"
@@ -452,6 +453,12 @@ void frmWizard::centre()
 
 void frmWizard::Form_Load()
 {
+    // Logging off, shutting down or a signal ends the wizard as Cancel does at
+    // whatever point it is; the boxes on the screen are closed as declined first.
+    vb::onSessionEnd(this, [this] {
+        if (!ended_)
+            cmdCancel_Click();
+    });
     // This system's restart: replacements that waited for it happen now.
     winfile::RunPendingMoves();
     SetupDir = vb::App::Path();

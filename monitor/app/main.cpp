@@ -35,7 +35,7 @@ int main(int argc, char **argv)
     frmMain form(globals);
     // Logging off or shutting down ends the program through its orderly exit;
     // a signal that arrives during start-up is handled once the loop runs.
-    vb::onSessionEnd([&form] {
+    vb::onSessionEnd(&form, [&form] {
         bool cancel = false;
         form.Form_QueryUnload(cancel, 2);
     });

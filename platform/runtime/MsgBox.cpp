@@ -17,15 +17,21 @@ namespace vb {
 
 namespace {
 
+// A box that is not shown: its title and text go to the error output.
+void writeToErrorOutput(const MessageBoxRequest &request)
+{
+    const QString line = request.title.isEmpty() ? request.prompt : request.title + ": " + request.prompt;
+    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
 // The real service where no window can be shown: the message goes to the
 // error output; the answer is that of a box closed without a button.
 class ConsoleMessageBoxes final : public MessageBoxService {
 public:
     int show(const MessageBoxRequest &request) override
     {
-        const QString line = request.title.isEmpty() ? request.prompt : request.title + ": " + request.prompt;
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-        std::fflush(stderr);
+        writeToErrorOutput(request);
         return MsgBoxDismissed(request.buttons);
     }
 };
@@ -39,6 +45,7 @@ struct Notices {
     std::optional<MessageBoxRequest> open; // the one on the screen
     bool scheduled = false;
     QPointer<QObject> quitWatch; // present while boxes wait
+    bool ended = false;          // EndMessageBoxes has run
 };
 
 Notices &notices()
@@ -51,9 +58,11 @@ void updateQuitWatch();
 
 Service<MessageBoxService> &messageBoxes()
 {
-    // Boxes that wait for one service are not shown by the next.
+    // Boxes that wait for one service are not shown by the next, and the
+    // next one has not been ended.
     static Service<MessageBoxService> boxes(consoleBoxes, [](MessageBoxService &) {
         notices().waiting.clear();
+        notices().ended = false;
         updateQuitWatch();
     });
     return boxes;
@@ -219,9 +228,27 @@ void MessageBoxService::boxOnScreen(const MessageBoxRequest &request)
         onScreenWatcher()(request);
 }
 
+void EndMessageBoxes()
+{
+    Notices &n = notices();
+    if (n.ended)
+        return;
+    n.ended = true;
+    for (const MessageBoxRequest &request : std::exchange(n.waiting, {}))
+        writeToErrorOutput(request);
+    updateQuitWatch();
+    MessageBoxService::instance().closeAll();
+}
+
+bool MessageBoxesEnded() { return notices().ended; }
+
 int MsgBox(const QString &prompt, int buttons, const QString &title)
 {
     const MessageBoxRequest request{prompt, buttons, title.isEmpty() ? App::Title() : title};
+    if (notices().ended) {
+        writeToErrorOutput(request);
+        return MsgBoxDismissed(buttons);
+    }
     if ((buttons & 0x0F) == vbOKOnly && Timer::handlerHoldsTimer()) {
         deferNotice(request);
         return vbOK;

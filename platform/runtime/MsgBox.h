@@ -42,6 +42,10 @@ class MessageBoxService {
 public:
     virtual ~MessageBoxService() = default;
     virtual int show(const MessageBoxRequest &request) = 0;
+    // Closes every box of this service that is on the screen as if it had
+    // been dismissed, so that each show() waiting on one returns
+    // MsgBoxDismissed. A service whose boxes never stay open has nothing to do.
+    virtual void closeAll() {}
 
     // The service in use: the real one unless a test installed its own.
     static MessageBoxService &instance();
@@ -75,6 +79,19 @@ public:
 // same one waits or is open; boxes that wait when the program quits are shown
 // then. Every other box is shown at once and answered by the user.
 int MsgBox(const QString &prompt, int buttons = vbOKOnly, const QString &title = QString());
+
+// Ends the message boxes for good, when the program ends and nobody may be
+// left to answer (the session ends, another program asks it to close): every
+// box on the screen is closed as if dismissed (Cancel, No or OK: the answer
+// that changes nothing), so the code waiting on it goes on to its orderly end
+// instead of holding the program; from then on MsgBox shows no box and
+// answers every one as dismissed; and the boxes that wait to be shown (see
+// MsgBox) are not shown at the quit. What is no longer shown is written to the
+// error output. Installing another service (MessageBoxService::setInstance,
+// setReal) begins anew.
+void EndMessageBoxes();
+// Whether EndMessageBoxes has run.
+bool MessageBoxesEnded();
 
 // Stand-in for tests: records every box shown and answers from a script.
 // Without a scripted answer it returns the box's first button (OK, Yes, Abort, Retry).

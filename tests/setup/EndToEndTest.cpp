@@ -29,6 +29,8 @@
 #include <functional>
 #include <memory>
 
+#include <csignal>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -531,6 +533,52 @@ TEST(ProgramStart, ANamedPipeAtThePendingMovesHoldsNeitherProgram)
 
         EXPECT_TRUE(isNamedPipe(pipe));
         EXPECT_EQ(testsupport::readFile(folder + "/help.htm"), "old") << "moved without the list's lock";
+    }
+}
+
+namespace {
+
+// Whether a process catches a signal rather than leaving it to its default action.
+bool catches(qint64 pid, int signal)
+{
+    const QString status = QString::fromLatin1(testsupport::readFile("/proc/" + QString::number(pid) + "/status"));
+    for (const QString &line : status.split('\n'))
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
+} // namespace
+
+// SIGTERM (log-off, shutdown, kill) ends the real setup as its Cancel would:
+// the package's payload goes from the setup's folder, nothing else changes,
+// and the process ends.
+TEST_F(EndToEnd, SigtermEndsTheSetupAsCancelDoes)
+{
+    copyProgram(SETUP_EXE, pkg + "/setup");
+    for (const bool uninstall : {false, true}) {
+        SCOPED_TRACE(uninstall ? "uninstall" : "install");
+        stagePayload(QByteArray());
+        QProcess wizard;
+        wizard.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        wizard.start(pkg + "/setup", uninstall ? QStringList{"/Uninstall"} : QStringList{});
+        ASSERT_TRUE(wizard.waitForStarted());
+        // Once it catches the signal, the signal waits for its event loop.
+        const auto ready = [&] { return wizard.waitForFinished(0) || catches(wizard.processId(), SIGTERM); };
+        const bool caught = testsupport::waitUntil(ready, 20000) && catches(wizard.processId(), SIGTERM);
+        if (!caught)
+            wizard.kill();
+        ASSERT_TRUE(caught) << "a signal would end the setup without its Cancel";
+        wizard.terminate();
+        ASSERT_TRUE(wizard.waitForFinished(15000));
+        EXPECT_EQ(wizard.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(wizard.exitCode(), 0);
+        // The uninstaller's Cancel removes nothing.
+        EXPECT_EQ(QFileInfo::exists(pkg + "/Vantrel"), uninstall);
+        EXPECT_EQ(QFileInfo::exists(pkg + "/Vantrel-Help.htm"), uninstall);
+        EXPECT_TRUE(QFileInfo::exists(pkg + "/Setup.dat"));
+        EXPECT_TRUE(QFileInfo::exists(pkg + "/setup"));
+        EXPECT_FALSE(QFileInfo::exists(host("C:\\Program Files\\Vantrel")));
     }
 }
 

@@ -23,6 +23,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTcpServer>
@@ -32,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -429,16 +431,25 @@ public:
                     return;
                 targets << QString::fromLatin1(buffer.split(' ').value(1));
                 buffer.clear();
-                socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nOK");
-                socket->disconnectFromHost();
+                if (hold)
+                    held = socket;
+                else
+                    answer(socket);
             });
         });
         WriteRegistry(HKEY_CURRENT_USER, Maker::Key(), "Feedback",
                       "http://127.0.0.1:" + QString::number(server.serverPort()) + "/Uninstall.asp");
     }
+    static void answer(QTcpSocket *socket)
+    {
+        socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nOK");
+        socket->disconnectFromHost();
+    }
     QTcpServer server;
     QByteArray buffer;
     QStringList targets;
+    bool hold = false; // requests wait for answer(held)
+    QPointer<QTcpSocket> held;
 };
 
 class Uninstall : public Package {
@@ -534,6 +545,39 @@ TEST_F(Uninstall, IncompleteFeedbackAsksFirst)
     EXPECT_EQ(form->CurrentStep, 4);
     ASSERT_EQ(server.targets.size(), 1);
     EXPECT_TRUE(server.targets[0].contains("&EmailWhenFixed=True&EmailAddress=&Reason=reason"));
+}
+
+// A signal while the feedback is being sent ends the uninstaller as its
+// Cancel does: nothing is removed.
+TEST_F(Uninstall, ASignalWhileTheFeedbackIsSentRemovesNothing)
+{
+    FeedbackServer server;
+    server.hold = true;
+    auto form = load("/Uninstall");
+    form->cmdNext_Click();
+    form->Text2->setPlainText("reason");
+    form->Text3->setText("me@example.org");
+    // Once the request is in, the signal comes; the answer follows the end.
+    bool raised = false;
+    QTimer meanwhile;
+    QObject::connect(&meanwhile, &QTimer::timeout, [&] {
+        if (!server.held)
+            return;
+        if (!raised) {
+            raised = true;
+            ::raise(SIGTERM);
+        } else if (form->Ended()) {
+            meanwhile.stop();
+            FeedbackServer::answer(server.held);
+        }
+    });
+    meanwhile.start(10);
+    form->cmdNext_Click();
+    EXPECT_TRUE(raised);
+    EXPECT_TRUE(form->Ended());
+    EXPECT_TRUE(QFileInfo::exists(host("C:\\Program Files\\Vantrel\\Vantrel.exe")));
+    EXPECT_TRUE(setuptests::keyExists(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\Vantrel"));
+    EXPECT_TRUE(setuptests::keyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
 }
 
 TEST_F(Uninstall, HostileInstallationFolderIsNotEmptied)

@@ -3,13 +3,17 @@
 #include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/App.h"
+#include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/widgets/MessageBoxes.h"
 #include "platform/shell/FolderBrowser.h"
 #include "platform/shell/ShellLauncherStandIn.h"
 #include "setup/modMyWizard.h"
 #include "tests/setup/SetupTests.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -19,12 +23,16 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+#include <csignal>
 
 using setup::frmWizard;
 
@@ -452,6 +460,68 @@ TEST_F(Wizard, CancelOfTheUninstallerRemovesNothing)
     form->cmdCancel_Click();
     EXPECT_TRUE(form->Ended());
     EXPECT_TRUE(QFileInfo::exists(pkg + "/Vantrel"));
+}
+
+// A signal (log-off, shutdown, kill) ends the wizard as Cancel would at that
+// point, whether a box was shown before it or is open when it comes; the open
+// box goes as declined, and no later question is answered unseen.
+TEST_F(Wizard, ASignalEndsTheWizardAsCancelDoes)
+{
+    writeSetupDat();
+    vb::installMessageBoxes();
+    QStringList onScreen;
+    vb::MessageBoxService::watchBoxesOnScreen([&](const vb::MessageBoxRequest &box) { onScreen.append(box.prompt); });
+    for (const bool whileOpen : {false, true}) {
+        SCOPED_TRACE(whileOpen ? "while the question is open" : "after Help");
+        vb::MessageBoxService::setInstance(nullptr); // the real boxes, not ended
+        onScreen.clear();
+        testsupport::writeFile(pkg + "/Vantrel", "program");
+        testsupport::writeFile(pkg + "/Vantrel-Help.htm", "page");
+        auto form = load();
+        form->show();
+        // Once a box is on the screen it is answered OK, or the signal comes.
+        QTimer atTheBox;
+        QObject::connect(&atTheBox, &QTimer::timeout, [&] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || onScreen.isEmpty())
+                return;
+            atTheBox.stop();
+            if (whileOpen)
+                ::raise(SIGTERM);
+            else
+                box->button(QMessageBox::Ok)->click();
+        });
+        atTheBox.start(10);
+        // The wizard runs in the program's event loop, which its end leaves.
+        QTimer::singleShot(0, [&] {
+            if (whileOpen) {
+                form->CurrentStep = 2;
+                form->txtInstallDirectory->setText("C:\\Apps\\Vantrel");
+                form->cmdNext_Click();
+            } else {
+                form->cmdHelp_Click();
+                ::raise(SIGTERM);
+            }
+        });
+        QTimer hang; // should the end never come, the loop still ends
+        hang.setSingleShot(true);
+        QObject::connect(&hang, &QTimer::timeout, [] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+                box->reject();
+            QCoreApplication::exit(1);
+        });
+        hang.start(10000);
+        EXPECT_EQ(QCoreApplication::exec(), 0) << "the signal did not end the wizard";
+
+        EXPECT_TRUE(form->Ended());
+        EXPECT_EQ(onScreen.size(), 1) << onScreen.join(" | ").toStdString();
+        EXPECT_FALSE(form->tmrStep.Enabled());
+        EXPECT_FALSE(form->isVisible());
+        EXPECT_FALSE(QFileInfo::exists(pkg + "/Vantrel"));
+        EXPECT_FALSE(QFileInfo::exists(pkg + "/Vantrel-Help.htm"));
+        EXPECT_TRUE(QFileInfo::exists(pkg + "/Setup.dat"));
+        EXPECT_FALSE(QFileInfo::exists(setuptests::host("C:\\Apps\\Vantrel"))) << "the question was answered Yes";
+    }
 }
 
 TEST_F(Wizard, HelpNamesTheSupportAddress)

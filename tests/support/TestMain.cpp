@@ -75,6 +75,9 @@ class FreshRootListener final : public ::testing::EmptyTestEventListener {
     {
         PerTest &s = current();
         vb::resetServices();
+        // A test that shows real boxes, or watches them, leaves nothing of it behind.
+        vb::MessageBoxService::setReal(nullptr);
+        vb::MessageBoxService::watchBoxesOnScreen({});
         vb::setTickSource(nullptr);
         vb::resetEmulatedVersion();
         QDir::setCurrent(QDir::tempPath());

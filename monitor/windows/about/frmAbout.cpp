@@ -199,6 +199,13 @@ bool frmAbout::Unload()
         return false;
     unloading_ = true;
     hide();
+    if (download_ && download_->Busy()) {
+        // The program is ending: the installer's transfer stops (its partial
+        // file is deleted), and the call that runs it lets this window go once
+        // it has returned.
+        download_->CancelButton_Click();
+        return true;
+    }
     if (download_)
         download_->Form_Unload();
     deleteLater();
@@ -284,6 +291,9 @@ void frmAbout::CheckForUpdate()
     if (!dotted.match(newest).hasMatch() || newest == current || !VersionLargerThan(newest, current))
         return;
 
+    // The program's exit closes an open offer as declined (and may take this
+    // window with it): the answer then asks nothing more and changes nothing.
+    const auto exited = [&] { return !self || unloading_; };
     const bool majorUpgrade = vb::Val(newest.section('.', 0, 0)) > vb::App::Major() &&
                               vb::ToBoolean(fields.value(3).trimmed()).value_or(false);
     if (majorUpgrade) {
@@ -292,19 +302,25 @@ void frmAbout::CheckForUpdate()
                 QStringLiteral(". However this is a major verion upgrade. Major version upgrades may require a small "
                                "upgrade fee, Would you like to see the upgrade instructions?"),
             vb::vbYesNo + vb::vbInformation, kOfferTitle);
+        if (exited())
+            return;
         if (answerMajor == vb::vbYes) {
             Label3_Click();
-        } else if (vb::MsgBox(QStringLiteral("Would you like to continue checking for newer versions?"),
-                              vb::vbYesNo + vb::vbInformation, kOfferTitle) == vb::vbNo) {
+            return;
+        }
+        const int answerGoOn = vb::MsgBox(QStringLiteral("Would you like to continue checking for newer versions?"),
+                                          vb::vbYesNo + vb::vbInformation, kOfferTitle);
+        if (!exited() && answerGoOn == vb::vbNo) {
             Check1->setChecked(false);
             Settings::Write(Settings::AutoUpdate, QStringLiteral("0"));
         }
         return;
     }
 
-    if (vb::MsgBox(QStringLiteral("There is a newer version of ") + vb::App::ProductName() +
-                       QStringLiteral(". Would like to download and install it?"),
-                   vb::vbYesNo + vb::vbInformation, kOfferTitle) == vb::vbYes)
+    const int answerOffer = vb::MsgBox(QStringLiteral("There is a newer version of ") + vb::App::ProductName() +
+                                           QStringLiteral(". Would like to download and install it?"),
+                                       vb::vbYesNo + vb::vbInformation, kOfferTitle);
+    if (!exited() && answerOffer == vb::vbYes)
         offerDownload(fields, newest);
 }
 
@@ -324,6 +340,15 @@ void frmAbout::offerDownload(const QStringList &fields, const QString &newest)
         const bool received = Download().DownloadFile(url, file, QString(), QString());
         if (!self)
             return;
+        if (unloading_) {
+            // The program's exit stopped the transfer: nothing is started, and
+            // the exit, which the transfer's window held up, goes on.
+            if (received)
+                QFile::remove(winpath::toHost(file));
+            deleteLater();
+            endProgram();
+            return;
+        }
         VerifiedInstaller installer;
         if (received && installer.open(file, digest))
             started = installer.start(this, vb::App::Path()); // a self-extracting program

@@ -89,7 +89,9 @@ public:
     bool GetInterNetFile(const QString &Location, const QString &Filename, const QString &DirToSaveAt);
 
     // Unloads the window when Tag is "EXIT" (it is then deleted later) and
-    // returns true; otherwise hides it and returns false.
+    // returns true; otherwise hides it and returns false. An installer's
+    // transfer under way is stopped; the window then goes, and EndProgram is
+    // called, once that transfer has returned.
     bool Unload();
 
     // The download dialog the check uses (loaded on first use).

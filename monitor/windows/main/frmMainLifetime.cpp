@@ -207,6 +207,10 @@ void frmMain::Form_Unload(bool &Cancel)
     if (exited_)
         return;
     exited_ = true;
+    // Nothing may hold the program once its exit has begun (the uninstaller
+    // waits for it to end): a message box on the screen is closed as its
+    // answer that changes nothing, and none is shown while the program ends.
+    vb::EndMessageBoxes();
     CloseTimer->setEnabled(false);
     Timer1->setEnabled(false);
     sampler_.Flush();

@@ -1,7 +1,6 @@
 #include "platform/runtime/widgets/MessageBoxes.h"
 
 #include "platform/runtime/MsgBox.h"
-#include "platform/runtime/widgets/SessionEnd.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -44,22 +43,6 @@ class QtMessageBoxes final : public MessageBoxService {
 public:
     int show(const MessageBoxRequest &request) override
     {
-        // When the session ends, a question on the screen would hold the
-        // program until someone answers it: every open box is closed as with
-        // Escape, so the code waiting on it goes on to its orderly end, and no
-        // new one is shown.
-        static const bool closedAtSessionEnd = [] {
-            onSessionEnd([] {
-                for (const QPointer<QMessageBox> &open : openBoxes())
-                    if (open)
-                        open->reject();
-            });
-            return true;
-        }();
-        (void)closedAtSessionEnd;
-        if (sessionEnding())
-            return MsgBoxDismissed(request.buttons);
-
         QMessageBox box;
         box.setWindowTitle(request.title);
         // A prompt is text, whatever it holds: a server's status line or a
@@ -101,6 +84,15 @@ public:
                 return answer;
         // Closed with Escape or the close box.
         return MsgBoxDismissed(request.buttons);
+    }
+
+    // Each box is closed as with Escape; its exec() returns once the code
+    // that ended the boxes has returned to the box's event loop.
+    void closeAll() override
+    {
+        for (const QPointer<QMessageBox> &open : openBoxes())
+            if (open)
+                open->reject();
     }
 };
 

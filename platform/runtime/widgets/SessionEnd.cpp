@@ -1,6 +1,9 @@
 #include "platform/runtime/widgets/SessionEnd.h"
 
+#include "platform/runtime/MsgBox.h"
+
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSessionManager>
 #include <QSocketNotifier>
 
@@ -16,7 +19,6 @@ namespace vb {
 
 namespace {
 int g_signalPipe[2] = {-1, -1};
-bool g_ending = false;
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 
 void onSignal(int)
@@ -27,9 +29,14 @@ void onSignal(int)
     errno = saved;
 }
 
-std::vector<std::function<void()>> &handlers()
+struct Handler {
+    QPointer<QObject> context;
+    std::function<void()> run;
+};
+
+std::vector<Handler> &handlers()
 {
-    static std::vector<std::function<void()>> list;
+    static std::vector<Handler> list;
     return list;
 }
 
@@ -37,13 +44,25 @@ std::vector<std::function<void()>> &handlers()
 // program the usual way, so a hung exit can still be stopped.
 void runHandlers()
 {
-    g_ending = true;
     for (int sig : kSignals)
         ::signal(sig, SIG_DFL);
-    std::vector<std::function<void()>> pending;
+    // A box on the screen would hold the program until someone answered it.
+    EndMessageBoxes();
+    std::vector<Handler> pending;
     pending.swap(handlers());
-    for (const auto &handler : pending)
-        handler();
+    for (const Handler &handler : pending)
+        if (handler.context)
+            handler.run();
+}
+
+void catchSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : kSignals)
+        ::sigaction(sig, &action, nullptr);
 }
 
 bool installSignalPipe()
@@ -61,22 +80,18 @@ bool installSignalPipe()
     });
     if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
         QObject::connect(gui, &QGuiApplication::commitDataRequest, gui, [](QSessionManager &) { runHandlers(); });
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int sig : kSignals)
-        ::sigaction(sig, &action, nullptr);
     return true;
 }
 } // namespace
 
-bool sessionEnding() { return g_ending; }
-
-void onSessionEnd(std::function<void()> handler)
+void onSessionEnd(QObject *context, std::function<void()> handler)
 {
-    if (installSignalPipe())
-        handlers().push_back(std::move(handler));
+    if (!installSignalPipe())
+        return;
+    std::erase_if(handlers(), [](const Handler &h) { return !h.context; });
+    handlers().push_back({context, std::move(handler)});
+    // Caught again should a handler come after an end that ran.
+    catchSignals();
 }
 
 } // namespace vb

@@ -190,3 +190,25 @@ TEST_F(TimerMessages, ANoticeStillWaitingWhenTheProgramQuitsIsSeen)
         QCoreApplication::processEvents(); // what the ended loop left
     }
 }
+
+// Once the boxes have ended (the program ends and nobody may be left to
+// answer), a notice still waiting is not shown, not even at the quit, and a
+// later one is not shown either.
+TEST_F(TimerMessages, ANoticeWaitingWhenTheBoxesEndIsNotShown)
+{
+    timer.onTimer = [&] {
+        vb::MsgBox("The samples could not be saved"); // waits for the handler to return
+        vb::EndMessageBoxes();
+        vb::MsgBox("The store is back");
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+        timer.setEnabled(false);
+    };
+    timer.setEnabled(true);
+    QTimer hang; // should the quit never come, the loop still ends
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    hang.start(5000);
+    ASSERT_EQ(0, QCoreApplication::exec());
+    QCoreApplication::processEvents();
+    EXPECT_EQ("", joined(boxes->shown));
+}

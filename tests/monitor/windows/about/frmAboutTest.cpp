@@ -7,11 +7,15 @@
 #include "platform/inet/NetConnect.h"
 #include "platform/inet/Winsock.h"
 #include "platform/runtime/App.h"
+#include "platform/runtime/MsgBox.h"
+#include "platform/runtime/widgets/MessageBoxes.h"
 #include "platform/shell/ShellLauncherStandIn.h"
 #include "tests/support/FileModes.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -20,8 +24,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -322,6 +328,97 @@ TEST_F(AboutTest, AFailedDownloadIsReportedAndTheMonitorGoesOn)
               (QStringList{"Download the newest version?", "File Not Found", vb::App::ProductName() + " update"}));
     EXPECT_TRUE(launcher->requests.isEmpty());
     EXPECT_EQ(ended, 0);
+}
+
+// The monitor's exit while an offer is on the screen (the uninstaller asked it
+// to close): the offer goes as declined, nothing more is asked, and nothing is
+// fetched, opened, started or changed; the window goes with the program.
+TEST_F(AboutTest, TheExitWhileAnOfferIsOpenDeclinesItAndNothingFollows)
+{
+    vb::installMessageBoxes();
+    QStringList onScreen;
+    vb::MessageBoxService::watchBoxesOnScreen([&](const vb::MessageBoxRequest &box) { onScreen.append(box.prompt); });
+    const QString major = QString::number(vb::App::Major() + 1) + ".0.0";
+    for (const QString &offer : {"Vantrel|x|2.5.0|False|" + digestOf(installer), "Vantrel|x|" + major + "|True"}) {
+        SCOPED_TRACE(offer.toStdString());
+        vb::MessageBoxService::setInstance(nullptr); // the real boxes, not ended
+        reply = offer;
+        onScreen.clear();
+        server.requests.clear();
+        launcher->requests.clear();
+        QPointer<frmAbout> about = new frmAbout;
+        int ended = 0;
+        about->EndProgram = [&] { ++ended; };
+        // What the monitor's exit does, once the offer is on the screen.
+        QTimer exit;
+        QObject::connect(&exit, &QTimer::timeout, [&] {
+            if (onScreen.isEmpty())
+                return;
+            exit.stop();
+            vb::EndMessageBoxes();
+            about->Tag = "EXIT";
+            about->Unload();
+        });
+        exit.start(10);
+        // Should the box stay, it is answered No after a while, so that the test ends.
+        bool heldOpen = false;
+        QTimer::singleShot(10000, [&] {
+            if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+                heldOpen = true;
+                box->button(QMessageBox::No)->click();
+            }
+        });
+        about->CheckForUpdate();
+
+        EXPECT_FALSE(heldOpen) << "the exit left the offer open";
+        ASSERT_EQ(onScreen.size(), 1) << onScreen.join(" | ").toStdString();
+        EXPECT_TRUE(onScreen[0].startsWith("There is a newer version of " + vb::App::ProductName()));
+        EXPECT_EQ(requestsTo("/download.asp"), 0);
+        EXPECT_TRUE(launcher->requests.isEmpty());
+        EXPECT_EQ(autoUpdate().toStdString(), "<missing>");
+        EXPECT_EQ(ended, 0);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(about.isNull());
+    }
+}
+
+// The exit while the installer comes in stops its transfer: the partial file
+// is deleted, nothing is started, and the exit goes on to end the program.
+TEST_F(AboutTest, TheExitStopsAnInstallersTransferAndStartsNothing)
+{
+    // The installer's last 2000 bytes come one every 10 ms.
+    const QByteArray whole = installer + QByteArray(2000, ' ');
+    server.on("/download.asp", [this](const Request &) {
+        LocalHttpServer::Response response = LocalHttpServer::status(200, "OK", installer);
+        response.padding = 2000;
+        response.trickleMs = 10;
+        return response;
+    });
+    reply = "Vantrel|x|2.5.0|False|" + digestOf(whole);
+    testsupport::messageBoxes().setNextAnswer(vb::vbYes);
+    QPointer<frmAbout> about = new frmAbout;
+    int ended = 0;
+    about->EndProgram = [&] { ++ended; };
+    const QString host = winpath::toHost(installerWindowsPath());
+    QTimer exit;
+    QObject::connect(&exit, &QTimer::timeout, [&] {
+        if (about->Download().StatusLabel->text() != "Saving:")
+            return;
+        exit.stop();
+        vb::EndMessageBoxes();
+        about->Tag = "EXIT";
+        about->Unload();
+    });
+    exit.start(10);
+    about->CheckForUpdate();
+
+    EXPECT_FALSE(exit.isActive()) << "the exit came after the transfer";
+    EXPECT_EQ(requestsTo("/download.asp"), 1);
+    EXPECT_TRUE(launcher->requests.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(host));
+    EXPECT_EQ(ended, 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(about.isNull());
 }
 
 TEST_F(AboutTest, AFailedVersionRequestMakesNoOffer)

@@ -196,3 +196,38 @@ TEST_F(MonitorProcess, StartCarriesOutTheMovesWaitingForIt)
     monitor.terminate();
     ASSERT_TRUE(monitor.waitForFinished(15000));
 }
+
+// A close request while a message box is open ends the program through its
+// orderly exit: the box goes as its neutral answer and the buffered samples
+// are written. The box here is the ping's, raised by the first sample of the
+// start-up, before the program's event loop runs.
+TEST_F(MonitorProcess, CloseNowWhileABoxIsOpenEndsTheProgramWithTheSamplesSaved)
+{
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "UseCSV", "1");
+    // The samples stay in the buffer until the exit writes them.
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "UpdateSamples", "1000");
+    // A ping host without an address: "Please Resolve the ping host".
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "EnablePing", "True");
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "PingHost", "nosuchhost");
+    QProcess monitor;
+    start(monitor);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return log().contains("Message Box Shown - Vantrel - Please Resolve the ping host"); }, 20000))
+        << log().toStdString();
+    ASSERT_TRUE(stillRunning(monitor));
+    ASSERT_FALSE(QFileInfo::exists(folder + "/Vantrel.csv"));
+
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "True");
+    const bool ended = monitor.waitForFinished(15000);
+    if (!ended) {
+        monitor.kill();
+        monitor.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "the open box held the program\n" << log().toStdString();
+    EXPECT_EQ(QProcess::NormalExit, monitor.exitStatus());
+    EXPECT_EQ(0, monitor.exitCode());
+    EXPECT_NE("<none>", ReadRegistry(HKEY_CURRENT_USER, kSettings, "MainFormTop", "<none>"));
+    // Nothing was written before the exit: the header and at least the two
+    // samples of the start are its flush.
+    EXPECT_GE(readFile(folder + "/Vantrel.csv").count('\n'), 3) << "the buffered samples were not written";
+}

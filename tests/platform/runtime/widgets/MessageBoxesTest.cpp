@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include <csignal>
+
 namespace {
 
 // The real boxes of a windowed program, for one test.
@@ -165,4 +167,49 @@ TEST_F(MessageBoxes, ANoticeFromATimerIsOpenWhileTheTimerGoesOn)
     EXPECT_EQ("The disk is full", seen.text);
     EXPECT_EQ(QMessageBox::Critical, seen.icon);
     EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+}
+
+// Ending the boxes (the session ends, the program is asked to close) closes
+// every box on the screen, nested ones too, as declined, and shows none after
+// it. Showing a box leaves the session's signals alone: a program that does
+// not handle them is ended by them.
+TEST_F(MessageBoxes, EndingClosesEveryOpenBoxAsDeclinedAndShowsNoMore)
+{
+    QStringList onScreen;
+    vb::MessageBoxService::watchBoxesOnScreen([&](const vb::MessageBoxRequest &box) { onScreen.append(box.prompt); });
+    int inner = 0;
+    QTimer::singleShot(0, [&] {     // in the outer box's loop
+        QTimer::singleShot(0, [&] { // in the inner box's loop
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            seen.text = box ? box->text() : QString();
+            vb::EndMessageBoxes();
+        });
+        inner = vb::MsgBox("Try again?", vb::vbRetryCancel, "Vantrel");
+    });
+    QTimer hang; // should a box stay, it is answered after a while, so that the test ends
+    QObject::connect(&hang, &QTimer::timeout, [] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget()))
+            box->buttons().first()->click();
+    });
+    hang.start(5000);
+    const int outer = vb::MsgBox("Save the changes?", vb::vbYesNoCancel, "Vantrel");
+    hang.stop();
+    EXPECT_EQ("Try again?", seen.text) << "both boxes were open when the boxes ended";
+    EXPECT_EQ(vb::vbCancel, inner);
+    EXPECT_EQ(vb::vbCancel, outer);
+    EXPECT_TRUE(vb::MessageBoxesEnded());
+
+    const struct {
+        int style;
+        int answer;
+    } later[] = {{vb::vbYesNo, vb::vbNo}, {vb::vbOKOnly, vb::vbOK}, {vb::vbAbortRetryIgnore, vb::vbAbort}};
+    for (const auto &c : later)
+        EXPECT_EQ(c.answer, vb::MsgBox("Keep going?", c.style, "Vantrel")) << c.style;
+    QCoreApplication::processEvents();
+    EXPECT_EQ("Save the changes? | Try again?", onScreen.join(" | ").toStdString());
+    EXPECT_EQ(nullptr, QApplication::activeModalWidget());
+
+    struct sigaction term {};
+    ASSERT_EQ(0, ::sigaction(SIGTERM, nullptr, &term));
+    EXPECT_EQ(SIG_DFL, term.sa_handler);
 }
