@@ -240,6 +240,8 @@ void EndMessageBoxes()
     MessageBoxService::instance().closeAll();
 }
 
+void CloseMessageBoxes() { MessageBoxService::instance().closeAll(); }
+
 bool MessageBoxesEnded() { return notices().ended; }
 
 int MsgBox(const QString &prompt, int buttons, const QString &title)

@@ -90,6 +90,9 @@ int MsgBox(const QString &prompt, int buttons = vbOKOnly, const QString &title =
 // error output. Installing another service (MessageBoxService::setInstance,
 // setReal) begins anew.
 void EndMessageBoxes();
+// Closes every box on the screen as if dismissed, as EndMessageBoxes does,
+// when the user ends the program; boxes raised after it are shown as usual.
+void CloseMessageBoxes();
 // Whether EndMessageBoxes has run.
 bool MessageBoxesEnded();
 

@@ -207,10 +207,11 @@ void frmMain::Form_Unload(bool &Cancel)
     if (exited_)
         return;
     exited_ = true;
-    // Nothing may hold the program once its exit has begun (the uninstaller
-    // waits for it to end): a message box on the screen is closed as its
-    // answer that changes nothing, and none is shown while the program ends.
-    vb::EndMessageBoxes();
+    // Nothing may hold the program once its exit has begun: a message box on
+    // the screen is closed as its answer that changes nothing. (A box of the
+    // exit itself, such as a failed last save, is still shown to the user who
+    // chose Exit; an exit that nobody chose ended the boxes for good first.)
+    vb::CloseMessageBoxes();
     CloseTimer->setEnabled(false);
     Timer1->setEnabled(false);
     sampler_.Flush();
@@ -276,8 +277,12 @@ void frmMain::CloseTimer_Timer()
     if (generation != 0 && generation == closeRequestGeneration_)
         return;
     closeRequestGeneration_ = generation;
-    if (Settings::Read(Settings::CloseNow))
+    if (Settings::Read(Settings::CloseNow)) {
+        // Another program asked (the uninstaller, which waits for this one
+        // to end): nobody may be left to answer a box from here on.
+        vb::EndMessageBoxes();
         mnuExit_Click();
+    }
 }
 
 void frmMain::mnuExit_Click()

@@ -1,6 +1,7 @@
 #include "monitor/windows/main/frmMain.h"
 #include "common/FullRegistry.h"
 #include "common/Misc.h"
+#include "monitor/core/HistoryStore.h"
 #include "monitor/core/Module1.h"
 #include "platform/files/Paths.h"
 #include "platform/inet/NetConnect.h"
@@ -16,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
@@ -221,6 +223,38 @@ TEST_F(MainWindow, ExitStopsSamplingAndSavesThePlacement)
     EXPECT_EQ("600", stored("MainFormLeft"));
     form.mnuExitR_Click(); // runs once
     EXPECT_TRUE(form.exited());
+}
+
+// The exit's last save may fail. The user who chose Exit is told, as at any
+// other save; an exit that the uninstaller asked for shows no box that would
+// hold the program with nobody to answer it.
+TEST_F(MainWindow, AFailedLastSaveIsShownWhenTheUserExitsOnly)
+{
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "close request" : "File > Exit");
+        testsupport::messageBoxes().clear();
+        Module1::Globals globals;
+        frmMain form(globals);
+        ASSERT_TRUE(form.Form_Load());
+        ASSERT_GT(form.sampler().sampleCount(), 0);
+        const QString database = winpath::toHost(HistoryStore::DatabasePath());
+        ASSERT_TRUE(QDir().mkpath(database)) << "a folder where the database belongs";
+        if (asked) {
+            store("CloseNow", "True");
+            form.CloseTimer_Timer();
+        } else {
+            control<QAction>(form, "mnuExit")->trigger();
+        }
+        ASSERT_TRUE(form.exited());
+        const auto &shown = testsupport::messageBoxes().shown();
+        EXPECT_EQ(shown.size(), asked ? 0 : 1);
+        if (!shown.isEmpty()) {
+            EXPECT_TRUE(shown[0].prompt.startsWith("There was an error saving your data - "))
+                << shown[0].prompt.toStdString();
+        }
+        ASSERT_TRUE(QDir(database).removeRecursively());
+        WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), "CloseNow", "False");
+    }
 }
 
 TEST_F(MainWindow, CloseBoxHidesOnlyWhileATrayIconIsShown)
