@@ -172,17 +172,25 @@ protected:
     QString programs() const { return setup::SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_PROGRAMS); }
     QString desktop() const { return setup::SPECIAL_FOLDERS::GetSpecialFolder(CSIDL_DESKTOP); }
 
-    // The installed uninstaller, started from the temp folder with no monitor
-    // running: welcome, no feedback, removal, Finish.
-    void uninstall()
+    // The installed uninstaller and its description, copied to the temp
+    // folder as the one in the installation folder copies itself; the copy's
+    // host path.
+    QString stageUninstaller()
     {
         const QString temp = host("C:\\Windows\\Temp");
         QDir().mkpath(temp);
         QFile::remove(temp + "/Setup");
         QFile::remove(temp + "/Setup.dat");
-        ASSERT_TRUE(QFile::copy(host("C:\\Program Files\\Vantrel\\Setup.exe"), temp + "/Setup"));
-        ASSERT_TRUE(QFile::copy(host("C:\\Program Files\\Vantrel\\Setup.dat"), temp + "/Setup.dat"));
-        auto uninstaller = load(temp + "/Setup", "/Uninstall");
+        EXPECT_TRUE(QFile::copy(host("C:\\Program Files\\Vantrel\\Setup.exe"), temp + "/Setup"));
+        EXPECT_TRUE(QFile::copy(host("C:\\Program Files\\Vantrel\\Setup.dat"), temp + "/Setup.dat"));
+        return temp + "/Setup";
+    }
+
+    // The installed uninstaller, started from the temp folder with no monitor
+    // running: welcome, no feedback, removal, Finish.
+    void uninstall()
+    {
+        auto uninstaller = load(stageUninstaller(), "/Uninstall");
         ASSERT_FALSE(uninstaller->Ended());
         uninstaller->cmdNext_Click();
         testsupport::messageBoxes().setNextAnswer(vb::vbYes); // no feedback
@@ -405,17 +413,7 @@ TEST_F(EndToEnd, InstallingOverTheRunningMonitorRunsTheNewVersionFromItsFolderAt
 // which waits for it to end before removing anything.
 TEST_F(EndToEnd, NothingAtTheLockFilesPlaceHidesTheMonitorFromTheUninstall)
 {
-    const QString run = testsupport::platformRoot() + "/run";
-    const QString place = run + "/vantrel.instance";
-    const struct {
-        const char *name;
-        std::function<bool()> put;
-    } strays[] = {
-        {"a folder", [&] { return QDir().mkpath(place); }},
-        {"a named pipe",
-         [&] { return QDir().mkpath(run) && ::mkfifo(QFile::encodeName(place).constData(), 0600) == 0; }},
-    };
-    for (const auto &stray : strays) {
+    for (const testsupport::StrayAtLockPlace &stray : testsupport::straysAtLockPlace()) {
         SCOPED_TRACE(stray.name);
         stagePayload(QByteArray());
         auto installer = install();
@@ -434,14 +432,9 @@ TEST_F(EndToEnd, NothingAtTheLockFilesPlaceHidesTheMonitorFromTheUninstall)
             second.waitForFinished();
         }
 
-        const QString temp = host("C:\\Windows\\Temp");
-        QDir().mkpath(temp);
-        QFile::remove(temp + "/Setup");
-        QFile::remove(temp + "/Setup.dat");
-        ASSERT_TRUE(QFile::copy(host("C:\\Program Files\\Vantrel\\Setup.exe"), temp + "/Setup"));
-        ASSERT_TRUE(QFile::copy(host("C:\\Program Files\\Vantrel\\Setup.dat"), temp + "/Setup.dat"));
+        const QString staged = stageUninstaller();
         testsupport::messageBoxes().clear();
-        auto uninstaller = load(temp + "/Setup", "/Uninstall");
+        auto uninstaller = load(staged, "/Uninstall");
         uninstaller->cmdNext_Click();
         testsupport::messageBoxes().setNextAnswer(vb::vbYes); // no feedback
         uninstaller->cmdNext_Click();
@@ -460,10 +453,8 @@ TEST_F(EndToEnd, NothingAtTheLockFilesPlaceHidesTheMonitorFromTheUninstall)
             monitor.kill();
             monitor.waitForFinished();
         }
-        const QFileInfo left(place);
-        EXPECT_TRUE(left.exists()) << "what stood there was removed";
-        QDir(place).removeRecursively();
-        QFile::remove(place);
+        EXPECT_TRUE(QFileInfo::exists(testsupport::lockPlace())) << "what stood there was removed";
+        testsupport::clearLockPlace();
     }
 }
 
@@ -602,10 +593,7 @@ TEST_F(EndToEnd, QuickUninstallEndsTheMonitorBeforeRemovingAnything)
     EXPECT_FALSE(QImage(image).isNull());
 
     // The uninstaller is ready in the temp folder before the monitor starts.
-    const QString temp = host("C:\\Windows\\Temp");
-    QDir().mkpath(temp);
-    ASSERT_TRUE(QFile::copy(host("C:\\Program Files\\Vantrel\\Setup.exe"), temp + "/Setup"));
-    ASSERT_TRUE(QFile::copy(host("C:\\Program Files\\Vantrel\\Setup.dat"), temp + "/Setup.dat"));
+    const QString staged = stageUninstaller();
 
     // The monitor deletes an old close request right after taking its instance lock.
     WriteRegistry(HKEY_CURRENT_USER, kSettings, "AutoUpdate", "0");
@@ -618,7 +606,7 @@ TEST_F(EndToEnd, QuickUninstallEndsTheMonitorBeforeRemovingAnything)
         [] { return ReadRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "gone") == "gone"; }, 20000));
 
     testsupport::messageBoxes().clear();
-    auto uninstaller = load(temp + "/Setup", "/Uninstall");
+    auto uninstaller = load(staged, "/Uninstall");
     ASSERT_FALSE(uninstaller->Ended());
     uninstaller->cmdNext_Click();
     testsupport::messageBoxes().setNextAnswer(vb::vbYes); // no feedback

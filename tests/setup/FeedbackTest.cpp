@@ -35,11 +35,7 @@ TEST(Feedback, HostileAnswersEndTheRequestOnce)
     LocalHttpServer server;
     server.requestLimit = 1000;
     QByteArray answer;
-    server.on("/Uninstall.asp", [&](const auto &) {
-        Response response;
-        response.raw = answer;
-        return response;
-    });
+    server.on("/Uninstall.asp", [&](const auto &) { return LocalHttpServer::raw(answer); });
     // The server's watch fails the test on Qt's warning of a reply failed twice.
     for (const QByteArray &hostile : LocalHttpServer::hostileAnswers("/Uninstall.asp")) {
         answer = hostile;

@@ -249,6 +249,14 @@ LocalHttpServer::Response LocalHttpServer::file(const Request &request, const QB
     return whole;
 }
 
+LocalHttpServer::Response LocalHttpServer::raw(const QByteArray &answer, int holdMs)
+{
+    Response response;
+    response.raw = answer;
+    response.holdMs = holdMs;
+    return response;
+}
+
 LocalHttpServer::Response LocalHttpServer::status(int code, const QByteArray &reason, const QByteArray &body)
 {
     Response response;

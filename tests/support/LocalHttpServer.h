@@ -79,6 +79,9 @@ public:
     // Content-Range for "Range: bytes=N-", else 200 with the whole file.
     static Response file(const Request &request, const QByteArray &content);
     static Response status(int code, const QByteArray &reason, const QByteArray &body = {});
+    // These bytes as the whole answer (Response::raw), the connection held
+    // open holdMs milliseconds after it.
+    static Response raw(const QByteArray &answer, int holdMs = 0);
 
     // Every request received, in order.
     QList<Request> requests;

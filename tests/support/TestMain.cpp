@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +105,26 @@ QByteArray readFile(const QString &hostPath)
 {
     QFile file(hostPath);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString lockPlace() { return platformRoot() + "/run/vantrel.instance"; }
+
+std::vector<StrayAtLockPlace> straysAtLockPlace()
+{
+    return {
+        {"a folder", [] { return QDir().mkpath(lockPlace()); }},
+        {"a named pipe",
+         [] {
+             return QDir().mkpath(platformRoot() + "/run") &&
+                    ::mkfifo(QFile::encodeName(lockPlace()).constData(), 0600) == 0;
+         }},
+    };
+}
+
+void clearLockPlace()
+{
+    QDir(lockPlace()).removeRecursively();
+    QFile::remove(lockPlace());
 }
 
 bool waitUntil(const std::function<bool()> &done, int milliseconds)

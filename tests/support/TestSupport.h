@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 // Every test runs in a fresh temporary folder: the platform root (registry
 // hives, drive C:), HOME and the XDG folders all point into it, and message
@@ -26,5 +27,16 @@ bool waitUntil(const std::function<bool()> &done, int milliseconds = 5000);
 // Runs work in a child process and kills the child delayUs microseconds after
 // work called its ready function; returns the child's wait status.
 int killAfter(const std::function<void(const std::function<void()> &ready)> &work, int delayUs);
+
+// What a stray file may put where the monitor's instance lock file once was
+// (<root>/run/vantrel.instance): a folder or a named pipe. put() puts it
+// there; clear() takes whatever stands there away again.
+struct StrayAtLockPlace {
+    const char *name;
+    std::function<bool()> put;
+};
+QString lockPlace();
+std::vector<StrayAtLockPlace> straysAtLockPlace();
+void clearLockPlace();
 
 } // namespace testsupport

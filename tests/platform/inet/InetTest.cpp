@@ -195,12 +195,7 @@ TEST(Inet, HostileAnswersEndEachRequestOnce)
     LocalHttpServer server;
     server.requestLimit = 1000;
     QByteArray answer;
-    server.on("/hostile", [&](const auto &) {
-        LocalHttpServer::Response response;
-        response.raw = answer;
-        response.holdMs = 200;
-        return response;
-    });
+    server.on("/hostile", [&](const auto &) { return LocalHttpServer::raw(answer, 200); });
     // The server closes the connection when the headers have come in, and
     // the handler of their arrival takes its time, as a window that repaints
     // does: Qt's network thread meanwhile meets the close, so the request is

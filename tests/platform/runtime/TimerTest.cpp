@@ -20,6 +20,17 @@ namespace {
 
 std::string joined(const QStringList &prompts) { return prompts.join(" | ").toStdString(); }
 
+// Runs the program's event loop until something quits it; should nothing do
+// so within five seconds, it ends with 1.
+int execUntilQuit()
+{
+    QTimer hang;
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    hang.start(5000);
+    return QCoreApplication::exec();
+}
+
 // Boxes that stay open, the event loop running, for as long as whileOpen says.
 class BoxesLeftOpen final : public vb::MessageBoxService {
 public:
@@ -180,11 +191,7 @@ TEST_F(TimerMessages, ANoticeStillWaitingWhenTheProgramQuitsIsSeen)
             timer.setEnabled(false);
         };
         timer.setEnabled(true);
-        QTimer hang; // should the quit never come, the loop still ends
-        hang.setSingleShot(true);
-        QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-        hang.start(5000);
-        ASSERT_EQ(0, QCoreApplication::exec()) << c.how;
+        ASSERT_EQ(0, execUntilQuit()) << c.how;
         EXPECT_EQ("The samples could not be saved", joined(boxes->seen)) << c.how;
         EXPECT_EQ("", joined(boxes->flashed)) << c.how;
         QCoreApplication::processEvents(); // what the ended loop left
@@ -204,11 +211,7 @@ TEST_F(TimerMessages, ANoticeWaitingWhenTheBoxesEndIsNotShown)
         timer.setEnabled(false);
     };
     timer.setEnabled(true);
-    QTimer hang; // should the quit never come, the loop still ends
-    hang.setSingleShot(true);
-    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(1); });
-    hang.start(5000);
-    ASSERT_EQ(0, QCoreApplication::exec());
+    ASSERT_EQ(0, execUntilQuit());
     QCoreApplication::processEvents();
     EXPECT_EQ("", joined(boxes->shown));
 }

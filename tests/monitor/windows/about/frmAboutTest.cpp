@@ -32,6 +32,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 using testsupport::modeOf;
@@ -46,6 +49,23 @@ QString digestOf(const QByteArray &bytes)
 }
 
 QString autoUpdate() { return ReadRegistry(HKEY_CURRENT_USER, SettingsKey(), "AutoUpdate", "<missing>"); }
+
+// Does to the about window what the monitor's exit does, once ready() holds.
+std::unique_ptr<QTimer> exitWhen(const QPointer<frmAbout> &about, std::function<bool()> ready)
+{
+    auto exit = std::make_unique<QTimer>();
+    QTimer *timer = exit.get();
+    QObject::connect(timer, &QTimer::timeout, [timer, about, ready = std::move(ready)] {
+        if (!ready())
+            return;
+        timer->stop();
+        vb::EndMessageBoxes();
+        about->Tag = "EXIT";
+        about->Unload();
+    });
+    timer->start(10);
+    return exit;
+}
 
 // Every check runs against the test's own server, as an online machine with
 // an address of its own, and nothing is really opened or started.
@@ -349,17 +369,8 @@ TEST_F(AboutTest, TheExitWhileAnOfferIsOpenDeclinesItAndNothingFollows)
         QPointer<frmAbout> about = new frmAbout;
         int ended = 0;
         about->EndProgram = [&] { ++ended; };
-        // What the monitor's exit does, once the offer is on the screen.
-        QTimer exit;
-        QObject::connect(&exit, &QTimer::timeout, [&] {
-            if (onScreen.isEmpty())
-                return;
-            exit.stop();
-            vb::EndMessageBoxes();
-            about->Tag = "EXIT";
-            about->Unload();
-        });
-        exit.start(10);
+        // The monitor's exit, once the offer is on the screen.
+        const auto exit = exitWhen(about, [&] { return !onScreen.isEmpty(); });
         // Should the box stay, it is answered No after a while, so that the test ends.
         bool heldOpen = false;
         QTimer::singleShot(10000, [&] {
@@ -400,19 +411,10 @@ TEST_F(AboutTest, TheExitStopsAnInstallersTransferAndStartsNothing)
     int ended = 0;
     about->EndProgram = [&] { ++ended; };
     const QString host = winpath::toHost(installerWindowsPath());
-    QTimer exit;
-    QObject::connect(&exit, &QTimer::timeout, [&] {
-        if (about->Download().StatusLabel->text() != "Saving:")
-            return;
-        exit.stop();
-        vb::EndMessageBoxes();
-        about->Tag = "EXIT";
-        about->Unload();
-    });
-    exit.start(10);
+    const auto exit = exitWhen(about, [&] { return about->Download().StatusLabel->text() == "Saving:"; });
     about->CheckForUpdate();
 
-    EXPECT_FALSE(exit.isActive()) << "the exit came after the transfer";
+    EXPECT_FALSE(exit->isActive()) << "the exit came after the transfer";
     EXPECT_EQ(requestsTo("/download.asp"), 1);
     EXPECT_TRUE(launcher->requests.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(host));

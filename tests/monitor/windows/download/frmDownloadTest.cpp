@@ -296,11 +296,7 @@ TEST_F(DownloadTest, HostileAnswersEndTheDownloadAndLeaveNoPartialFile)
 {
     server.requestLimit = 1000;
     QByteArray answer;
-    server.on("/file.bin", [&](const Request &) {
-        Response response;
-        response.raw = answer;
-        return response;
-    });
+    server.on("/file.bin", [&](const Request &) { return LocalHttpServer::raw(answer); });
     // The server's watch fails the test on Qt's warning of a reply failed twice.
     for (const QByteArray &hostile : LocalHttpServer::hostileAnswers("/file.bin")) {
         answer = hostile;

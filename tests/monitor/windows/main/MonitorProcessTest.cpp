@@ -110,17 +110,7 @@ TEST_F(MonitorProcess, SecondInstanceEndsAtOnceAndCloseNowEndsTheFirst)
 // uninstall's question, nor holds either.
 TEST_F(MonitorProcess, NothingAtTheLockFilesPlaceHidesTheRunningMonitor)
 {
-    const QString run = testsupport::platformRoot() + "/run";
-    const QString place = run + "/vantrel.instance";
-    const struct {
-        const char *name;
-        std::function<bool()> put;
-    } strays[] = {
-        {"a folder", [&] { return QDir().mkpath(place); }},
-        {"a named pipe",
-         [&] { return QDir().mkpath(run) && ::mkfifo(QFile::encodeName(place).constData(), 0600) == 0; }},
-    };
-    for (const auto &stray : strays) {
+    for (const testsupport::StrayAtLockPlace &stray : testsupport::straysAtLockPlace()) {
         SCOPED_TRACE(stray.name);
         ASSERT_TRUE(stray.put());
         QFile::remove(folder + "/Vantrel.txt");
@@ -140,10 +130,8 @@ TEST_F(MonitorProcess, NothingAtTheLockFilesPlaceHidesTheRunningMonitor)
             monitor->waitForFinished(15000);
         }
         EXPECT_FALSE(vb::App::InstanceRunning("Vantrel"));
-        const QFileInfo left(place);
-        EXPECT_TRUE(left.exists() || left.isSymLink()) << "what stood there was removed";
-        QDir(place).removeRecursively();
-        QFile::remove(place);
+        EXPECT_TRUE(QFileInfo::exists(testsupport::lockPlace())) << "what stood there was removed";
+        testsupport::clearLockPlace();
     }
 }
 
