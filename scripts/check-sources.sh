@@ -27,7 +27,8 @@ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Check -DVANTREL_UNITY=OFF -DV
 mapfile -t generators < <(ninja -C "$build" -t targets all | sed -n 's/^\([A-Za-z0-9_]*_autogen\): phony.*/\1/p')
 ninja -C "$build" --quiet "${generators[@]}"
 
-work="$(cd "$build" && pwd)/check-sources"
+generated="$(cd "$build" && pwd)"
+work="$generated/check-sources"
 rm -rf "$work"
 mkdir -p "$work"
 # The sources compiled first in a batch of the unified build.
@@ -38,8 +39,9 @@ fi >"$work/first-in-batch"
 # configuration wrote it (JSON escapes undone); files generated in the build
 # folder are left out.
 sed -n 's/^ *"command": "\(.*\)",$/\1/p' "$build/compile_commands.json" | sed 's/\\\(.\)/\1/g' |
-  grep -F -- "-c $top/" | awk 'NR == FNR { first[$0] = 1; next } !(substr($0, index($0, " -c ") + 4) in first)' \
-    "$work/first-in-batch" - >"$work/commands" || true
+  grep -F -- "-c $top/" | grep -vF -- "-c $generated/" |
+  awk 'NR == FNR { first[$0] = 1; next } !(substr($0, index($0, " -c ") + 4) in first)' "$work/first-in-batch" - \
+    >"$work/commands" || true
 count=$(wc -l <"$work/commands")
 ((count)) || { echo "sources: nothing to check" >&2; exit 0; }
 cd "$build"
