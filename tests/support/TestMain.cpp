@@ -75,6 +75,12 @@ class FreshRootListener final : public ::testing::EmptyTestEventListener {
     void OnTestEnd(const ::testing::TestInfo &) override
     {
         PerTest &s = current();
+        // A test that ended its program (QCoreApplication::exit, as the
+        // setup's end does) leaves every later event loop of this process
+        // returning at once; a run of the event loop of its own undoes that
+        // for the next test.
+        QTimer::singleShot(0, QCoreApplication::instance(), [] { QCoreApplication::quit(); });
+        QCoreApplication::exec();
         vb::resetServices();
         // A test that shows real boxes, or watches them, leaves nothing of it behind.
         vb::MessageBoxService::setReal(nullptr);
