@@ -48,6 +48,7 @@ QString programName(const QString &exeName)
 // its own: one that an earlier exit request has told to end returns at once.
 void pause(int milliseconds)
 {
+    const vb::Waiting waiting;
     QTimer wake;
     wake.setSingleShot(true);
     wake.start(milliseconds);

@@ -698,6 +698,9 @@ void frmWizard::End()
     tmrStep.setEnabled(false);
     hide();
     QCoreApplication::exit(0);
+    // A step that showed a box, yielded or waited for an answer when the end
+    // came does not go on from there.
+    vb::EndProgram();
 }
 
 void frmWizard::Unload()

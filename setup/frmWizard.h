@@ -64,6 +64,8 @@ public:
 
     // Ends the program: stops the timer, hides the window and leaves the
     // message loop (a program ended during Form_Load never shows its window).
+    // Ended from inside a step's box, yield or wait, the process ends at once:
+    // the step does not go on (vb::EndProgram).
     void End();
     bool Ended() const { return ended_; }
     // Selects the drive list's entry for a drive letter (raising Drive1_Change).

@@ -58,14 +58,26 @@ void updateQuitWatch();
 
 Service<MessageBoxService> &messageBoxes()
 {
-    // Boxes that wait for one service are not shown by the next, and the
-    // next one has not been ended.
+    // Boxes that wait for one service are not shown by the next. An ending
+    // of the boxes holds for the next one too.
     static Service<MessageBoxService> boxes(consoleBoxes, [](MessageBoxService &) {
         notices().waiting.clear();
-        notices().ended = false;
         updateQuitWatch();
     });
     return boxes;
+}
+
+// The ending of the boxes belongs to the process, not to a service: only the
+// reset of every service (a fresh start, as each test makes) begins anew.
+class EndingSlot final : public ServiceSlot {
+public:
+    void reset() override { notices().ended = false; }
+};
+
+EndingSlot &endingSlot()
+{
+    static EndingSlot slot;
+    return slot;
 }
 
 bool sameBox(const MessageBoxRequest &a, const MessageBoxRequest &b)
@@ -233,6 +245,7 @@ void EndMessageBoxes()
     Notices &n = notices();
     if (n.ended)
         return;
+    endingSlot(); // registered, so that a reset of every service begins anew
     n.ended = true;
     for (const MessageBoxRequest &request : std::exchange(n.waiting, {}))
         writeToErrorOutput(request);
@@ -243,6 +256,8 @@ void EndMessageBoxes()
 void CloseMessageBoxes() { MessageBoxService::instance().closeAll(); }
 
 bool MessageBoxesEnded() { return notices().ended; }
+
+void ShowWaitingMessageBoxes() { showNoticesAtQuit(); }
 
 int MsgBox(const QString &prompt, int buttons, const QString &title)
 {

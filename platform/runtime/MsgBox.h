@@ -87,14 +87,17 @@ int MsgBox(const QString &prompt, int buttons = vbOKOnly, const QString &title =
 // instead of holding the program; from then on MsgBox shows no box and
 // answers every one as dismissed; and the boxes that wait to be shown (see
 // MsgBox) are not shown at the quit. What is no longer shown is written to the
-// error output. Installing another service (MessageBoxService::setInstance,
-// setReal) begins anew.
+// error output. The ending lasts for the rest of the process, whichever
+// service is installed later.
 void EndMessageBoxes();
 // Closes every box on the screen as if dismissed, as EndMessageBoxes does,
 // when the user ends the program; boxes raised after it are shown as usual.
 void CloseMessageBoxes();
 // Whether EndMessageBoxes has run.
 bool MessageBoxesEnded();
+// Shows at once the boxes that wait to be shown (see MsgBox), as the quit
+// does, for a program that ends without returning to its loop (EndProgram).
+void ShowWaitingMessageBoxes();
 
 // Stand-in for tests: records every box shown and answers from a script.
 // Without a scripted answer it returns the box's first button (OK, Yes, Abort, Retry).

@@ -1,5 +1,6 @@
 #include "platform/runtime/Runtime.h"
 
+#include "platform/runtime/MsgBox.h"
 #include "platform/runtime/SystemInfo.h"
 
 #include <QAbstractEventDispatcher>
@@ -8,12 +9,15 @@
 #include <QEvent>
 #include <QList>
 #include <QPointer>
+#include <QThread>
 
 #include <cmath>
-
+#include <cstdio>
 #include <ctime>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 namespace vb {
 
@@ -76,12 +80,65 @@ RepaintHold *repaintHold()
 // New input is looked for at most this often inside a CheapYields scope.
 constexpr qint64 PollIntervalMs = 4;
 
+// The waits under way that process events themselves (DoEvents and the
+// waits marked with Waiting), and whether the program's main loop runs.
+struct Waits {
+    int marked = 0;
+    bool mainLoop = false;
+    std::function<void()> processEnd;
+};
+
+Waits &waits()
+{
+    static Waits w;
+    return w;
+}
+
+void endProcess()
+{
+    std::fflush(nullptr);
+    ::_exit(0);
+}
+
 } // namespace
+
+Waiting::Waiting() { ++waits().marked; }
+
+Waiting::~Waiting() { --waits().marked; }
+
+bool InsideWait()
+{
+    const int loops = QThread::currentThread()->loopLevel();
+    return waits().marked > 0 || loops > (waits().mainLoop ? 1 : 0);
+}
+
+int RunMessageLoop()
+{
+    const bool outer = std::exchange(waits().mainLoop, true);
+    const int code = QCoreApplication::exec();
+    waits().mainLoop = outer;
+    return code;
+}
+
+void EndProgram()
+{
+    if (!InsideWait())
+        return;
+    // What waits below would go on from where it stopped, after the end.
+    ShowWaitingMessageBoxes();
+    if (waits().processEnd)
+        waits().processEnd();
+    else
+        endProcess();
+}
+
+void setProcessEnd(std::function<void()> end) { waits().processEnd = std::move(end); }
 
 void DoEvents()
 {
     if (!QCoreApplication::instance())
         return;
+    const Waiting waiting;
     RepaintHold *hold = repaintHold();
     if (!hold || hold->depth == 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);

@@ -12,6 +12,39 @@ namespace vb {
 // Lets pending window messages run (the runtime's DoEvents).
 void DoEvents();
 
+// Runs the program's main message loop (QCoreApplication::exec) and returns
+// its exit code. Event loops other than this one are waits (see InsideWait).
+int RunMessageLoop();
+
+// Marks a wait that lets events run, for as long as it exists: a yield, or a
+// wait for an answer from the network or the user, that processes events
+// itself. DoEvents marks itself; an event loop of its own (a message box, a
+// dialog, a wait for a reply) needs no mark.
+class Waiting final {
+public:
+    Waiting();
+    ~Waiting();
+    Waiting(const Waiting &) = delete;
+    Waiting &operator=(const Waiting &) = delete;
+};
+
+// Whether the code running now was reached from inside a wait: a yield (see
+// Waiting), or an event loop other than the program's main loop.
+bool InsideWait();
+
+// Called by a program once its end has run (what it holds is saved, its
+// windows are closed) and it goes on to leave its loop. Nothing that waits
+// below may go on after that: when the end came through a wait (a step that
+// showed a box, yielded or waited for an answer), the process ends here, with
+// exit status 0, once the boxes that wait to be shown (see MsgBox) have been
+// shown; so no step acts after the program's end. From the top of the main
+// loop, or before it runs, EndProgram returns.
+void EndProgram();
+// How the process ends from inside a wait: standard output and error are
+// flushed and the process exits without unwinding the waits below. Tests,
+// which must go on, install their own; nullptr restores the real one.
+void setProcessEnd(std::function<void()> end);
+
 // While one of these exists, DoEvents stays cheap for code that yields many
 // times in a row: it delivers what is posted, asks the window system for new
 // input at most every few milliseconds, and holds the windows' repaints back

@@ -10,11 +10,18 @@ namespace vb {
 
 namespace {
 
-// The timers whose handlers are under way, outermost first (a handler that
-// yields may let another timer's handler run inside it).
-std::vector<QPointer<Timer>> &runningHandlers()
+// A handler under way: a timer's own, or code that holds the timer as its
+// handler would (Timer::AsHandler).
+struct Running {
+    QPointer<Timer> timer;
+    bool held = false;
+};
+
+// The handlers under way, outermost first (a handler that yields may let
+// another timer's handler run inside it).
+std::vector<Running> &runningHandlers()
 {
-    static std::vector<QPointer<Timer>> running;
+    static std::vector<Running> running;
     return running;
 }
 
@@ -25,10 +32,32 @@ std::vector<std::function<void()>> &afterLastHandler()
     return work;
 }
 
+// Posts work as an event of its own. A handler that yields delivers posted
+// events too: work delivered that way waits for the handler to return.
 void post(std::function<void()> work)
 {
-    if (QCoreApplication *app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(app, std::move(work), Qt::QueuedConnection);
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return;
+    QMetaObject::invokeMethod(
+        app,
+        [work = std::move(work)]() mutable {
+            if (runningHandlers().empty())
+                work();
+            else
+                afterLastHandler().push_back(std::move(work));
+        },
+        Qt::QueuedConnection);
+}
+
+void handlerStarts(Timer *timer, bool held) { runningHandlers().push_back({timer, held}); }
+
+void handlerReturns()
+{
+    runningHandlers().pop_back();
+    if (runningHandlers().empty())
+        for (std::function<void()> &work : std::exchange(afterLastHandler(), {}))
+            post(std::move(work));
 }
 
 } // namespace
@@ -40,15 +69,9 @@ Timer::Timer(QObject *parent) : QObject(parent)
         if (!enabled_ || interval_ <= 0)
             return;
         QPointer<Timer> alive(this); // the handler may delete the timer or its owner
-        runningHandlers().push_back(alive);
+        handlerStarts(this, false);
         struct Returned {
-            ~Returned()
-            {
-                runningHandlers().pop_back();
-                if (runningHandlers().empty())
-                    for (std::function<void()> &work : std::exchange(afterLastHandler(), {}))
-                        post(std::move(work));
-            }
+            ~Returned() { handlerReturns(); }
         } returned;
         if (onTimer)
             onTimer();
@@ -78,8 +101,8 @@ void Timer::restart()
 
 bool Timer::handlerHoldsTimer()
 {
-    for (const QPointer<Timer> &timer : runningHandlers())
-        if (timer && timer->enabled_ && timer->interval_ > 0)
+    for (const Running &running : runningHandlers())
+        if (running.timer && (running.held || (running.timer->enabled_ && running.timer->interval_ > 0)))
             return true;
     return false;
 }
@@ -91,5 +114,9 @@ void Timer::afterHandlers(std::function<void()> work)
     else
         afterLastHandler().push_back(std::move(work));
 }
+
+Timer::AsHandler::AsHandler(Timer &timer) { handlerStarts(&timer, true); }
+
+Timer::AsHandler::~AsHandler() { handlerReturns(); }
 
 } // namespace vb

@@ -28,8 +28,22 @@ public:
     // handler returns, so whatever waits inside the handler holds it up.
     static bool handlerHoldsTimer();
     // Runs work as an event of its own once no timer's handler is under way
-    // (posted at once when none is).
+    // (posted at once when none is). Work that a handler's yield would deliver
+    // waits for that handler to return.
     static void afterHandlers(std::function<void()> work);
+
+    // Makes this timer's handler count as under way for as long as it exists,
+    // whether or not the timer runs yet. Code that does the handler's work
+    // itself (a start-up that takes its first samples before the sampling
+    // timer runs) holds the timer as the handler does: a box with OK alone
+    // waits until it ends (see MsgBox), and so does afterHandlers work.
+    class AsHandler final {
+    public:
+        explicit AsHandler(Timer &timer);
+        ~AsHandler();
+        AsHandler(const AsHandler &) = delete;
+        AsHandler &operator=(const AsHandler &) = delete;
+    };
 
 Q_SIGNALS:
     void Tick();

@@ -1,5 +1,6 @@
 #include "platform/files/PendingMoves.h"
 #include "platform/runtime/App.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/runtime/widgets/MessageBoxes.h"
 #include "setup/frmWizard.h"
 #include "setup/modMyWizard.h"
@@ -20,5 +21,5 @@ int main(int argc, char **argv)
     if (form.Ended())
         return 0;
     form.show();
-    return QApplication::exec();
+    return vb::RunMessageLoop();
 }

@@ -1,6 +1,7 @@
 // The real monitor installed, run and removed by the setup, in this test's platform root.
 #include "common/FullRegistry.h"
 #include "common/Maker.h"
+#include "platform/files/InstanceLock.h"
 #include "platform/files/Paths.h"
 #include "platform/files/PendingMoves.h"
 #include "platform/registry/Registry.h"
@@ -22,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
+#include <QTcpServer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -624,4 +626,125 @@ TEST_F(EndToEnd, QuickUninstallEndsTheMonitorBeforeRemovingAnything)
     EXPECT_FALSE(keyExists(HKEY_CURRENT_USER, "Software\\Kelmora\\Vantrel"));
     EXPECT_FALSE(QFileInfo::exists(host("C:\\Program Files\\Vantrel")));
     EXPECT_FALSE(QFileInfo::exists(menuEntry));
+}
+
+namespace {
+
+// One moment of the real setup at which the session ends (SIGTERM): the box
+// or caption the wizard shows then, and what must hold afterwards.
+struct EndMoment {
+    const char *name;
+    QString command;
+    QString stopAt;
+    std::function<void()> prepare;
+    std::function<void()> check;
+};
+
+const QString kUninstallEntry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Vantrel_is1";
+
+// An installation as the installer leaves it.
+void installed(const QString &folder)
+{
+    WriteRegistry(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\Vantrel\\Settings", "InstallDirectory", folder);
+    WriteRegistry(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString", "\"" + folder + "\\Setup.exe\" /Uninstall");
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "AutoUpdate", "0");
+    testsupport::writeFile(host("C:\\Program Files\\Vantrel\\Vantrel.exe"), "program");
+}
+
+// Nothing of the installation was removed, and no close request stays behind.
+void nothingRemovedNorAsked()
+{
+    EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "<none>").toStdString(), "<none>");
+    EXPECT_TRUE(keyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+    EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, kSettings, "AutoUpdate", "<none>").toStdString(), "0");
+}
+
+} // namespace
+
+// Whatever the setup shows when the session ends (a box, a wait for the
+// feedback server or for the product to close), it ends there as Cancel
+// does: no step goes on after its end, so an uninstallation leaves no close
+// request behind and removes nothing more, and an installation records
+// nothing more.
+TEST_F(EndToEnd, NoStepGoesOnAfterTheSessionEnds)
+{
+    const QString probe = copyProgram(WIZARD_PROBE, pkg + "/setup");
+    QTcpServer feedback; // takes the request and never answers
+    ASSERT_TRUE(feedback.listen(QHostAddress::LocalHost));
+    bool feedbackAsked = false;
+    QObject::connect(&feedback, &QTcpServer::newConnection, [&] { feedbackAsked = true; });
+    std::unique_ptr<winfile::InstanceLock> running;
+    const EndMoment moments[] = {
+        {"the close instructions", "/Uninstall", "Vantrel will now be asked to close.",
+         [] { installed("C:\\Program Files\\Vantrel"); }, nothingRemovedNorAsked},
+        {"the feedback question", "/Uninstall", "Please let us know why you are uninstalling",
+         [] { installed("C:\\Program Files\\Vantrel"); }, nothingRemovedNorAsked},
+        {"the feedback request", "/Uninstall", QString(),
+         [&] {
+             installed("C:\\Program Files\\Vantrel");
+             WriteRegistry(HKEY_CURRENT_USER, Maker::Key(), "Feedback",
+                           "http://127.0.0.1:" + QString::number(feedback.serverPort()) + "/Uninstall.asp");
+         },
+         nothingRemovedNorAsked},
+        {"the wait for the product", "/Uninstall", "Waiting for Vantrel to close",
+         [&] {
+             installed("C:\\Program Files\\Vantrel");
+             running = std::make_unique<winfile::InstanceLock>();
+             ASSERT_EQ(running->take("Vantrel"), winfile::InstanceLock::Taken);
+         },
+         nothingRemovedNorAsked},
+        {"the folder that is not removed", "/Uninstall", "The installation folder",
+         [] { installed("Z:\\nowhere\\Vantrel"); }, nothingRemovedNorAsked},
+        {"the shortcut's failure late in the installation", QString(), "Could not create Start Menu shorcut.",
+         [] {
+             // A file where the data folder would hold the Start menu.
+             qputenv("XDG_DATA_HOME",
+                     QFile::encodeName(testsupport::writeFile(testsupport::tempDir() + "/blocked", "")));
+         },
+         [] {
+             EXPECT_EQ(ReadRegistry(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString", "<none>").toStdString(),
+                       "<none>");
+         }},
+    };
+    for (const EndMoment &moment : moments) {
+        SCOPED_TRACE(moment.name);
+        stagePayload(QByteArray());
+        for (const HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE})
+            DeleteRegistry(root, "Software\\Kelmora\\Vantrel\\Settings", QString());
+        DeleteRegistry(HKEY_LOCAL_MACHINE, kUninstallEntry, QString());
+        const QByteArray dataHome = qgetenv("XDG_DATA_HOME");
+        feedbackAsked = false;
+        moment.prepare();
+
+        QProcess wizard;
+        wizard.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        QStringList arguments;
+        if (!moment.command.isEmpty())
+            arguments << moment.command;
+        if (moment.stopAt.isEmpty())
+            arguments << "--reason=Too slow";
+        else
+            arguments << "--stop-at=" + moment.stopAt;
+        wizard.start(probe, arguments);
+        ASSERT_TRUE(wizard.waitForStarted());
+        const auto there = [&] {
+            return moment.stopAt.isEmpty() ? feedbackAsked : wizard.readAllStandardOutput().contains("at");
+        };
+        const bool reached =
+            testsupport::waitUntil([&] { return there() || wizard.state() == QProcess::NotRunning; }, 20000) &&
+            wizard.state() == QProcess::Running;
+        qputenv("XDG_DATA_HOME", dataHome);
+        if (!reached)
+            wizard.kill();
+        ASSERT_TRUE(reached) << "never came to that moment: " << wizard.readAllStandardError().toStdString();
+        wizard.terminate();
+        const bool ended = wizard.waitForFinished(15000);
+        if (!ended)
+            wizard.kill();
+        ASSERT_TRUE(ended) << "the signal did not end the setup";
+        EXPECT_EQ(wizard.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(wizard.exitCode(), 0);
+        running.reset();
+        moment.check();
+    }
 }

@@ -5,6 +5,7 @@
 #include "platform/runtime/App.h"
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/Service.h"
 #include "platform/runtime/widgets/MessageBoxes.h"
 #include "platform/shell/FolderBrowser.h"
 #include "platform/shell/ShellLauncherStandIn.h"
@@ -473,7 +474,9 @@ TEST_F(Wizard, ASignalEndsTheWizardAsCancelDoes)
     vb::MessageBoxService::watchBoxesOnScreen([&](const vb::MessageBoxRequest &box) { onScreen.append(box.prompt); });
     for (const bool whileOpen : {false, true}) {
         SCOPED_TRACE(whileOpen ? "while the question is open" : "after Help");
-        vb::MessageBoxService::setInstance(nullptr); // the real boxes, not ended
+        // Each run is a program of its own: the real boxes, not ended.
+        vb::resetServices();
+        ShellLauncher::setInstance(launcher);
         onScreen.clear();
         testsupport::writeFile(pkg + "/Vantrel", "program");
         testsupport::writeFile(pkg + "/Vantrel-Help.htm", "page");

@@ -33,6 +33,7 @@ namespace {
 struct PerTest {
     std::unique_ptr<QTemporaryDir> dir;
     std::shared_ptr<vb::ScriptedMessageBoxes> boxes;
+    int processEnds = 0;
 };
 
 PerTest &current()
@@ -70,6 +71,7 @@ class FreshRootListener final : public ::testing::EmptyTestEventListener {
         vb::MessageBoxService::setInstance(s.boxes);
         vb::setTickSource(nullptr);
         vb::resetEmulatedVersion();
+        s.processEnds = 0;
     }
 
     void OnTestEnd(const ::testing::TestInfo &) override
@@ -97,6 +99,7 @@ class FreshRootListener final : public ::testing::EmptyTestEventListener {
 QString tempDir() { return current().dir ? current().dir->path() : QString(); }
 QString platformRoot() { return tempDir() + "/root"; }
 vb::ScriptedMessageBoxes &messageBoxes() { return *current().boxes; }
+int processEnds() { return current().processEnds; }
 
 QString writeFile(const QString &hostPath, const QByteArray &bytes)
 {
@@ -225,6 +228,9 @@ int main(int argc, char **argv)
     if (qgetenv("QT_QPA_PLATFORM").isEmpty())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // A program that ends from inside a wait ends its process there; a test
+    // program goes on, and counts it.
+    vb::setProcessEnd([] { ++testsupport::current().processEnds; });
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new testsupport::FreshRootListener);
     return RUN_ALL_TESTS();

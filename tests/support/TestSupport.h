@@ -17,6 +17,9 @@ QString tempDir();
 QString platformRoot();
 // The scripted message boxes of the current test.
 vb::ScriptedMessageBoxes &messageBoxes();
+// How often the program's end (vb::EndProgram) came from inside a wait in
+// the current test: the real end ends the process there, a test goes on.
+int processEnds();
 // Writes a file (creating folders) with the given bytes; returns its host path.
 QString writeFile(const QString &hostPath, const QByteArray &bytes);
 // The bytes of a file; empty when it cannot be read.

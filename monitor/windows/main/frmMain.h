@@ -223,6 +223,9 @@ private:
 
     // Restarts the close-request poll in step with the sampling timer when their periods match.
     void alignCloseTimer();
+    // Runs work once the start-up is done, outside every sample (not inside
+    // the yield of one), unless the program has exited by then.
+    void afterStartUp(std::function<void()> work);
     void buildMenus();
     void connectMenus();
     // Loads the options window when it is not loaded.

@@ -11,6 +11,7 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
+#include "platform/runtime/Timer.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTimer>
 
@@ -53,6 +55,12 @@ bool frmMain::Form_Load()
     // One monitor at a time: a second one ends before it shows or changes anything.
     if (vb::App::PrevInstance())
         return false;
+    // The start-up takes the first samples itself and holds the sampling
+    // until its timer runs: a message raised meanwhile (the interface
+    // table's, the ping's, the store's) is shown once the start-up is done,
+    // and so is every question, so that no box keeps the sampling from
+    // starting.
+    const vb::Timer::AsHandler startUp(*Timer1);
     // An old close request does not stop this start.
     logStep("Test Close");
     Settings::Delete(Settings::CloseNow);
@@ -94,15 +102,12 @@ bool frmMain::Form_Load()
     logStep("Settings Loaded");
     if (exited_)
         return true;
-    // The update check runs once the window is up, so that a slow answer
-    // never holds back the start.
-    if (Settings::Read(Settings::AutoUpdate) == QLatin1String("1")) {
-        QTimer::singleShot(0, this, [this] {
-            if (exited_)
-                return;
-            loadAbout().CheckForUpdate();
-        });
-    }
+    // The update check runs once the start-up is done (both first samples
+    // taken, the sampling timer running) and never inside a sample, so that
+    // neither a slow answer nor its questions nor the download after them
+    // hold back the sampling.
+    if (Settings::Read(Settings::AutoUpdate) == QLatin1String("1"))
+        afterStartUp([this] { loadAbout().CheckForUpdate(); });
     // A stored -1 means "the best interface": store the index it stands for.
     if (m.WatchingIP == -1) {
         m.WatchingIP = m.DefaultAdaptor;
@@ -140,11 +145,10 @@ bool frmMain::Form_Load()
     Timer1_Timer();
     logStep("Finished Initialization and Setup");
     // The purge runs once the window, the icon and the first samples are up,
-    // as the update check does: a long history never holds back the start,
-    // and the window stays alive while the purge lets messages through.
-    QTimer::singleShot(0, this, [this] {
-        if (exited_)
-            return;
+    // as the update check does: a long history never holds back the start
+    // or the sampling, and the window stays alive while the purge lets
+    // messages through.
+    afterStartUp([this] {
         HistoryStore::PurgeView purgeView;
         purgeView.showPleaseWait = [this](bool visible) {
             Picture1->setVisible(visible);
@@ -155,6 +159,14 @@ bool frmMain::Form_Load()
         logStep("Database Cleanup Done");
     });
     return true;
+}
+
+void frmMain::afterStartUp(std::function<void()> work)
+{
+    vb::Timer::afterHandlers([self = QPointer<frmMain>(this), work = std::move(work)] {
+        if (self && !self->exited_)
+            work();
+    });
 }
 
 void frmMain::LoadSavedViewSettings()

@@ -3,6 +3,7 @@
 // there would stop it.
 #include "platform/runtime/Timer.h"
 #include "platform/runtime/MsgBox.h"
+#include "platform/runtime/Runtime.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
@@ -99,6 +100,29 @@ TEST_F(TimerMessages, ANoticeFromTheHandlerLetsTheTimerGoOnWhileItIsOpen)
     EXPECT_EQ(vb::vbOK, answer);
     EXPECT_EQ(0, shownWhenAnswered) << "the handler goes on before the box is shown";
     EXPECT_TRUE(boxes->stayedOpenUntilDone) << "the timer stopped while the box was open";
+    EXPECT_EQ("The disk is full", joined(boxes->shown));
+}
+
+// Code that does a handler's work before its timer runs (a start-up that
+// samples first) holds the timer as the handler does: a notice it raises, and
+// work for after the handlers, wait until it is done, also work that was
+// posted before and that its yield would deliver.
+TEST_F(TimerMessages, WorkDoneAsTheHandlerHoldsItsNoticesAndLaterWork)
+{
+    timer.setEnabled(false);
+    bool ran = false;
+    vb::Timer::afterHandlers([&] { ran = true; }); // no handler runs: posted at once
+    bool ranInside = true;
+    {
+        const vb::Timer::AsHandler startUp(timer);
+        vb::DoEvents();
+        ranInside = ran;
+        EXPECT_EQ(vb::vbOK, vb::MsgBox("The disk is full"));
+        vb::DoEvents();
+        EXPECT_TRUE(boxes->shown.isEmpty()) << "the notice was shown inside";
+    }
+    EXPECT_FALSE(ranInside) << "the work ran inside";
+    ASSERT_TRUE(testsupport::waitUntil([&] { return ran && !boxes->shown.isEmpty(); }));
     EXPECT_EQ("The disk is full", joined(boxes->shown));
 }
 

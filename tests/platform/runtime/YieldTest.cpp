@@ -1,6 +1,9 @@
 #include "platform/runtime/Runtime.h"
+#include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -90,4 +93,37 @@ TEST(Yields, WorkForTheEndOfTheScopeRunsBeforeTheRepaint)
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(1, window.paints);
+}
+
+// The program's end ends the process only where code waits below it: inside
+// a yield or an event loop other than the main one, never from the top of the
+// main loop or before it runs.
+TEST(ProgramEnd, EndsTheProcessOnlyFromInsideAWait)
+{
+    const auto ended = [] { return testsupport::processEnds(); };
+    vb::EndProgram(); // before the main loop runs
+    EXPECT_EQ(ended(), 0);
+
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { vb::EndProgram(); }, Qt::QueuedConnection);
+    vb::DoEvents(); // inside a yield
+    EXPECT_EQ(ended(), 1);
+
+    int atTheTop = -1;
+    int insideALoop = -1;
+    QTimer::singleShot(0, [&] {
+        vb::EndProgram(); // from the top of the main loop
+        atTheTop = ended();
+        QEventLoop inner;
+        QTimer::singleShot(0, [&] {
+            vb::EndProgram(); // inside a loop of its own, as a box runs one
+            insideALoop = ended();
+            inner.quit();
+        });
+        inner.exec();
+        QCoreApplication::exit(0);
+    });
+    EXPECT_EQ(vb::RunMessageLoop(), 0);
+    EXPECT_EQ(atTheTop, 1);
+    EXPECT_EQ(insideALoop, 2);
 }

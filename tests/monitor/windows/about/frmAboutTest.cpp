@@ -1,15 +1,23 @@
 #include "monitor/windows/about/frmAbout.h"
 #include "common/FullRegistry.h"
 #include "common/Maker.h"
+#include "monitor/core/HistoryStore.h"
+#include "monitor/core/Module1.h"
 #include "monitor/windows/download/frmDownload.h"
+#include "monitor/windows/main/frmMain.h"
 #include "platform/files/Paths.h"
 #include "platform/inet/Inet.h"
 #include "platform/inet/NetConnect.h"
 #include "platform/inet/Winsock.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/MsgBox.h"
+#include "platform/runtime/Service.h"
 #include "platform/runtime/widgets/MessageBoxes.h"
+#include "platform/shell/NotifyArea.h"
+#include "platform/shell/NotifyAreaStandIn.h"
 #include "platform/shell/ShellLauncherStandIn.h"
+#include "tests/monitor/core/sampler/FakeNetwork.h"
+#include "tests/monitor/windows/main/MainWindowControls.h"
 #include "tests/support/FileModes.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestSupport.h"
@@ -361,7 +369,9 @@ TEST_F(AboutTest, TheExitWhileAnOfferIsOpenDeclinesItAndNothingFollows)
     const QString major = QString::number(vb::App::Major() + 1) + ".0.0";
     for (const QString &offer : {"Vantrel|x|2.5.0|False|" + digestOf(installer), "Vantrel|x|" + major + "|True"}) {
         SCOPED_TRACE(offer.toStdString());
-        vb::MessageBoxService::setInstance(nullptr); // the real boxes, not ended
+        // Each run is a program of its own: the real boxes, not ended.
+        vb::resetServices();
+        ShellLauncher::setInstance(launcher);
         reply = offer;
         onScreen.clear();
         server.requests.clear();
@@ -634,3 +644,151 @@ TEST(VerifiedInstaller, AFileSwappedAfterItsCheckIsNeverStarted)
 }
 
 } // namespace
+
+namespace {
+
+// The sampling timer's ticks of a started monitor, counted as they come.
+struct TickCount {
+    explicit TickCount(frmMain &form)
+    {
+        QObject::connect(control<vb::Timer>(form, "Timer1"), &vb::Timer::Tick, [this] { ++ticks; });
+    }
+    int ticks = 0;
+};
+
+// The message box on the screen, if any.
+QMessageBox *boxOnScreen() { return qobject_cast<QMessageBox *>(QApplication::activeModalWidget()); }
+
+void setSetting(const QString &name, const QString &value)
+{
+    WriteRegistry(HKEY_CURRENT_USER, SettingsKey(), name, value);
+}
+
+} // namespace
+
+// No box of the start-up holds the sampling: the start-up is done (both first
+// samples taken, the sampling timer running) before any of them is shown, and
+// the timer goes on sampling while it is open, into the history too.
+TEST_F(AboutTest, NoBoxOfTheStartUpHoldsTheSampling)
+{
+    vb::installMessageBoxes();
+    const auto tray = std::make_shared<NotifyAreaStandIn>(true);
+    FakeNetwork network{2, 0};
+    reply = "Vantrel|x|2.5.0|False|" + digestOf(installer);
+    const QString textStore = winpath::toHost(HistoryStore::TextPath());
+    struct Case {
+        const char *prompt;
+        std::function<void()> prepare;
+    };
+    const Case cases[] = {
+        {"There is a newer version of ", [] { setSetting("AutoUpdate", "1"); }},
+        {"Please Resolve the ping host",
+         [] {
+             setSetting("EnablePing", "True");
+             setSetting("PingHost", "nosuchhost"); // no address
+         }},
+        {"There was an error saving your data", [&] { QDir().mkpath(textStore); }}, // the file cannot be written
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.prompt);
+        vb::resetServices(); // a program of its own: the real boxes, not ended
+        NotifyArea::setInstance(tray);
+        DeleteRegistry(HKEY_CURRENT_USER, SettingsKey(), QString());
+        QDir(textStore).removeRecursively();
+        QFile::remove(textStore);
+        setSetting("AutoUpdate", "0");
+        setSetting("UseCSV", "1");
+        setSetting("UpdateSamples", "1"); // every sample goes to the history at once
+        setSetting("SamplesPerSecond", "100");
+        setSetting("WatchingIP", " 0");
+        c.prepare();
+
+        Module1::Globals globals;
+        frmMain form(globals);
+        const TickCount count(form);
+        const auto rows = [&] { return testsupport::readFile(textStore).count('\n'); };
+        int ticksAtTheBox = -1;
+        qsizetype rowsAtTheBox = 0;
+        bool timerRanAtTheBox = false;
+        QString prompt;
+        // Once a box is on the screen, ten ticks (20 seconds at most) pass
+        // before it is closed as declined.
+        QElapsedTimer open;
+        QTimer atTheBox;
+        QObject::connect(&atTheBox, &QTimer::timeout, [&] {
+            QMessageBox *box = boxOnScreen();
+            if (!box)
+                return;
+            if (ticksAtTheBox < 0) {
+                ticksAtTheBox = count.ticks;
+                rowsAtTheBox = rows();
+                timerRanAtTheBox = control<vb::Timer>(form, "Timer1")->Enabled();
+                prompt = box->text();
+                open.start();
+            }
+            if (count.ticks >= ticksAtTheBox + 10 || open.elapsed() > 20000) {
+                atTheBox.stop();
+                box->reject();
+            }
+        });
+        atTheBox.start(10);
+        ASSERT_TRUE(form.Form_Load());
+        testsupport::waitUntil([&] { return !atTheBox.isActive(); }, 30000);
+        atTheBox.stop();
+        ASSERT_GE(ticksAtTheBox, 0) << "no box was shown";
+        EXPECT_TRUE(prompt.startsWith(c.prompt)) << prompt.toStdString();
+        EXPECT_TRUE(timerRanAtTheBox) << "the box came before the sampling timer ran";
+        EXPECT_GE(count.ticks - ticksAtTheBox, 10) << "the box held the sampling";
+        if (QFileInfo(textStore).isFile())
+            EXPECT_GE(rows(), rowsAtTheBox + 10) << "no history while the box was open";
+        vb::EndMessageBoxes(); // the exit's last save of a broken store tells nobody
+        form.mnuExit_Click();
+    }
+    NotifyArea::setInstance(nullptr);
+}
+
+// After Yes to the start-up's offer the installer comes in slowly; the
+// sampling goes on meanwhile.
+TEST_F(AboutTest, TheSamplingGoesOnWhileTheStartUpsDownloadRuns)
+{
+    const auto tray = std::make_shared<NotifyAreaStandIn>(true);
+    NotifyArea::setInstance(tray);
+    FakeNetwork network{2, 0};
+    // The installer's last 300 bytes come one every 10 ms.
+    const QByteArray whole = installer + QByteArray(300, ' ');
+    server.on("/download.asp", [this](const Request &) {
+        LocalHttpServer::Response response = LocalHttpServer::status(200, "OK", installer);
+        response.padding = 300;
+        response.trickleMs = 10;
+        return response;
+    });
+    reply = "Vantrel|x|2.5.0|False|" + digestOf(whole);
+    testsupport::messageBoxes().setNextAnswer(vb::vbYes);
+    setSetting("AutoUpdate", "1");
+    setSetting("SamplesPerSecond", "100");
+    setSetting("WatchingIP", " 0");
+
+    Module1::Globals globals;
+    frmMain form(globals);
+    const TickCount count(form);
+    // The transfer runs inside the check: a timer looks on.
+    int ticksAtTheStart = -1;
+    QTimer looking;
+    QObject::connect(&looking, &QTimer::timeout, [&] {
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *download = qobject_cast<frmDownload *>(window);
+            if (download && download->isVisible() && download->StatusLabel->text() == "Saving:") {
+                ticksAtTheStart = count.ticks;
+                looking.stop();
+            }
+        }
+    });
+    looking.start(10);
+    ASSERT_TRUE(form.Form_Load());
+    ASSERT_TRUE(testsupport::waitUntil([&] { return !launcher->requests.isEmpty(); }, 30000))
+        << "the installer was not started";
+    ASSERT_GE(ticksAtTheStart, 0) << "no transfer was seen";
+    EXPECT_GE(count.ticks - ticksAtTheStart, 10) << "the download held the sampling";
+    form.mnuExit_Click();
+    NotifyArea::setInstance(nullptr);
+}

@@ -188,7 +188,7 @@ TEST_F(MonitorProcess, StartCarriesOutTheMovesWaitingForIt)
 // A close request while a message box is open ends the program through its
 // orderly exit: the box goes as its neutral answer and the buffered samples
 // are written. The box here is the ping's, raised by the first sample of the
-// start-up, before the program's event loop runs.
+// start-up and shown once the start-up is done.
 TEST_F(MonitorProcess, CloseNowWhileABoxIsOpenEndsTheProgramWithTheSamplesSaved)
 {
     WriteRegistry(HKEY_CURRENT_USER, kSettings, "UseCSV", "1");
@@ -203,7 +203,8 @@ TEST_F(MonitorProcess, CloseNowWhileABoxIsOpenEndsTheProgramWithTheSamplesSaved)
         [&] { return log().contains("Message Box Shown - Vantrel - Please Resolve the ping host"); }, 20000))
         << log().toStdString();
     ASSERT_TRUE(stillRunning(monitor));
-    ASSERT_FALSE(QFileInfo::exists(folder + "/Vantrel.csv"));
+    // The store holds no sample yet, at most its header line.
+    ASSERT_LE(readFile(folder + "/Vantrel.csv").count('\n'), 1);
 
     WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "True");
     const bool ended = monitor.waitForFinished(15000);
@@ -218,4 +219,33 @@ TEST_F(MonitorProcess, CloseNowWhileABoxIsOpenEndsTheProgramWithTheSamplesSaved)
     // Nothing was written before the exit: the header and at least the two
     // samples of the start are its flush.
     EXPECT_GE(readFile(folder + "/Vantrel.csv").count('\n'), 3) << "the buffered samples were not written";
+}
+
+// At log-off nobody is left to answer a box: when the exit's last save fails
+// then, no box is shown, the failure goes to the error output and the
+// program ends.
+TEST_F(MonitorProcess, AFailedLastSaveAtLogOffShowsNoBoxAndTheProgramEnds)
+{
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "UseCSV", "1");
+    // The samples stay in the buffer until the exit writes them.
+    WriteRegistry(HKEY_CURRENT_USER, kSettings, "UpdateSamples", "1000");
+    QProcess monitor;
+    start(monitor);
+    ASSERT_TRUE(testsupport::waitUntil([&] { return log().contains("Database Cleanup Done"); }, 20000))
+        << log().toStdString();
+    // A folder where the text store's file was: the last save cannot write.
+    QFile::remove(folder + "/Vantrel.csv");
+    ASSERT_TRUE(QDir().mkpath(folder + "/Vantrel.csv"));
+
+    monitor.terminate();
+    const bool ended = monitor.waitForFinished(15000);
+    if (!ended) {
+        monitor.kill();
+        monitor.waitForFinished();
+    }
+    ASSERT_TRUE(ended) << "a box held the program at log-off\n" << log().toStdString();
+    EXPECT_EQ(QProcess::NormalExit, monitor.exitStatus());
+    EXPECT_EQ(0, monitor.exitCode());
+    EXPECT_FALSE(log().contains("Message Box Shown")) << log().toStdString();
+    EXPECT_TRUE(monitor.readAllStandardError().contains("There was an error saving your data"));
 }
