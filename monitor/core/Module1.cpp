@@ -71,7 +71,7 @@ SettingsRead ReadSettings(Globals &m, int AdaptorCount)
     m.EstimateUsage = Read(EstimateUsage);
     m.PingHost = Read(PingHost);
     m.PingmSeconds = Read(PingmSeconds);
-    m.PingCountdown = vb::ToLong(double(m.PingmSeconds) / m.SamplesPerSecond).value_or(0);
+    m.PingCountdown = PingCountdownFor(m.PingmSeconds, m.SamplesPerSecond);
     m.PacketSize = Read(PacketSize);
     m.PingSample = AtLeastOneSample(Read(PingSample));
     m.PingTimeout = PingTimeoutWithin(Read(PingTimeout), m.SamplesPerSecond);

@@ -1,5 +1,6 @@
 #include "monitor/core/Sampler.h"
 
+#include "monitor/core/SettingsTable.h"
 #include "monitor/core/Statistics.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Runtime.h"
@@ -127,7 +128,7 @@ void Sampler::tick(SamplerView &view, TickResult &r)
     if (m.EnablePing) {
         if (m.PingCountdown <= 0) {
             ping_.LastPing = ping_.GetPingTime();
-            m.PingCountdown = vb::ToLong(double(m.PingmSeconds) / m.SamplesPerSecond).value_or(0);
+            m.PingCountdown = Settings::PingCountdownFor(m.PingmSeconds, m.SamplesPerSecond);
         }
         m.PingCountdown = m.PingCountdown - 1;
     }

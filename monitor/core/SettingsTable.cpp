@@ -58,6 +58,11 @@ Limits UsableLimits(const QString &maxText, const QString &minText)
 
 std::int32_t UsablePeriod(std::int32_t stored) { return stored <= 0 ? 1000 : stored; }
 
+std::int32_t PingCountdownFor(std::int32_t interval, std::int32_t period)
+{
+    return vb::ToLong(double(interval) / period).value_or(0);
+}
+
 std::int32_t PingTimeoutWithin(std::int32_t timeout, std::int32_t period)
 {
     if (timeout <= period)
@@ -77,10 +82,12 @@ template <typename T> T Default(const Setting<T> &setting)
     return converted<T>(QString::fromLatin1(setting.fallback), setting.parse).value_or(T{});
 }
 
-template <typename T> T Read(const Setting<T> &setting)
+template <typename T> T FromText(const Setting<T> &setting, const QString &text)
 {
-    return converted<T>(Text(setting), setting.parse).value_or(Default(setting));
+    return converted<T>(text, setting.parse).value_or(Default(setting));
 }
+
+template <typename T> T Read(const Setting<T> &setting) { return FromText(setting, Text(setting)); }
 
 std::int16_t Read(const Setting<std::int16_t> &setting, std::int16_t fallback)
 {
@@ -102,6 +109,11 @@ template std::int16_t Read(const Setting<std::int16_t> &);
 template std::int32_t Read(const Setting<std::int32_t> &);
 template float Read(const Setting<float> &);
 template QString Read(const Setting<QString> &);
+template bool FromText(const Setting<bool> &, const QString &);
+template std::int16_t FromText(const Setting<std::int16_t> &, const QString &);
+template std::int32_t FromText(const Setting<std::int32_t> &, const QString &);
+template float FromText(const Setting<float> &, const QString &);
+template QString FromText(const Setting<QString> &, const QString &);
 template bool Default(const Setting<bool> &);
 template std::int16_t Default(const Setting<std::int16_t> &);
 template std::int32_t Default(const Setting<std::int32_t> &);

@@ -106,12 +106,17 @@ inline constexpr Setting<std::int16_t> PurgeAfter{"PurgeAfter", "30"};
 inline constexpr Setting<std::int16_t> EstimateUsage{"EstimateUsage", "24"};
 inline constexpr Setting<QString> PingHost{"PingHost", "1.1.1.1"};
 inline constexpr Setting<std::int32_t> PingmSeconds{"PingmSeconds", "2000"};
+// The ticks from one ping to the next (the sampling tick counts them down):
+// the interval over the period as a whole number, halves to the even
+// neighbour; 0 where the quotient is no 32-bit number (a period of 0).
+std::int32_t PingCountdownFor(std::int32_t interval, std::int32_t period);
 inline constexpr Setting<std::int16_t> PacketSize{"PacketSize", "1000"};
 inline constexpr Setting<std::int16_t> PingSample{"PingSample", "10"};
 
 inline constexpr Setting<std::int32_t> PingTimeout{"PingTimeout", "500", Parse::Leading};
 // A ping is waited for within the tick: a time-out longer than the period
-// becomes half the period.
+// becomes half the period, as a whole number (halves to the even neighbour).
+// The options window limits its time-out field by the same rule.
 std::int32_t PingTimeoutWithin(std::int32_t timeout, std::int32_t period);
 
 inline constexpr Setting<std::int16_t> PingDisplay{"PingDisplay", "3"};
@@ -142,6 +147,8 @@ QString Text(const Value &value);
 QString Text(const Value &value, const QString &fallback);
 // The value read as its type; the default where the text is missing or does not convert.
 template <typename T> T Read(const Setting<T> &setting);
+// A text read as Read reads the stored one (a field that is about to be written, say).
+template <typename T> T FromText(const Setting<T> &setting, const QString &text);
 // With a default found at run time.
 std::int16_t Read(const Setting<std::int16_t> &setting, std::int16_t fallback);
 // The default, as the type.

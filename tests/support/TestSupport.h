@@ -33,7 +33,7 @@ int killAfter(const std::function<void(const std::function<void()> &ready)> &wor
 
 // What a stray file may put where the monitor's instance lock file once was
 // (<root>/run/vantrel.instance): a folder or a named pipe. put() puts it
-// there; clear() takes whatever stands there away again.
+// there; clearLockPlace() takes whatever stands there away again.
 struct StrayAtLockPlace {
     const char *name;
     std::function<bool()> put;

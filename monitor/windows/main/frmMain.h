@@ -213,6 +213,8 @@ private:
     // figure too wide for the live view's figure columns widens them, at
     // least for the figures of a 10 Gbit/s link; they never narrow again.
     void showFigure(QLabel *label, const QString &text);
+    // Whether a figure may be too wide for its label, told from its characters' advances.
+    bool figureMayNotFit(const QLabel *label, const QString &text);
     // Draw the tray icons into their picture boxes (the three-bar icon always
     // into picNotify1).
     void MakeIcon(std::int32_t Color1, std::int32_t Color2, std::int32_t Color3, std::int16_t hVal1, std::int16_t hVal2,
@@ -355,6 +357,10 @@ private:
     // The digits before the decimal point that the live view's figure columns
     // hold (five: the figures below about 100 Mbit/s).
     int figureDigits_ = 5;
+    // The advances of the printable ASCII characters, from ' ' on, in the
+    // font of the last figure shown (empty before the first).
+    QFont figureFont_;
+    std::vector<qreal> figureAdvances_;
     // The live view's frames, their labels and the meters as designed, where each fit starts.
     std::vector<std::pair<QWidget *, QRect>> liveDesign_;
 

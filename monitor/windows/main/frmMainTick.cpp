@@ -8,6 +8,7 @@
 #include "monitor/controls/graph/Graph.h"
 #include "platform/runtime/Convert.h"
 
+#include <QFontMetricsF>
 #include <QLabel>
 
 #include <algorithm>
@@ -246,9 +247,30 @@ void frmMain::setScaleLabels(std::array<QLabel *, 5> &labels, double v, const QS
     showFigure(labels[3], vb::NumText(vb::RoundHalfEven(h - h / 2, 1)) + unit);
 }
 
+bool frmMain::figureMayNotFit(const QLabel *label, const QString &text)
+{
+    if (figureAdvances_.empty() || label->font() != figureFont_) {
+        figureFont_ = label->font();
+        const QFontMetricsF metrics(figureFont_);
+        figureAdvances_.clear();
+        for (char16_t c = u' '; c <= u'~'; ++c)
+            figureAdvances_.push_back(metrics.horizontalAdvance(QChar(c)));
+    }
+    qreal width = 0;
+    for (const QChar c : text) {
+        if (c.unicode() < u' ' || c.unicode() > u'~')
+            return true;
+        width += figureAdvances_[std::size_t(c.unicode() - u' ')];
+    }
+    return width > label->contentsRect().width();
+}
+
 void frmMain::showFigure(QLabel *label, const QString &text)
 {
-    if (label->fontMetrics().horizontalAdvance(text) > label->contentsRect().width()) {
+    // A figure's width as drawn is the sum of its characters' advances (its
+    // digits, point, blank and unit letters are not kerned): only a figure that
+    // may not fit is shaped to be measured, besides being shaped to be drawn.
+    if (figureMayNotFit(label, text) && label->fontMetrics().horizontalAdvance(text) > label->contentsRect().width()) {
         int digits = 0;
         for (const QChar c : text) {
             if (c.isDigit())

@@ -2,6 +2,7 @@
 // ping probe needs and sends three trial pings, and the timing fields' rules.
 #include "monitor/windows/options/frmOptions.h"
 
+#include "monitor/core/SettingsTable.h"
 #include "monitor/windows/options/OptionsHost.h"
 #include "monitor/windows/options/ResolveSocket.h"
 #include "platform/runtime/Convert.h"
@@ -124,7 +125,7 @@ void frmOptions::Text6_LostFocus(int Index)
             if (const std::optional<double> n = vb::StrictNumber(field->text())) {
                 m.PingmSeconds = vb::ToLong(*n).value_or(m.PingmSeconds);
                 if (m.SamplesPerSecond > 0)
-                    m.PingCountdown = vb::ToLong(double(m.PingmSeconds) / m.SamplesPerSecond).value_or(0);
+                    m.PingCountdown = Settings::PingCountdownFor(m.PingmSeconds, m.SamplesPerSecond);
             }
             break;
         }
@@ -140,9 +141,12 @@ void frmOptions::Text6_LostFocus(int Index)
             break;
         }
     }
-    // A probe must end within one sampling period.
-    if (vb::Val(Text6[2]->text()) > m.SamplesPerSecond)
-        Text6[2]->setText(vb::NumText(m.SamplesPerSecond / 2.0));
+    // A probe must end within one sampling period: a time-out above it shows
+    // what the settings loader will make of it.
+    if (vb::Val(Text6[2]->text()) > m.SamplesPerSecond) {
+        const std::int32_t timeout = Settings::FromText(Settings::PingTimeout, Text6[2]->text());
+        Text6[2]->setText(vb::NumText(Settings::PingTimeoutWithin(timeout, m.SamplesPerSecond)));
+    }
 }
 
 void frmOptions::VScroll4_Change(int Index)

@@ -218,6 +218,15 @@ std::string cutOrAstray(const QWidget &form)
 // The bytes of 2000 ms at just below 10 Gbit/s: 9765624.9 Kbps, 1220703.1 KBps.
 constexpr DWORD TenGbitTick = 2499999974u;
 
+// The window's geometry and every widget's in it.
+QList<QRect> layoutOf(const QWidget &form)
+{
+    QList<QRect> geometry{form.geometry()};
+    for (const QWidget *w : form.findChildren<QWidget *>())
+        geometry << w->geometry();
+    return geometry;
+}
+
 } // namespace
 
 // The figures of a 10 Gbit/s link show whole, in bits and in bytes: the
@@ -259,12 +268,7 @@ TEST_F(Tick, TheFiguresOfATenGbitLinkShowWhole)
 TEST_F(Tick, OrdinaryFiguresKeepTheLayout)
 {
     load();
-    const auto layout = [this] {
-        QList<QRect> geometry{form->geometry()};
-        for (const QWidget *w : form->findChildren<QWidget *>())
-            geometry << w->geometry();
-        return geometry;
-    };
+    const auto layout = [this] { return layoutOf(*form); };
     const auto rows = [this] {
         QList<std::pair<int, int>> rows;
         for (const QLabel *l : form->findChildren<QLabel *>())
@@ -284,6 +288,20 @@ TEST_F(Tick, OrdinaryFiguresKeepTheLayout)
     EXPECT_EQ("9765624.9 Kbps", text("lblCurrentDnldValue"));
     EXPECT_GT(form->width(), atStart[0].width());
     EXPECT_TRUE(rowsAtStart == rows());
+}
+
+// The first figure too wide for its column widens the columns at once for a
+// 10 Gbit/s link, not by a digit at a time.
+TEST_F(Tick, TheFigureColumnsWidenOnceForAll)
+{
+    load();
+    tickAt(100000, 1000, 1000);
+    tickAt(102000, 1000 + 51200128, 1000);
+    EXPECT_EQ("200000.5 Kbps", text("lblCurrentDnldValue"));
+    const QList<QRect> widened = layoutOf(*form);
+    tickAt(104000, 1000 + 51200128 + TenGbitTick, 1000);
+    EXPECT_EQ("9765624.9 Kbps", text("lblCurrentDnldValue"));
+    EXPECT_TRUE(widened == layoutOf(*form));
 }
 
 namespace {

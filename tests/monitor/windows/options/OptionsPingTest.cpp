@@ -1,5 +1,6 @@
 #include "tests/monitor/windows/options/OptionsTestSupport.h"
 
+#include "monitor/core/SettingsTable.h"
 #include "platform/runtime/Timer.h"
 #include "tests/support/TestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <QTcpSocket>
 
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -193,7 +195,33 @@ TEST_F(OptionsWindow, TimingFieldsAreClampedWhenTheyLoseTheFocus)
         m.SamplesPerSecond = period;
         w.Text6[2]->setText("2500");
         w.Text6_LostFocus(1);
-        EXPECT_EQ(period == 2000 ? "1000" : "1000.5", w.Text6[2]->text());
+        EXPECT_EQ("1000", w.Text6[2]->text());
+    }
+}
+
+// A time-out above the period shows, once a timing field loses the focus, the
+// time-out that the settings loader will take from the field.
+TEST_F(OptionsWindow, TheTimeoutFieldShowsWhatTheLoaderUses)
+{
+    frmOptions &w = open();
+    const struct Case {
+        std::int32_t period;
+        const char *typed;
+        const char *shown;
+    } cases[] = {{2000, "2500", "1000"},   {2001, "2500", "1000"},   {2003, "2500", "1002"}, {250, "60000", "125"},
+                 {2000, "2000.5", "2000"}, {2001, "2001.5", "1000"}, {2000, "2000", "2000"}, {2000, "900", "900"}};
+    for (const Case &c : cases) {
+        m.SamplesPerSecond = c.period;
+        w.Text6[2]->setText(c.typed);
+        w.Text6_LostFocus(1);
+        const std::string shown = w.Text6[2]->text().toStdString();
+        EXPECT_EQ(c.shown, shown) << c.period << " " << c.typed;
+
+        Settings::Write(Settings::SamplesPerSecond, QString::number(c.period));
+        Settings::Write(Settings::PingTimeout, c.typed);
+        Module1::Globals loaded;
+        Module1::ReadSettings(loaded, 2);
+        EXPECT_EQ(std::to_string(loaded.PingTimeout), shown) << c.period << " " << c.typed;
     }
 }
 
