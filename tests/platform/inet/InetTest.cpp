@@ -235,6 +235,47 @@ TEST(Inet, HostileAnswersEndEachRequestOnce)
     }
 }
 
+TEST(Inet, ARequestEndedByAHandlerOfItsHeadersEndsOnceThoughTheServerFailedItMeanwhile)
+{
+    // The handler of the headers' arrival takes its time, as a window that
+    // repaints does, and then ends the request, which the server has failed
+    // meanwhile. The reply's own signal is still running, so the request is
+    // let go while Qt's report of that failure is already on its way to it.
+    const QByteArray cut(3000, 'x');
+    const struct {
+        const char *name;
+        QByteArray answer;
+    } cases[] = {
+        {"an error status, then the close", "HTTP/1.1 404 Not Found\r\nContent-Length: 9000\r\n\r\n" + cut},
+        {"a whole error page", "HTTP/1.1 404 Not Found\r\nContent-Length: 3000\r\n\r\n" + cut},
+        {"a body cut short", "HTTP/1.1 200 OK\r\nContent-Length: 9000\r\n\r\n" + cut},
+        {"a chunked body cut short", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1000\r\n" + cut},
+    };
+    for (const auto &c : cases) {
+        LocalHttpServer server;
+        server.on("/f", [&](const auto &) { return LocalHttpServer::raw(c.answer, 10000); });
+        inet::Inet control;
+        control.RequestTimeout = 10;
+        bool cancelled = false;
+        QObject::connect(&control, &inet::Inet::StateChanged, [&](int state) {
+            if (state != inet::icResponseReceived)
+                return;
+            server.endHeldAnswers();
+            // Qt's network thread meets the close meanwhile.
+            QThread::msleep(100);
+            control.Cancel();
+            cancelled = true;
+        });
+        control.Execute(server.url("/f"), "GET");
+        waitWhileExecuting(control);
+        ASSERT_TRUE(cancelled) << c.name;
+        EXPECT_FALSE(control.StillExecuting()) << c.name;
+        // What Qt had on its way for the request arrives now; the server's
+        // watch fails the test on Qt's warning of a reply failed twice.
+        vb::DoEvents();
+    }
+}
+
 TEST(Inet, AWaitEndsWhenTheProgramIsToldToEnd)
 {
     // From the program's request to end, every event loop ends at once: a
