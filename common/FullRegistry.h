@@ -23,8 +23,3 @@ QString ProductKey(const QString &product);
 QString ProductSettingsKey(const QString &product);
 // The running program's own settings key: its product name from its version information.
 QString SettingsKey();
-
-// The close request between the two programs: this value set to "True" in a
-// product's settings key asks its running monitor to end. The uninstaller
-// writes it; the monitor polls it and deletes it at its next start.
-inline constexpr char CloseRequestName[] = "CloseNow";

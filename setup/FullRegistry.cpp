@@ -104,3 +104,12 @@ QStringList EnumRegistryKeys(HKEY hKey, const QString &SubKey)
 }
 
 } // namespace setup::FullRegistry
+
+namespace setup::SetupKeys {
+
+QString UninstallEntry(const QString &product)
+{
+    return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product + "_is1";
+}
+
+} // namespace setup::SetupKeys

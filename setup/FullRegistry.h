@@ -37,3 +37,26 @@ QStringList EnumRegistryTree(HKEY hKey, const QString &SubKey);
 QStringList EnumRegistryKeys(HKEY hKey, const QString &SubKey);
 
 } // namespace setup::FullRegistry
+
+// The setup's own keys and values.
+namespace setup::SetupKeys {
+
+// In the product's key of HKEY_LOCAL_MACHINE (ProductSettingsKey): the folder
+// the product was installed into, and the folder of its outer package's
+// uninstall logs.
+inline constexpr QLatin1String InstallDirectory{"InstallDirectory"};
+inline constexpr QLatin1String UninstallInfo{"UninstallInfo"};
+// The product's uninstall entry under HKEY_LOCAL_MACHINE, and its command
+// that starts the uninstaller.
+QString UninstallEntry(const QString &product);
+inline constexpr QLatin1String UninstallString{"UninstallString"};
+// The use counts of shared libraries under HKEY_LOCAL_MACHINE, one value per library.
+inline constexpr QLatin1String SharedDLLs{"Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs"};
+// The replacements that wait for the next start: their list in the company's
+// key of HKEY_CURRENT_USER (CompanyKey), and the start-up entry that carries
+// them out.
+inline constexpr QLatin1String Rename{"Rename"};
+inline constexpr QLatin1String RunKey{"Software\\Microsoft\\Windows\\CurrentVersion\\Run"};
+inline constexpr QLatin1String KLRename{"KLRename"};
+
+} // namespace setup::SetupKeys

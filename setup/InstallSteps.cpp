@@ -30,12 +30,6 @@ namespace setup {
 namespace {
 
 const QString kCRLF = QStringLiteral("\r\n");
-const QString kSharedDLLs = QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs");
-
-QString uninstallKey(const QString &product)
-{
-    return "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + product + "_is1";
-}
 
 qint64 sizeOf(const QString &path)
 {
@@ -239,9 +233,9 @@ bool frmWizard::Install()
                 if (result == modMyWizard::FileCopied)
                     StartRegistration(destination);
                 const std::uint32_t uses =
-                    FullRegistry::ReadRegistryNumber(HKEY_LOCAL_MACHINE, kSharedDLLs, destination);
-                FullRegistry::WriteRegistry(HKEY_LOCAL_MACHINE, kSharedDLLs, destination, QString::number(uses + 1),
-                                            true);
+                    FullRegistry::ReadRegistryNumber(HKEY_LOCAL_MACHINE, SetupKeys::SharedDLLs, destination);
+                FullRegistry::WriteRegistry(HKEY_LOCAL_MACHINE, SetupKeys::SharedDLLs, destination,
+                                            QString::number(uses + 1), true);
             } else if (kind == Kind::Local && entry.FileName.right(3).toUpper() == QLatin1String("DLL")) {
                 StartRegistration(destination);
             }
@@ -280,9 +274,9 @@ bool frmWizard::Install()
     }
 
     const QString uninstallInfo = FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, ProductSettingsKey(g_.ProductName),
-                                                             QStringLiteral("UninstallInfo"), QString());
-    FullRegistry::WriteRegistry(HKEY_LOCAL_MACHINE, ProductSettingsKey(g_.ProductName),
-                                QStringLiteral("InstallDirectory"), InstallDir, false);
+                                                             SetupKeys::UninstallInfo, QString());
+    FullRegistry::WriteRegistry(HKEY_LOCAL_MACHINE, ProductSettingsKey(g_.ProductName), SetupKeys::InstallDirectory,
+                                InstallDir, false);
     // The package's logs are rewritten only where the setup may write.
     if (!uninstallInfo.isEmpty() && PathRules::IsOnDriveC(uninstallInfo)) {
         UninstallLogs::RewriteFolder(uninstallInfo, g_.FileList, [this](const modMyWizard::FileEntry &entry) {
@@ -301,8 +295,8 @@ bool frmWizard::Install()
                                1))
         vb::MsgBox(QStringLiteral("Could not create Start Menu shorcut."), vb::vbOKOnly);
 
-    FullRegistry::WriteRegistry(HKEY_LOCAL_MACHINE, uninstallKey(g_.ProductName), QStringLiteral("UninstallString"),
-                                "\"" + InstallDir + "\\Setup.exe\" /Uninstall", false);
+    FullRegistry::WriteRegistry(HKEY_LOCAL_MACHINE, SetupKeys::UninstallEntry(g_.ProductName),
+                                SetupKeys::UninstallString, "\"" + InstallDir + "\\Setup.exe\" /Uninstall", false);
 
     Label1[1]->setText("Thank you for your support," + kCRLF + "Kelmora");
     const bool restart = g_.RestartNeeded;

@@ -199,13 +199,11 @@ void ReplaceOnRestart(const QString &Source, const QString &Destination)
     }
     if (Destination != shortDestination) {
         const QString company = CompanyKey();
-        const QString list =
-            FullRegistry::ReadRegistry(HKEY_CURRENT_USER, company, QStringLiteral("Rename"), QString());
-        FullRegistry::WriteRegistry(HKEY_CURRENT_USER, company, QStringLiteral("Rename"),
+        const QString list = FullRegistry::ReadRegistry(HKEY_CURRENT_USER, company, SetupKeys::Rename, QString());
+        FullRegistry::WriteRegistry(HKEY_CURRENT_USER, company, SetupKeys::Rename,
                                     list + "|" + shortDestination + "=" + Destination, false);
-        FullRegistry::WriteRegistry(
-            HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
-            QStringLiteral("KLRename"), "\"" + vb::App::Path() + "\\Setup.exe\" /Rename", false);
+        FullRegistry::WriteRegistry(HKEY_CURRENT_USER, SetupKeys::RunKey, SetupKeys::KLRename,
+                                    "\"" + vb::App::Path() + "\\Setup.exe\" /Rename", false);
     }
     appendWinInit(shortDestination + "=" + shortSource);
 }

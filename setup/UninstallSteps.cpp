@@ -1,8 +1,8 @@
 // The removal's work: what Next does on each uninstall page.
+#include "common/CloseRequest.h"
 #include "common/Maker.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/App.h"
-#include "platform/runtime/Convert.h"
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
 #include "setup/Feedback.h"
@@ -93,8 +93,7 @@ void frmWizard::WriteCloseNow()
     // An empty product name would make this the company's own key.
     if (g_.ProductName.isEmpty())
         return;
-    FullRegistry::WriteRegistry(HKEY_CURRENT_USER, ProductSettingsKey(g_.ProductName),
-                                QString::fromLatin1(CloseRequestName), QStringLiteral("True"), false);
+    CloseRequest::Write(g_.ProductName);
     closeRequested_ = true;
 }
 
@@ -104,8 +103,7 @@ void frmWizard::WithdrawCloseNow()
     // touched otherwise.
     if (!std::exchange(closeRequested_, false))
         return;
-    FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, ProductSettingsKey(g_.ProductName),
-                                 QString::fromLatin1(CloseRequestName));
+    CloseRequest::Withdraw(g_.ProductName);
 }
 
 bool frmWizard::WaitForProductToClose()
@@ -123,9 +121,7 @@ bool frmWizard::WaitForProductToClose()
         while (vb::App::InstanceRunning(program) && vb::GetTickCount() - start < kCloseWaitMs && !ended_) {
             // A product that was starting when the request came deleted it as an
             // old one; it is asked again.
-            const QString request = FullRegistry::ReadRegistry(HKEY_CURRENT_USER, ProductSettingsKey(g_.ProductName),
-                                                               QString::fromLatin1(CloseRequestName), QString());
-            if (!vb::ToBoolean(request).value_or(false))
+            if (!CloseRequest::Pending(g_.ProductName))
                 WriteCloseNow();
             pause(50);
         }
@@ -165,7 +161,7 @@ bool frmWizard::Feedback()
     if (!programFiles.endsWith('\\'))
         programFiles += '\\';
     txtInstallDirectory->setText(FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, ProductSettingsKey(g_.ProductName),
-                                                            QStringLiteral("InstallDirectory"),
+                                                            SetupKeys::InstallDirectory,
                                                             programFiles + g_.ProductName));
 
     if (!reason.isEmpty() || looksLikeEmail(email)) {
@@ -238,7 +234,7 @@ bool frmWizard::Remove()
             PathRules::DeleteFile(desktopShortcut);
     }
 
-    const QString entryKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + g_.ProductName + "_is1";
+    const QString entryKey = SetupKeys::UninstallEntry(g_.ProductName);
     for (const char *value : {"DisplayName", "DisplayIcon", "Inno Setup: App Path", "Inno Setup: Icon Group",
                               "Inno Setup: Setup Version", "Inno Setup: User", "UninstallString"})
         FullRegistry::DeleteRegistry(HKEY_LOCAL_MACHINE, entryKey, QString::fromLatin1(value));

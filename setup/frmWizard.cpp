@@ -480,7 +480,7 @@ void frmWizard::Form_Load()
             return;
         const QString installed =
             FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, ProductSettingsKey(g_.ProductName),
-                                       QStringLiteral("InstallDirectory"), "C:\\Program Files\\" + g_.ProductName);
+                                       SetupKeys::InstallDirectory, "C:\\Program Files\\" + g_.ProductName);
         if (installed == SetupDir) {
             RelocateUninstaller();
             return;
@@ -510,8 +510,7 @@ void frmWizard::Form_Load()
 void frmWizard::RenamePass()
 {
     const QString companyKey = CompanyKey();
-    const QString record =
-        FullRegistry::ReadRegistry(HKEY_CURRENT_USER, companyKey, QStringLiteral("Rename"), QString());
+    const QString record = FullRegistry::ReadRegistry(HKEY_CURRENT_USER, companyKey, SetupKeys::Rename, QString());
     const QString scratch = QStringLiteral("Temp.tmp");
     for (const QString &item : record.split('|')) {
         const QStringList paths = item.split('=');
@@ -535,9 +534,8 @@ void frmWizard::RenamePass()
         if (FileCopy(scratch, to))
             QFile::remove(winpath::toHost(scratch));
     }
-    FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, companyKey, QStringLiteral("Rename"));
-    FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, QStringLiteral("Software\\Microsoft\\Windows\\CurrentVersion\\Run"),
-                                 QStringLiteral("KLRename"));
+    FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, companyKey, SetupKeys::Rename);
+    FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, SetupKeys::RunKey, SetupKeys::KLRename);
     End();
 }
 

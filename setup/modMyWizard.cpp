@@ -188,7 +188,7 @@ ReadOutcome ParseSetupDat(const QStringList &lines, Globals &into)
             into.AddRegistry.append({fields.at(0), fields.at(1), fields.at(2), fields.at(3)});
         } else if (key == QLatin1String("DEFAULT INSTALL DIRECTORY")) {
             const QString earlier = FullRegistry::ReadRegistry(HKEY_LOCAL_MACHINE, ProductSettingsKey(into.ProductName),
-                                                               QStringLiteral("InstallDirectory"), QString());
+                                                               SetupKeys::InstallDirectory, QString());
             QString folder = value;
             if (!earlier.isEmpty())
                 folder = earlier;

@@ -135,8 +135,6 @@ inline constexpr Setting<std::int32_t> SaveSamplesPerPage{"SaveSamplesPerPage", 
 
 // ---- Other values of the key ----
 
-// The close request (its name shared with the uninstaller, common/FullRegistry.h).
-inline constexpr Setting<bool> CloseNow{CloseRequestName, "False"};
 // "1": look for a newer version at start-up; written by the about window.
 inline constexpr Setting<QString> AutoUpdate{"AutoUpdate", "1"};
 

@@ -1,6 +1,7 @@
 #include "monitor/windows/main/FormDesign.h"
 #include "monitor/windows/main/frmMain.h"
 
+#include "common/CloseRequest.h"
 #include "common/Misc.h"
 #include "monitor/core/SettingsTable.h"
 #include "monitor/windows/about/frmAbout.h"
@@ -63,7 +64,7 @@ bool frmMain::Form_Load()
     const vb::Timer::AsHandler startUp(*Timer1);
     // An old close request does not stop this start.
     logStep("Test Close");
-    Settings::Delete(Settings::CloseNow);
+    CloseRequest::Withdraw(vb::App::ProductName());
     // Two columns until the settings size the buffers.
     m.SaveArray.redim(4, 2, false);
     m.SaveDateArray.assign(2, QDateTime());
@@ -289,7 +290,7 @@ void frmMain::CloseTimer_Timer()
     if (generation != 0 && generation == closeRequestGeneration_)
         return;
     closeRequestGeneration_ = generation;
-    if (Settings::Read(Settings::CloseNow)) {
+    if (CloseRequest::Pending(vb::App::ProductName())) {
         // Another program asked (the uninstaller, which waits for this one
         // to end): nobody may be left to answer a box from here on.
         vb::EndMessageBoxes();
