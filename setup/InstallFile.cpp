@@ -1,6 +1,6 @@
 #include "common/VersionLargerThan.h"
 #include "platform/files/Paths.h"
-#include "platform/files/WriteAll.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Runtime.h"
 #include "setup/Module1.h"
@@ -24,19 +24,21 @@ void show(const std::function<void(int)> &bar, int value)
         bar(value);
 }
 
-// Opens the destination for writing, emptied. A program that is running
-// cannot be written (the system's path/file access error): `busy` says so.
-int openDestination(const QString &host, bool &busy)
+// Whether the file under the destination's name may be written: 0 when it
+// may (or when no regular file has the name), otherwise the errno of an open
+// for writing that changes nothing. A program that is running cannot be
+// written (ETXTBSY, the system's path/file access error). A link under the
+// name is not asked about: the copy replaces the link, never what it names.
+int destinationRefusal(const QByteArray &name)
 {
-    const QByteArray name = QFile::encodeName(host);
-    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    busy = fd < 0 && errno == ETXTBSY;
-    return fd;
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    return hostio::writeAll(fd, bytes.constData(), std::size_t(bytes.size()));
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return 0;
+    const int fd = ::open(name.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
 }
 
 } // namespace
@@ -62,15 +64,24 @@ InstallFileResult InstallFile(const QString &Source, const QString &Destination,
     QFile source(sourceHost);
     if (sourceHost.isEmpty() || destinationHost.isEmpty() || !source.open(QIODevice::ReadOnly))
         return FileFailed;
-    bool busy = false;
-    const int fd = openDestination(destinationHost, busy);
-    if (busy) {
+    const QByteArray destinationName = QFile::encodeName(destinationHost);
+    const int refusal = destinationRefusal(destinationName);
+    if (refusal == ETXTBSY) {
         source.close();
         Module1::ReplaceOnRestart(Source, Destination);
         state.RestartNeeded = true;
         return FileScheduled;
     }
-    if (fd < 0)
+    if (refusal != 0)
+        return FileFailed;
+    // The copy is a new file that takes the destination's name only once it
+    // is whole, so the name holds the old file (or none) until then: the
+    // setup may end at any yield of the copy (Cancel, the session's end).
+    // Where the file system allows it the new file has no name while it is
+    // written, and an end in between leaves nothing behind. A new file gets
+    // the mode an emptied one would have had: its old one, or 0666 less the umask.
+    hostio::Replacement copy(destinationName, 0666);
+    if (!copy.open())
         return FileFailed;
 
     // The source's mode is taken from the open file: Cancel deletes the
@@ -88,29 +99,26 @@ InstallFileResult InstallFile(const QString &Source, const QString &Destination,
         show(Bars.Total, static_cast<int>(vb::RoundHalfEven(StartPercent + share * i)));
         show(Bars.File, i);
         const QByteArray bytes = source.read(chunk);
-        ok = bytes.size() == chunk && writeAll(fd, bytes);
+        ok = bytes.size() == chunk && copy.write(bytes);
         vb::DoEvents();
     }
     if (ok) {
         const QByteArray bytes = source.read(remainder);
-        ok = bytes.size() == remainder && writeAll(fd, bytes);
+        ok = bytes.size() == remainder && copy.write(bytes);
         vb::DoEvents();
     }
     // Programs stay programs on this system: whoever may read the copy may run
     // it where the source could be run.
     struct stat copyStat {};
     if (ok && sourceMode && (sourceStat.st_mode & 0111) != 0) {
-        ok = ::fstat(fd, &copyStat) == 0 &&
-             ::fchmod(fd, (copyStat.st_mode | (sourceStat.st_mode & (copyStat.st_mode >> 2) & 0111)) & 07777) == 0;
+        ok = ::fstat(copy.handle(), &copyStat) == 0 &&
+             ::fchmod(copy.handle(),
+                      (copyStat.st_mode | (sourceStat.st_mode & (copyStat.st_mode >> 2) & 0111)) & 07777) == 0;
     }
-    ok = ::close(fd) == 0 && ok;
+    ok = ok && copy.commit();
     source.close();
-    if (!ok) {
-        // A program written part-way would start and fail in odd ways; better none.
-        QFile::remove(destinationHost);
-        return FileFailed;
-    }
-    return FileCopied;
+    // A copy that failed is dropped: the destination stays as it was.
+    return ok ? FileCopied : FileFailed;
 }
 
 } // namespace setup::modMyWizard

@@ -2,6 +2,7 @@
 
 #include "platform/files/Paths.h"
 #include "platform/files/PendingMoves.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/files/SystemPaths.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Runtime.h"
@@ -10,7 +11,6 @@
 #include "setup/FullRegistry.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <QDir>
 #include <QFileInfo>
@@ -55,8 +55,8 @@ QString stagedCopy(const QString &source, const QString &destination)
     const QString to = winpath::toHost(staged);
     if (from.isEmpty() || to.isEmpty())
         return {};
-    QFile::remove(to);
-    if (!QFile::copy(from, to))
+    // The copy replaces whatever has the name, a link included.
+    if (!hostio::copyFile(QFile::encodeName(from), QFile::encodeName(to)))
         return {};
     return staged;
 }
@@ -81,9 +81,8 @@ void appendWinInit(const QString &line)
         text = "[Rename]\r\n";
     }
     text += line.toLocal8Bit() + "\r\n";
-    QSaveFile file(host);
-    if (file.open(QIODevice::WriteOnly) && file.write(text) == text.size())
-        file.commit();
+    // Written anew, never through a link at the list's name.
+    hostio::replaceFile(QFile::encodeName(host), text, 0666);
 }
 
 bool folderExists(const QString &path)

@@ -1,12 +1,12 @@
 #include "setup/UninstallLogs.h"
 
 #include "platform/files/Paths.h"
+#include "platform/files/SafeWrite.h"
 #include "setup/modMyWizard.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSaveFile>
 
 namespace setup::UninstallLogs {
 
@@ -70,9 +70,8 @@ void RewriteFolder(const QString &folder, const QList<modMyWizard::FileEntry> &e
         const QByteArray rewritten = Rewrite(text, entries, folderOf);
         if (rewritten == text)
             continue;
-        QSaveFile save(dir.filePath(name));
-        if (save.open(QIODevice::WriteOnly) && save.write(rewritten) == rewritten.size())
-            save.commit();
+        // Written anew: a link that took the log's name meanwhile is replaced, never written through.
+        hostio::replaceFile(QFile::encodeName(dir.filePath(name)), rewritten, 0666);
     }
 }
 

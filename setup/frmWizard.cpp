@@ -5,6 +5,7 @@
 #include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "platform/files/Paths.h"
 #include "platform/files/PendingMoves.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
@@ -167,16 +168,15 @@ QString licenceText()
         "terms.\n");
 }
 
-// FileCopy: the destination is replaced by an exact copy of the source.
+// FileCopy: the destination is replaced by an exact copy of the source, and
+// so is a link at the destination's name (what it names stays as it was).
 bool FileCopy(const QString &source, const QString &destination)
 {
     const QString from = winpath::toHost(source);
     const QString to = winpath::toHost(destination);
     if (from.isEmpty() || to.isEmpty() || !QFileInfo(from).isFile())
         return false;
-    if (QFileInfo::exists(to) && !QFile::remove(to))
-        return false;
-    return QFile::copy(from, to);
+    return hostio::copyFile(QFile::encodeName(from), QFile::encodeName(to));
 }
 
 } // namespace

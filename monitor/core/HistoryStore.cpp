@@ -6,6 +6,8 @@
 #include "monitor/core/StoreFormat.h"
 #include "platform/files/FileOps.h"
 #include "platform/files/Paths.h"
+#include "platform/files/RegularFile.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/jet/Engine.h"
 #include "platform/jet/JetError.h"
 #include "platform/runtime/App.h"
@@ -17,7 +19,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -26,7 +27,9 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace HistoryStore {
 
@@ -55,6 +58,10 @@ QString storePath(const QString &extension)
 }
 
 [[noreturn]] void fileFailure(const QFileDevice &file) { throw std::runtime_error(file.errorString().toStdString()); }
+[[noreturn]] void fileFailure(const QString &host, const QByteArray &why)
+{
+    throw std::runtime_error((QFile::encodeName(host) + ": " + why).toStdString());
+}
 
 using storeformat::dateText;
 using storeformat::factorText;
@@ -136,17 +143,16 @@ QString setAside(const QString &host)
     return target;
 }
 
-// Creates the text file with its header line (an existing file is emptied).
+// Creates the text file with its header line (an existing file is replaced,
+// and so is a link at its name, whose target stays as it was).
 void newTextFile(const QString &path)
 {
-    QFile file(winpath::toHost(path));
-    // The history is the user's own: readable by its owner only.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        fileFailure(file);
+    const QString host = winpath::toHost(path);
     const QByteArray header = TextHeader.toLocal8Bit() + "\r\n";
-    if (file.write(header) != header.size() || !file.flush())
-        fileFailure(file);
-    file.close();
+    // The history is the user's own: readable by its owner only.
+    QByteArray why;
+    if (!hostio::replaceFile(QFile::encodeName(host), header, 0600, &why))
+        fileFailure(host, why);
 }
 
 // Opens the database at path; one that has no table is set aside with a
@@ -182,11 +188,18 @@ void saveToDatabaseFile(const Module1::Globals &g, jet::Engine &engine, const st
 // too is remembered with the file's identity and done before the next append
 // to that same file, so the file never keeps a partial line of a failed
 // append; another file that has taken the name meanwhile is left as it is.
+// Lines go to the file itself only: a link at its name is refused.
 void appendLines(const QString &hostPath, const QByteArray &lines, Store::CutBack &cutBack)
 {
-    QFile file(hostPath);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered))
+    QByteArray why;
+    const int fd = hostio::openInPlace(QFile::encodeName(hostPath), O_RDWR | O_CREAT, 0600, &why);
+    if (fd < 0)
+        fileFailure(hostPath, why);
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
         fileFailure(file);
+    }
     struct stat st {};
     if (::fstat(file.handle(), &st) != 0)
         throw std::runtime_error(std::strerror(errno));
@@ -427,11 +440,9 @@ QDate lineDay(storeformat::StampReader &stamps, const QByteArray &line)
 // the new content is complete.
 void replaceText(const QString &hostPath, QFile &copy, const QByteArray &kept, qint64 restFrom)
 {
-    QSaveFile out(hostPath);
-    if (!out.open(QIODevice::WriteOnly))
-        fileFailure(out);
-    if (out.write(kept) != kept.size())
-        fileFailure(out);
+    hostio::Replacement out(QFile::encodeName(hostPath));
+    if (!out.open() || !out.write(kept))
+        fileFailure(hostPath, out.why());
     if (restFrom >= 0) {
         if (!copy.seek(restFrom))
             fileFailure(copy);
@@ -439,12 +450,12 @@ void replaceText(const QString &hostPath, QFile &copy, const QByteArray &kept, q
             const QByteArray block = copy.read(1 << 20);
             if (block.isEmpty() && copy.error() != QFileDevice::NoError)
                 fileFailure(copy);
-            if (out.write(block) != block.size())
-                fileFailure(out);
+            if (!out.write(block))
+                fileFailure(hostPath, out.why());
         }
     }
     if (!out.commit())
-        fileFailure(out);
+        fileFailure(hostPath, out.why());
 }
 
 void cleanTextFile(const Module1::Globals &g, jet::Engine &engine, const PurgeView &view, const QDateTime &startedAt)
@@ -459,16 +470,23 @@ void cleanTextFile(const Module1::Globals &g, jet::Engine &engine, const PurgeVi
     const QString copyHost = winpath::toHost(storePath(QStringLiteral(".csv2")));
     try {
         // A FIFO in the file's place would hold the start until something
-        // writes to it; only a regular file is purged.
-        if (!QFileInfo(host).isFile())
+        // writes to it; only a regular file is purged, and not through a
+        // link: the flush refuses a link at the name, and so does the purge.
+        struct stat st {};
+        if (::lstat(QFile::encodeName(host).constData(), &st) != 0 || !S_ISREG(st.st_mode))
             throw std::runtime_error("not a file: " + QFile::encodeName(host).toStdString());
-        QFile::remove(copyHost);
-        QFile original(host);
-        if (!original.copy(copyHost))
-            fileFailure(original);
-        QFile copy(copyHost);
-        if (!copy.open(QIODevice::ReadOnly))
+        // The copy takes the place of whatever has its name, a link included.
+        QByteArray why;
+        if (!hostio::copyFile(QFile::encodeName(host), QFile::encodeName(copyHost), &why))
+            fileFailure(copyHost, why);
+        const int copyFd = hostio::openRegular(QFile::encodeName(copyHost), O_RDONLY | O_NOFOLLOW, 0, &why);
+        if (copyFd < 0)
+            fileFailure(copyHost, why);
+        QFile copy;
+        if (!copy.open(copyFd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(copyFd);
             fileFailure(copy);
+        }
         storeformat::StampReader stamps{QLocale()};
         QByteArray kept;
         qint64 restFrom = -1;

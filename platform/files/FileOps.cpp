@@ -1,11 +1,20 @@
 #include "platform/files/FileOps.h"
 
 #include "platform/files/Paths.h"
+#include "platform/files/SafeWrite.h"
+#include "platform/files/WriteAll.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
 
 namespace winfile {
 
@@ -27,6 +36,18 @@ QRegularExpression wildcardPattern(const QString &wildcard)
     return QRegularExpression(QRegularExpression::anchoredPattern(expression),
                               QRegularExpression::CaseInsensitiveOption);
 }
+
+// Says once per process why lines are not appended to a file. Nothing at its
+// path is touched: it was put there by someone, and may be theirs.
+void reportRefused(const QString &path, const QByteArray &why)
+{
+    static bool reported = false;
+    if (std::exchange(reported, true))
+        return;
+    std::fprintf(stderr, "%s: %s; no lines are added to it until it is moved away\n",
+                 QFile::encodeName(path).constData(), why.constData());
+}
+
 } // namespace
 
 int Kill(const QString &windowsPath)
@@ -61,14 +82,18 @@ bool AppendLine(const QString &windowsPath, const QString &line)
     const QString host = winpath::toHost(windowsPath);
     if (host.isEmpty())
         return false;
-    QFile file(host);
-    // A new file is readable by its owner only: logs may name hosts and addresses.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
+    // A new file is readable by its owner only: logs may name hosts and
+    // addresses. Lines go only to the file itself, never through a link.
+    QByteArray why;
+    const int fd = hostio::openInPlace(QFile::encodeName(host), O_WRONLY | O_APPEND | O_CREAT, 0600, &why);
+    if (fd < 0) {
+        if (errno == ELOOP || errno == EINVAL)
+            reportRefused(host, why);
         return false;
+    }
     const QByteArray bytes = line.toLocal8Bit() + "\r\n";
-    const bool ok = file.write(bytes) == bytes.size();
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
+    const bool written = hostio::writeAll(fd, bytes.constData(), std::size_t(bytes.size()));
+    return ::close(fd) == 0 && written;
 }
 
 bool Exists(const QString &windowsPath)

@@ -4,11 +4,11 @@
 #include "platform/files/ProgramFile.h"
 #include "platform/files/RegularFile.h"
 #include "platform/files/Root.h"
+#include "platform/files/SafeWrite.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -58,7 +58,7 @@ public:
         QDir().mkpath(vb::platformRoot());
         const QString path = listFile() + ".lock";
         QByteArray why;
-        fd_ = hostio::openRegular(QFile::encodeName(path), O_RDWR | O_CREAT, 0600, &why);
+        fd_ = hostio::openInPlace(QFile::encodeName(path), O_RDWR | O_CREAT, 0600, &why);
         if (fd_ < 0) {
             reportUnusable(path, why);
             return;
@@ -85,11 +85,12 @@ private:
 };
 
 // The list, empty when there is none; nothing when what stands at its path
-// cannot be a list (a named pipe, a folder, a device, a file far too large)
-// or cannot be read.
+// cannot be a list (a link, a named pipe, a folder, a device, a file far too
+// large) or cannot be read. A link is no list: the lines of whatever file it
+// names would be carried out as moves, and the list written back in its place.
 std::optional<QList<PendingMove>> readList()
 {
-    const hostio::RegularRead read = hostio::readRegular(QFile::encodeName(listFile()), kMaxListBytes);
+    const hostio::RegularRead read = hostio::readRegular(QFile::encodeName(listFile()), kMaxListBytes, O_NOFOLLOW);
     if (read.result == hostio::RegularRead::Refused) {
         reportUnusable(listFile(), read.why);
         return std::nullopt;
@@ -115,32 +116,16 @@ bool writeList(const QList<PendingMove> &moves)
     QByteArray text;
     for (const PendingMove &move : moves)
         text += (move.From + '\n' + (move.Replace ? "!" : "") + move.To + '\n').toUtf8();
-    QSaveFile file(listFile());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    return file.write(text) == text.size() && file.commit();
+    // Written anew, never through a link at the list's name.
+    hostio::Replacement file(QFile::encodeName(listFile()));
+    return file.open() && ::fchmod(file.handle(), 0600) == 0 && file.write(text) && file.commit();
 }
 
 // Copies a file over another in one step (the new file appears under the name
 // whole or not at all) and keeps the source's permissions.
 bool copyOver(const QString &from, const QString &to)
 {
-    QFile source(from);
-    QSaveFile target(to);
-    if (!source.open(QIODevice::ReadOnly) || !target.open(QIODevice::WriteOnly))
-        return false;
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 20);
-        if (chunk.isEmpty() || target.write(chunk) != chunk.size()) {
-            target.cancelWriting();
-            return false;
-        }
-    }
-    if (!target.commit())
-        return false;
-    QFile::setPermissions(to, QFile::permissions(from));
-    return true;
+    return hostio::copyFile(QFile::encodeName(from), QFile::encodeName(to));
 }
 
 bool carryOut(const PendingMove &move)

@@ -33,7 +33,7 @@ QList<PendingMove> PendingMoves();
 // fails is dropped, as the system does at boot. A replaced program that is
 // still running keeps running from its old file. Returns the number of moves
 // done. Safe to call from two processes at once: the list is locked. What is
-// not a list (a named pipe, a folder, a device, a file of more than a
+// not a list (a link, a named pipe, a folder, a device, a file of more than a
 // megabyte) is left alone: nothing is carried out, and MoveFileExA records
 // nothing, until it is moved away.
 int RunPendingMoves();

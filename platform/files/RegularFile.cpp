@@ -52,7 +52,7 @@ int openRegular(const QByteArray &path, int flags, mode_t mode, QByteArray *why)
     return fd;
 }
 
-RegularRead readRegular(const QByteArray &path, qint64 maxSize)
+RegularRead readRegular(const QByteArray &path, qint64 maxSize, int extraFlags)
 {
     RegularRead read;
     auto refuse = [&read](const QByteArray &why) {
@@ -62,9 +62,14 @@ RegularRead readRegular(const QByteArray &path, qint64 maxSize)
         return read;
     };
     QByteArray why;
-    const int fd = openRegular(path, O_RDONLY, 0, &why);
-    if (fd < 0)
-        return errno == ENOENT ? read : refuse(why);
+    const int fd = openRegular(path, O_RDONLY | extraFlags, 0, &why);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st {};
+        if (error == ELOOP && ::lstat(path.constData(), &st) == 0 && S_ISLNK(st.st_mode))
+            why = "is a link";
+        return error == ENOENT ? read : refuse(why);
+    }
     const QByteArray tooLarge = "holds more than the " + QByteArray::number(maxSize) + " bytes it may";
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_size > maxSize) {

@@ -21,12 +21,13 @@ const char *kindOf(mode_t mode);
 int openRegular(const QByteArray &path, int flags, mode_t mode = 0600, QByteArray *why = nullptr);
 
 // A regular file read whole, provided it holds at most a given size.
+// extraFlags go to the open (O_NOFOLLOW: a link at the path is refused).
 struct RegularRead {
     enum Result { Read, Missing, Refused };
     Result result = Missing;
     QByteArray bytes; // Read: the file's contents
     QByteArray why;   // Refused: the reason in words
 };
-RegularRead readRegular(const QByteArray &path, qint64 maxSize);
+RegularRead readRegular(const QByteArray &path, qint64 maxSize, int extraFlags = 0);
 
 } // namespace hostio

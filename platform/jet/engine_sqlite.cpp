@@ -35,7 +35,11 @@ sqlite3 *openConnection(const QString &hostPath, int flags)
     sqlite3 *db = nullptr;
     // A connection serves one caller on one thread, so the engine need not
     // lock it around every call (reading a row's fields is a dozen of them).
-    if (sqlite::open(QFile::encodeName(hostPath).constData(), &db, flags | SQLITE_OPEN_NOMUTEX) != SQLITE_OK)
+    // A link at the database's name is refused, never followed: the engine
+    // would write the file the link names, and keep its journal beside that
+    // file. The journal itself the library opens without following a link.
+    if (sqlite::open(QFile::encodeName(hostPath).constData(), &db,
+                     flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW) != SQLITE_OK)
         failAndClose(db);
     sqlite::api().extended_result_codes(db, 1);
     sqlite::api().busy_timeout(db, BusyTimeoutMs);

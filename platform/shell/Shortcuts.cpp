@@ -1,11 +1,13 @@
 #include "platform/shell/Shortcuts.h"
 
 #include "platform/files/Paths.h"
+#include "platform/files/SafeWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QSaveFile>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -152,15 +154,16 @@ bool ShellLink::Save() const
     if (host.isEmpty() || !QFileInfo(QFileInfo(host).absolutePath()).isDir())
         return false;
     const bool url = fullName_.endsWith(QLatin1String(".url"), Qt::CaseInsensitive);
-    QSaveFile file(host);
-    if (!file.open(QIODevice::WriteOnly))
+    // Written anew, so that a link at the shortcut's name is replaced, never written through.
+    hostio::Replacement file(QFile::encodeName(host), 0666);
+    if (!file.open())
         return false;
     const QByteArray bytes = url ? internetShortcut(*this) : desktopEntry(*this);
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    struct stat st {};
+    // Desktops start only entries marked executable.
+    if (!url && (::fstat(file.handle(), &st) != 0 || ::fchmod(file.handle(), (st.st_mode & 07777) | S_IXUSR) != 0))
         return false;
-    if (!url) // desktops start only entries marked executable
-        QFile::setPermissions(host, QFile::permissions(host) | QFile::ExeOwner | QFile::ExeUser);
-    return true;
+    return file.write(bytes) && file.commit();
 }
 
 void ShellLink::setSaveWatcher(std::function<void(const QString &linkPath)> watcher)

@@ -4,6 +4,7 @@
 #include "platform/runtime/Convert.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/SystemInfo.h"
+#include "tests/support/PlantedLink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -59,4 +60,21 @@ TEST(Misc, DebugLogAppendsLinesAndSafeKillIgnoresFailures)
     EXPECT_FALSE(QFile::exists(host));
     SafeKill(DebugLogPath()); // missing: nothing happens
     SafeKill("Q:\\bad\\path");
+}
+
+// A link at the debug log's name is refused, whatever it names: no line goes
+// through it, and nothing is made where it points.
+TEST(Misc, TheDebugLogIsNeverWrittenThroughALink)
+{
+    using testsupport::PlantedLink;
+    const QString host = winpath::toHost(DebugLogPath());
+    for (const PlantedLink::Target target : {PlantedLink::ToOwnFile, PlantedLink::Dangling}) {
+        SCOPED_TRACE(target == PlantedLink::Dangling ? "naming nothing" : "naming a file");
+        QFile::remove(host);
+        const PlantedLink link(host, target);
+        ASSERT_TRUE(link.planted());
+        EXPECT_FALSE(WriteDebugLog("a line"));
+        EXPECT_TRUE(link.untouched());
+        EXPECT_TRUE(link.stillThere());
+    }
 }

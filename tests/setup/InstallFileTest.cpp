@@ -7,14 +7,22 @@
 #include "setup/Module1.h"
 #include "setup/modMyWizard.h"
 #include "tests/setup/SetupTests.h"
+#include "tests/support/PlantedLink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <functional>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace setup;
 using modMyWizard::InstallFile;
@@ -129,6 +137,59 @@ TEST_F(InstallFileTest, ProgramsStayRunnable)
     EXPECT_TRUE(QFileInfo(host("C:\\Dest\\Tool")).isExecutable());
 }
 
+// The setup may end inside any yield of a copy (the user's session ends):
+// the destination then holds what it held before, and nothing else is left
+// in its folder.
+TEST_F(InstallFileTest, ASetupEndedInsideTheCopyLeavesTheDestinationAsItWas)
+{
+    testsupport::writeFile(host(src), QByteArray(5000, 'n'));
+    for (const bool oldFile : {true, false}) {
+        SCOPED_TRACE(oldFile ? "over an old file" : "without one");
+        QFile::remove(host(dst));
+        if (oldFile)
+            testsupport::writeFile(host(dst), "old file");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::alarm(20);
+            modMyWizard::CopyBars bars;
+            // Half-way through, the process ends in the yield that follows the chunk.
+            bars.File = [](int i) {
+                if (i == 25)
+                    QTimer::singleShot(0, [] { ::kill(::getpid(), SIGKILL); });
+            };
+            InstallFile(src, dst, 0, 10, true, state, bars);
+            ::_exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the copy ran to its end";
+        if (oldFile) {
+            EXPECT_EQ(testsupport::readFile(host(dst)), "old file");
+        }
+        EXPECT_EQ(QDir(host("C:\\Dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  oldFile ? QStringList{"File.dll"} : QStringList{});
+    }
+}
+
+// A link at the destination's name is replaced by the copy; what it names
+// keeps its bytes and its mode.
+TEST_F(InstallFileTest, ALinkAtTheDestinationIsReplacedNotWrittenThrough)
+{
+    using testsupport::PlantedLink;
+    testsupport::writeFile(host(src), versioned("2.0.0.0"));
+    for (const PlantedLink::Target target : {PlantedLink::ToOwnFile, PlantedLink::Dangling}) {
+        SCOPED_TRACE(target == PlantedLink::Dangling ? "naming nothing" : "naming a file");
+        QFile::remove(host(dst));
+        const PlantedLink link(host(dst), target);
+        ASSERT_TRUE(link.planted());
+        EXPECT_EQ(InstallFile(src, dst, 0, 10, true, state), modMyWizard::FileCopied);
+        EXPECT_TRUE(link.untouched());
+        EXPECT_TRUE(link.replacedByAFile());
+        EXPECT_EQ(testsupport::readFile(host(dst)), versioned("2.0.0.0"));
+    }
+}
+
 // A running program cannot be written: its replacement waits for the next start.
 class InUse : public InstallFileTest {
 protected:
@@ -193,4 +254,63 @@ TEST_F(InUse, Windows98WritesWinInitTheLogOnListAndTheStartUpEntry)
               "|C:\\DEST\\BUSY~1.EXE=" + busy + "|C:\\DEST\\BUSY~1.EXE=" + busy);
     EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "KLRename", ""),
               "\"" + vb::App::Path() + "\\Setup.exe\" /Rename");
+}
+
+// The records of a replacement at the next start are never written through a
+// link at their names: the copy that waits beside the destination and
+// WinInit.ini take the link's place; a link at the pending list is no list,
+// and nothing is recorded through it.
+TEST_F(InUse, TheRecordsOfAReplacementAreNeverWrittenThroughALink)
+{
+    using testsupport::PlantedLink;
+    struct Case {
+        const char *name;
+        bool windows98;
+        QString at;
+        PlantedLink::Target target;
+        std::function<void(const PlantedLink &)> then;
+    };
+    const Case cases[] = {
+        {"the waiting copy", false, host(busy + ".new"), PlantedLink::Dangling,
+         [&](const PlantedLink &link) {
+             EXPECT_TRUE(link.replacedByAFile());
+             EXPECT_EQ(testsupport::readFile(link.at()), "new program");
+             ASSERT_EQ(winfile::PendingMoves().size(), 1);
+             EXPECT_EQ(host(winfile::PendingMoves()[0].From), link.at());
+         }},
+        {"the pending list", false, testsupport::platformRoot() + "/PendingFileRenameOperations",
+         PlantedLink::ToOwnFile,
+         [&](const PlantedLink &link) {
+             EXPECT_TRUE(link.stillThere());
+             EXPECT_TRUE(winfile::PendingMoves().isEmpty());
+         }},
+        {"WinInit.ini", true, host("C:\\Windows\\WinInit.ini"), PlantedLink::ToOwnFile,
+         [&](const PlantedLink &link) {
+             EXPECT_TRUE(link.replacedByAFile());
+             EXPECT_TRUE(testsupport::readFile(link.at()).endsWith("\r\nC:\\DEST\\BUSY~1.EXE=C:\\SRC\\BUSY~1.EXE\r\n"));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        vb::resetEmulatedVersion();
+        Module1::setShortPathLookup(nullptr);
+        if (c.windows98) {
+            vb::EmulatedVersion w98;
+            w98.platform = VER_PLATFORM_WIN32_WINDOWS;
+            w98.major = 4;
+            w98.minor = 10;
+            w98.build = 2222;
+            vb::setEmulatedVersion(w98);
+            Module1::setShortPathLookup([](const QString &path) {
+                return path.contains("Dest") ? QString("C:\\DEST\\BUSY~1.EXE") : QString("C:\\SRC\\BUSY~1.EXE");
+            });
+        }
+        const PlantedLink link(c.at, c.target);
+        ASSERT_TRUE(link.planted());
+        EXPECT_EQ(InstallFile(busySource, busy, 0, 10, true, state), modMyWizard::FileScheduled);
+        EXPECT_TRUE(link.untouched());
+        c.then(link);
+        QFile::remove(c.at);
+        QFile::remove(testsupport::platformRoot() + "/PendingFileRenameOperations");
+    }
 }

@@ -13,6 +13,7 @@
 #include "setup/frmWizard.h"
 #include "setup/modMyWizard.h"
 #include "tests/setup/SetupTests.h"
+#include "tests/support/PlantedLink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCheckBox>
@@ -38,6 +39,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 using setup::frmWizard;
 namespace wiz = setup::modMyWizard;
@@ -222,6 +224,68 @@ TEST_F(Package, AutoInstallationPutsEveryFileInPlaceAndRecordsIt)
     EXPECT_EQ(launcher->requests[0].program, host(dir + "\\Vantrel.exe"));
     EXPECT_EQ(QProcess::splitCommand(desktopEntryValue(host(desktop() + "\\Vantrel.lnk"), "Exec")),
               QStringList{host(dir + "\\Vantrel.exe")});
+}
+
+// A link put at a name the installation writes (an installed file, the
+// setup's own two copies, a shortcut, the outer package's log) is never
+// written through: what it names keeps its bytes and its mode. Each file the
+// installation writes takes the link's place; a log is only rewritten where
+// it is a file itself.
+TEST_F(Package, LinksAtTheNamesTheInstallationWritesAreNeverWrittenThrough)
+{
+    using testsupport::PlantedLink;
+    writeSetupDat();
+    const QString dir = "C:\\Program Files\\Vantrel";
+    const QString logs = "C:\\Program Files\\Vantrel Package";
+    ASSERT_TRUE(WriteRegistry(HKEY_LOCAL_MACHINE, kSettingsLM, "UninstallInfo", logs));
+    struct Case {
+        QString name; // a Windows path
+        PlantedLink::Target target;
+        QByteArray content; // what the name holds afterwards; empty: the link stays
+    };
+    const Case cases[] = {
+        // Not forced: a file of the user's own at its name would be kept as newer.
+        {dir + "\\Vantrel.exe", PlantedLink::Dangling, testsupport::readFile(pkg + "/Vantrel")},
+        {dir + "\\Help\\Vantrel-Help.htm", PlantedLink::ToOwnFile, "<p>help</p>"},
+        {"C:\\Windows\\System32\\Shared.dll", PlantedLink::ToOwnFile, "library"},
+        {programs() + "\\Vantrel\\ReadMe.txt", PlantedLink::ToOwnFile, "read me"},
+        {programs() + "\\Vantrel\\Extras\\Tips.txt", PlantedLink::Dangling, "tips"},
+        // Deleted before it is copied; a link naming nothing is not a file to delete.
+        {dir + "\\Setup.exe", PlantedLink::Dangling, testsupport::readFile(pkg + "/setup")},
+        {dir + "\\Setup.dat", PlantedLink::ToOwnFile, testsupport::readFile(pkg + "/Setup.dat")},
+        {programs() + "\\Vantrel\\Vantrel.lnk", PlantedLink::ToOwnFile, {}},
+        {programs() + "\\Vantrel\\Vantrel Help.lnk", PlantedLink::Dangling, {}},
+        {desktop() + "\\Vantrel.lnk", PlantedLink::ToOwnFile, {}},
+        {logs + "\\unins000.dat", PlantedLink::ToOwnFile, {}},
+    };
+    std::vector<std::unique_ptr<PlantedLink>> links;
+    for (const Case &c : cases) {
+        links.push_back(std::make_unique<PlantedLink>(host(c.name), c.target));
+        ASSERT_TRUE(links.back()->planted()) << c.name.toStdString();
+    }
+
+    auto form = install();
+    ASSERT_EQ(form->CurrentStep, 4) << shown().toStdString();
+    form->tmrStep_Timer();
+    form->cmdNext_Click(); // Finish, with the desktop icon
+    EXPECT_TRUE(form->Ended());
+
+    for (std::size_t i = 0; i < links.size(); ++i) {
+        const Case &c = cases[i];
+        const PlantedLink &link = *links[i];
+        SCOPED_TRACE(c.name.toStdString());
+        EXPECT_TRUE(link.untouched());
+        if (c.name.startsWith(logs)) {
+            EXPECT_TRUE(link.stillThere());
+            continue;
+        }
+        EXPECT_TRUE(link.replacedByAFile());
+        if (c.name.endsWith(".lnk")) {
+            EXPECT_FALSE(desktopEntryValue(link.at(), "Exec").isEmpty());
+        } else {
+            EXPECT_EQ(testsupport::readFile(link.at()), c.content);
+        }
+    }
 }
 
 // Without a Start-menu folder (a file stands where the data folder would

@@ -11,6 +11,7 @@
 #include "platform/shell/ShellLauncherStandIn.h"
 #include "setup/modMyWizard.h"
 #include "tests/setup/SetupTests.h"
+#include "tests/support/PlantedLink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -251,6 +252,31 @@ TEST_F(Wizard, FailedRelocationCopySaysSoAndEnds)
     EXPECT_EQ(testsupport::messageBoxes().shown()[0].buttons, vb::vbCritical);
 }
 
+// Links at the names of the uninstaller's copies in the temp folder are
+// replaced by the copies; what they name keeps its bytes and its mode.
+TEST_F(Wizard, TheUninstallersCopiesTakeThePlaceOfLinksInTheTempFolder)
+{
+    using testsupport::PlantedLink;
+    writeSetupDat();
+    ASSERT_TRUE(
+        WriteRegistry(HKEY_LOCAL_MACHINE, "Software\\Kelmora\\Vantrel\\Settings", "InstallDirectory", vb::App::Path()));
+    const PlantedLink program(tempHost() + "/setup", PlantedLink::Dangling);
+    const PlantedLink description(tempHost() + "/Setup.dat", PlantedLink::ToOwnFile);
+    ASSERT_TRUE(program.planted() && description.planted());
+    auto form = load("/Uninstall");
+    EXPECT_TRUE(form->Ended());
+    EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+    for (const PlantedLink *link : {&program, &description}) {
+        SCOPED_TRACE(link->at().toStdString());
+        EXPECT_TRUE(link->untouched());
+        EXPECT_TRUE(link->replacedByAFile());
+    }
+    EXPECT_EQ(readText(tempHost() + "/setup"), readText(pkg + "/setup"));
+    EXPECT_TRUE(QFileInfo(tempHost() + "/setup").isExecutable());
+    EXPECT_EQ(readText(tempHost() + "/Setup.dat"), QString::fromLatin1(kSetupDat));
+    EXPECT_EQ(launcher->requests.size(), 1);
+}
+
 TEST_F(Wizard, FailedRelocationStartSaysSoAndEnds)
 {
     writeSetupDat();
@@ -315,6 +341,22 @@ TEST_F(RenamePass, MovesEveryFileAndClearsTheRecordWithoutAWindow)
     EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, "Software\\Kelmora", "Rename", "gone"), "gone");
     EXPECT_EQ(ReadRegistry(HKEY_CURRENT_USER, kRun, "KLRename", "gone"), "gone");
     EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+}
+
+// The pass's scratch copy takes the place of a link at its name in the
+// current folder, and what the link names stays as it was.
+TEST_F(RenamePass, TheScratchCopyTakesThePlaceOfALink)
+{
+    using testsupport::PlantedLink;
+    ASSERT_TRUE(WriteRegistry(HKEY_CURRENT_USER, "Software\\Kelmora", "Rename",
+                              "|C:\\Progra~1\\New.tmp=C:\\Program Files\\Vantrel\\Vantrel.dll"));
+    const PlantedLink scratch(testsupport::tempDir() + "/work/Temp.tmp", PlantedLink::Dangling);
+    ASSERT_TRUE(scratch.planted());
+    auto form = load("/Rename");
+    EXPECT_TRUE(form->Ended());
+    EXPECT_TRUE(scratch.untouched());
+    EXPECT_EQ(readText(winpath::toHost("C:\\Program Files\\Vantrel\\Vantrel.dll")), "new");
+    EXPECT_FALSE(QFileInfo(scratch.at()).isSymLink() || QFileInfo::exists(scratch.at()));
 }
 
 TEST_F(RenamePass, EmptyRecordStillClearsAndEnds)

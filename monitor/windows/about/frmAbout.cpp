@@ -6,6 +6,7 @@
 #include "monitor/windows/about/AboutArt.h"
 #include "monitor/windows/download/frmDownload.h"
 #include "platform/files/Paths.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/inet/Inet.h"
 #include "platform/inet/NetConnect.h"
 #include "platform/inet/Winsock.h"
@@ -27,7 +28,6 @@
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QUrl>
 #include <QUrlQuery>
 #include <QVBoxLayout>
@@ -433,6 +433,6 @@ bool frmAbout::GetInterNetFile(const QString &Location, const QString &Filename,
     const QByteArray bytes = Inet1->OpenURLBytes(Location + Filename);
     if (Inet1->ResponseCode() != 0)
         return false;
-    QSaveFile file(winpath::toHost(DirToSaveAt + '\\' + Filename));
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+    // Written anew: a link at the file's name is replaced, never written through.
+    return hostio::replaceFile(QFile::encodeName(winpath::toHost(DirToSaveAt + '\\' + Filename)), bytes, 0666);
 }

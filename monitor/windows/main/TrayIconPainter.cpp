@@ -2,6 +2,7 @@
 
 #include "monitor/windows/main/PictureBox.h"
 #include "platform/files/Paths.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/files/WriteAll.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Runtime.h"
@@ -367,12 +368,15 @@ void TrayIconPainter::writeTempIcon(const QByteArray &file)
     if (host.isEmpty())
         throw std::runtime_error("Path/File access error");
     m_tempIconHost = QFile::encodeName(host);
-    // Written over from the start and not shortened first. Anything but a
-    // plain file in its place (a pipe, a device) is refused rather than
-    // written to, which could wait for ever.
-    const int fd = ::open(m_tempIconHost.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    // Written over from the start and not shortened first, and only where it
+    // is a plain file itself. A link in its place is replaced by a file of its
+    // own (what the link names stays as it was); anything else (a pipe, a
+    // device) is refused rather than written to, which could wait for ever.
+    int fd = hostio::openInPlace(m_tempIconHost, O_RDWR | O_CREAT, 0600);
+    if (fd < 0 && errno == ELOOP && hostio::replaceFile(m_tempIconHost, file, 0600))
+        fd = hostio::openInPlace(m_tempIconHost, O_RDWR);
     struct stat st {};
-    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (fd < 0 || ::fstat(fd, &st) != 0) {
         if (fd >= 0)
             ::close(fd);
         throw std::runtime_error("Path/File access error");
@@ -389,7 +393,8 @@ void TrayIconPainter::writeTempIcon(const QByteArray &file)
 bool TrayIconPainter::tempIconStillThere() const
 {
     struct stat st {};
-    return ::stat(m_tempIconHost.constData(), &st) == 0 && st.st_dev == m_tempIconDevice &&
+    // The name's own entry: a link put there since is not the file written to.
+    return ::lstat(m_tempIconHost.constData(), &st) == 0 && st.st_dev == m_tempIconDevice &&
            st.st_ino == m_tempIconInode;
 }
 

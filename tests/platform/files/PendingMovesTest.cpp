@@ -1,5 +1,6 @@
 #include "platform/files/PendingMoves.h"
 #include "platform/files/Paths.h"
+#include "tests/support/PlantedLink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -46,5 +47,46 @@ TEST(PendingMoves, WhatIsNoListIsLeftAloneAndNothingMoves)
         EXPECT_EQ(before.lastModified(), after.lastModified());
         QFile::remove(list);
         QDir(list).removeRecursively();
+    }
+}
+
+// A link at the list's name, or at its lock's, is neither followed nor
+// replaced: the file it names would be read as moves to carry out, and
+// written in their place. Nothing moves and nothing is recorded until it is
+// moved away.
+TEST(PendingMoves, ALinkAtTheListOrItsLockIsLeftAloneAndNothingGoesThroughIt)
+{
+    using testsupport::PlantedLink;
+    const QString drive = testsupport::platformRoot() + "/drive_c";
+    const QString list = testsupport::platformRoot() + "/PendingFileRenameOperations";
+    // Read as a list, the user's file would move new.bin over old.bin.
+    const QString ownList = PlantedLink::ownFile("moves.txt", "C:\\new.bin\n!C:\\old.bin\n");
+    const struct {
+        const char *what;
+        QString at;
+        QString target;
+    } cases[] = {
+        {"the list, naming a file", list, ownList},
+        {"the list, naming nothing", list, PlantedLink::ownPlace("nothing")},
+        {"the lock, naming a file", list + ".lock", ownList},
+        {"the lock, naming nothing", list + ".lock", PlantedLink::ownPlace("nothing")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFile(drive + "/new.bin", "new");
+        testsupport::writeFile(drive + "/old.bin", "old");
+        // What earlier cases left: their link, the lock a refused call made.
+        QFile::remove(list);
+        QFile::remove(list + ".lock");
+        const PlantedLink link(c.at, c.target);
+        ASSERT_TRUE(link.planted());
+
+        EXPECT_EQ(0, winfile::RunPendingMoves());
+        EXPECT_EQ(0,
+                  MoveFileExA("C:\\new.bin", "C:\\old.bin", MOVEFILE_REPLACE_EXISTING | MOVEFILE_DELAY_UNTIL_REBOOT));
+        EXPECT_EQ(0, winfile::RunPendingMoves());
+        EXPECT_EQ(QByteArray("old"), testsupport::readFile(drive + "/old.bin"));
+        EXPECT_TRUE(link.untouched());
+        EXPECT_TRUE(link.stillThere());
     }
 }

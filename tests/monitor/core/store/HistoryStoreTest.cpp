@@ -10,6 +10,7 @@
 #include "platform/jet/engine_unavailable.h"
 #include "platform/runtime/App.h"
 #include "tests/support/CurrentEngine.h"
+#include "tests/support/PlantedLink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1139,6 +1141,112 @@ TEST_F(TextPurgeTest, AFailedPurgeLeavesTheFileAsItWas)
     QDir(copyPath()).removeRecursively();
     store.CleanDatabase(view());
     EXPECT_EQ(readAll(csv()), "#h\r\n" + line(0));
+}
+
+// ---- Links at the store's names ----
+
+// A link put at a name the store writes (the text file, the database and its
+// journal, the purge's copy of the text file) is never written through: what
+// it names keeps its bytes and its mode. A flush refuses the link with its
+// failure message and keeps every sample; the purge leaves it alone; a file
+// written whole (a new text file, the purge's copy) takes the link's place.
+TEST_F(TextPurgeTest, NoFlushOrPurgeWritesThroughALinkAtTheStoresNames)
+{
+    using testsupport::PlantedLink;
+    const QByteArray header = "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n";
+    const QString own = testsupport::tempDir() + "/home/own";
+    // A history of the user's own kept elsewhere, with a row the purge would delete.
+    const auto ownDatabase = [&] {
+        QDir().mkpath(own);
+        jet::BackupRow old;
+        old.DateTime = QDateTime(QDate(2001, 1, 1), QTime(1, 0));
+        jet::Engine::instance()
+            .createDatabase(winpath::fromHost(own + "/history.mdb"))
+            ->appendRows(std::vector<jet::BackupRow>{old});
+        return own + "/history.mdb";
+    };
+    // Each case starts with a store of its own: no outage of an earlier case.
+    std::unique_ptr<HistoryStore::Store> fresh;
+    const auto ownText = [&] { return PlantedLink::ownFile("history.csv", header + line(3) + line(-1)); };
+    const auto nothing = [&] { return own + "/nothing"; };
+    const auto flushRefused = [&](const PlantedLink &link) {
+        ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+        EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.startsWith("There was an error saving your data - "));
+        EXPECT_EQ(fresh->PendingCount(), 3u) << "every sample waits for the next flush";
+        EXPECT_TRUE(link.stillThere());
+    };
+    enum Action { Flush, Purge };
+    struct Case {
+        const char *name;
+        int useCsv;
+        QString at;
+        std::function<QString()> target;
+        Action action;
+        std::function<void(const PlantedLink &)> then;
+    };
+    const Case cases[] = {
+        {"text file, flush", 1, csv(), ownText, Flush,
+         [&](const PlantedLink &link) {
+             flushRefused(link);
+             // Once the link is gone the samples are written.
+             ASSERT_TRUE(QFile::remove(csv()));
+             std::int32_t none = 0;
+             fresh->SaveToDatabase(none);
+             EXPECT_FALSE(fresh->HasPending());
+             EXPECT_EQ(csvLines().size(), 5);
+         }},
+        {"text file naming nothing, flush", 1, csv(), nothing, Flush,
+         [&](const PlantedLink &link) {
+             EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
+             EXPECT_TRUE(link.replacedByAFile());
+             EXPECT_EQ(csvLines().size(), 5) << "the header and three lines";
+         }},
+        {"database, flush", 0, mdb(), ownDatabase, Flush, flushRefused},
+        {"database naming nothing, flush", 0, mdb(), nothing, Flush, flushRefused},
+        {"database journal, flush", 0, mdb() + "-journal", ownText, Flush, flushRefused},
+        {"text file, purge", 1, csv(), ownText, Purge,
+         [&](const PlantedLink &link) { EXPECT_TRUE(link.stillThere()); }},
+        {"purge copy, purge", 1, copyPath(), ownText, Purge,
+         [&](const PlantedLink &) {
+             EXPECT_EQ(readAll(csv()), header + line(-1));
+             EXPECT_FALSE(QFileInfo::exists(copyPath()) || QFileInfo(copyPath()).isSymLink());
+         }},
+        {"purge copy naming nothing, purge", 1, copyPath(), nothing, Purge,
+         [&](const PlantedLink &) { EXPECT_EQ(readAll(csv()), header + line(-1)); }},
+        {"database, purge", 0, mdb(), ownDatabase, Purge,
+         [&](const PlantedLink &link) {
+             // The purge's failure path: the database cannot be opened.
+             ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+             EXPECT_EQ(testsupport::messageBoxes().shown()[0].title, "Use CSV Instead of Access Database?");
+             EXPECT_TRUE(link.stillThere());
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &file : {mdb(), mdb() + "-journal", csv(), copyPath()})
+            QFile::remove(file);
+        QDir(own).removeRecursively();
+        testsupport::messageBoxes().clear();
+        fresh = std::make_unique<HistoryStore::Store>(g, engine);
+        g.UseCSV = static_cast<std::int16_t>(c.useCsv);
+        if (c.at == copyPath())
+            testsupport::writeFile(csv(), header + line(3) + line(-1));
+        if (c.at == mdb() + "-journal")
+            fresh->NewDatabase(HistoryStore::DatabasePath());
+        testsupport::messageBoxes().setNextAnswer(vb::vbNo);
+        const PlantedLink link(c.at, c.target());
+        ASSERT_TRUE(link.planted());
+
+        if (c.action == Flush) {
+            fill(3, 3);
+            std::int32_t count = 3;
+            fresh->SaveToDatabase(count);
+        } else {
+            fresh->CleanDatabase(view());
+        }
+        EXPECT_TRUE(link.untouched());
+        c.then(link);
+    }
 }
 
 // ---- Processes killed while they write ----

@@ -20,6 +20,7 @@
 #include "tests/monitor/windows/main/MainWindowControls.h"
 #include "tests/support/FileModes.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/PlantedLink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -571,6 +572,26 @@ TEST_F(AboutTest, ALinkAtTheInstallersNameIsNotFollowed)
     EXPECT_EQ(modeOf(outside), 0600u);
     EXPECT_TRUE(launcher->requests.isEmpty());
     EXPECT_EQ(ended, 0);
+}
+
+// A fetched file takes the place of a link at its name; what the link names
+// keeps its bytes and its mode.
+TEST_F(AboutTest, AFetchedFileTakesThePlaceOfALinkAtItsName)
+{
+    using testsupport::PlantedLink;
+    server.on("/files/notes.txt", [](const Request &) { return LocalHttpServer::status(200, "OK", "fetched"); });
+    const QString host = winpath::toHost(vb::App::Path() + "\\notes.txt");
+    for (const PlantedLink::Target target : {PlantedLink::ToOwnFile, PlantedLink::Dangling}) {
+        SCOPED_TRACE(target == PlantedLink::Dangling ? "naming nothing" : "naming a file");
+        QFile::remove(host);
+        const PlantedLink link(host, target);
+        ASSERT_TRUE(link.planted());
+        frmAbout about;
+        EXPECT_TRUE(about.GetInterNetFile(server.url("/files/"), "notes.txt", vb::App::Path()));
+        EXPECT_TRUE(link.untouched());
+        EXPECT_TRUE(link.replacedByAFile());
+        EXPECT_EQ(testsupport::readFile(host), "fetched");
+    }
 }
 
 TEST(VerifiedInstaller, ALinkToAFileWithThePublishedDigestIsRefusedAndItsTargetKeepsItsMode)

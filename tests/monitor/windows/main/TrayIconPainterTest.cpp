@@ -2,6 +2,8 @@
 #include "monitor/windows/main/PictureBox.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/App.h"
+#include "tests/support/FileModes.h"
+#include "tests/support/PlantedLink.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -248,6 +250,51 @@ TEST_F(TrayIconPainterTest, TempIconIsWrittenAgainAfterItWasRemovedMovedOrReplac
     }
     // The file that was moved away keeps what it held then.
     EXPECT_EQ(testsupport::readFile(moved), other);
+}
+
+// A link at Temp.ico's name, put there before the first paint or between two
+// paints, is never written through: the paint puts a file of its own in the
+// link's place, and what the link names keeps its bytes and its mode.
+TEST_F(TrayIconPainterTest, ALinkAtTempIconIsReplacedAndWhatItNamesStaysAsItWas)
+{
+    using testsupport::PlantedLink;
+    const QString icon = winpath::toHost(TrayIconPainter::TempIconPath());
+    const QByteArray bars = barIcon(16, 8, 0);
+    struct Case {
+        const char *name;
+        bool paintedBefore;
+        PlantedLink::Target target;
+    };
+    const Case cases[] = {
+        {"before the first paint", false, PlantedLink::ToOwnFile},
+        {"before the first paint, naming nothing", false, PlantedLink::Dangling},
+        {"between two paints", true, PlantedLink::ToOwnFile},
+        {"between two paints, naming nothing", true, PlantedLink::Dangling},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TrayIconPainter fresh;
+        QFile::remove(icon);
+        if (c.paintedBefore)
+            fresh.MakeIcon(Red, Green, Blue, 3, 4, 5, picNotify1);
+        QFile::remove(icon);
+        const PlantedLink link(icon, c.target);
+        ASSERT_TRUE(link.planted());
+
+        fresh.MakeIcon(Red, Green, Blue, 16, 8, 0, picNotify1);
+        EXPECT_TRUE(link.untouched());
+        EXPECT_TRUE(link.replacedByAFile());
+        EXPECT_EQ(iconFile(), bars);
+        EXPECT_EQ(testsupport::modeOf(icon), 0600u);
+    }
+}
+
+// Temp.ico is the program's own, as every file beside the program is.
+TEST_F(TrayIconPainterTest, TempIconIsCreatedReadableAndWritableByItsOwnerOnly)
+{
+    const testsupport::UmaskScope open(0);
+    barIcon(16, 8, 0);
+    EXPECT_EQ(testsupport::modeOf(winpath::toHost(TrayIconPainter::TempIconPath())), 0600u);
 }
 
 TEST_F(TrayIconPainterTest, NumberIconMaskMarksTheBackground)
