@@ -381,6 +381,10 @@ void TrayIconPainter::writeTempIcon(const QByteArray &file)
             ::close(fd);
         throw std::runtime_error("Path/File access error");
     }
+    // The owner's alone, as every file of the program; one that an earlier
+    // version left readable by others becomes so too.
+    if ((st.st_mode & 07777) != 0600)
+        ::fchmod(fd, 0600);
     m_tempIconFd = fd;
     m_tempIconDevice = st.st_dev;
     m_tempIconInode = st.st_ino;

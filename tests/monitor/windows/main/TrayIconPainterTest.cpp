@@ -290,11 +290,24 @@ TEST_F(TrayIconPainterTest, ALinkAtTempIconIsReplacedAndWhatItNamesStaysAsItWas)
 }
 
 // Temp.ico is the program's own, as every file beside the program is.
-TEST_F(TrayIconPainterTest, TempIconIsCreatedReadableAndWritableByItsOwnerOnly)
+// Made anew, or left by an earlier version readable by all, the icon file is
+// its owner's alone.
+TEST_F(TrayIconPainterTest, TempIconIsReadableAndWritableByItsOwnerOnly)
 {
     const testsupport::UmaskScope open(0);
-    barIcon(16, 8, 0);
-    EXPECT_EQ(testsupport::modeOf(winpath::toHost(TrayIconPainter::TempIconPath())), 0600u);
+    const QString host = winpath::toHost(TrayIconPainter::TempIconPath());
+    for (const bool leftBefore : {false, true}) {
+        SCOPED_TRACE(leftBefore ? "left before" : "made anew");
+        TrayIconPainter fresh;
+        QFile::remove(host);
+        if (leftBefore) {
+            testsupport::writeFile(host, "old icon");
+            QFile::setPermissions(host, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ReadOther);
+        }
+        fresh.MakeIcon(Red, Green, Blue, 16, 8, 0, picNotify1);
+        EXPECT_EQ(testsupport::modeOf(host), 0600u);
+    }
 }
 
 TEST_F(TrayIconPainterTest, NumberIconMaskMarksTheBackground)
