@@ -36,6 +36,21 @@ QByteArray versioned(const char *version, const QByteArray &padding = {})
     return vb::VersionInfo::beginMarker() + "FileVersion=" + version + "\n" + vb::VersionInfo::endMarker() + padding;
 }
 
+// Windows 98, whose replacements at the next start go to WinInit.ini by
+// their short names (the busy file's in C:\DEST, its copy's in C:\SRC).
+void asWindows98()
+{
+    vb::EmulatedVersion w98;
+    w98.platform = VER_PLATFORM_WIN32_WINDOWS;
+    w98.major = 4;
+    w98.minor = 10;
+    w98.build = 2222;
+    vb::setEmulatedVersion(w98);
+    Module1::setShortPathLookup([](const QString &path) {
+        return path.contains("Dest") ? QString("C:\\DEST\\BUSY~1.EXE") : QString("C:\\SRC\\BUSY~1.EXE");
+    });
+}
+
 class InstallFileTest : public ::testing::Test {
 protected:
     void SetUp() override { QDir().mkpath(host("C:\\Dest")); }
@@ -233,15 +248,7 @@ TEST_F(InUse, NtRecordsOnePendingMoveCarriedOutAtTheNextStart)
 
 TEST_F(InUse, Windows98WritesWinInitTheLogOnListAndTheStartUpEntry)
 {
-    vb::EmulatedVersion w98;
-    w98.platform = VER_PLATFORM_WIN32_WINDOWS;
-    w98.major = 4;
-    w98.minor = 10;
-    w98.build = 2222;
-    vb::setEmulatedVersion(w98);
-    Module1::setShortPathLookup([](const QString &path) {
-        return path.contains("Dest") ? QString("C:\\DEST\\BUSY~1.EXE") : QString("C:\\SRC\\BUSY~1.EXE");
-    });
+    asWindows98();
     testsupport::writeFile(host("C:\\Windows\\WinInit.ini"), QByteArray("[Rename]\r\nNUL=C:\\OLD.TMP") + '\0' + "junk");
 
     EXPECT_EQ(InstallFile(busySource, busy, 0, 10, true, state), modMyWizard::FileScheduled);
@@ -295,15 +302,7 @@ TEST_F(InUse, TheRecordsOfAReplacementAreNeverWrittenThroughALink)
         vb::resetEmulatedVersion();
         Module1::setShortPathLookup(nullptr);
         if (c.windows98) {
-            vb::EmulatedVersion w98;
-            w98.platform = VER_PLATFORM_WIN32_WINDOWS;
-            w98.major = 4;
-            w98.minor = 10;
-            w98.build = 2222;
-            vb::setEmulatedVersion(w98);
-            Module1::setShortPathLookup([](const QString &path) {
-                return path.contains("Dest") ? QString("C:\\DEST\\BUSY~1.EXE") : QString("C:\\SRC\\BUSY~1.EXE");
-            });
+            asWindows98();
         }
         const PlantedLink link(c.at, c.target);
         ASSERT_TRUE(link.planted());

@@ -117,6 +117,19 @@ protected:
         return n;
     }
 
+    // Offers version 2.5.0 with an installer whose last `slowBytes` bytes
+    // (blanks) come one every 10 ms.
+    void offerTrickledInstaller(qint64 slowBytes)
+    {
+        server.on("/download.asp", [this, slowBytes](const Request &) {
+            LocalHttpServer::Response response = LocalHttpServer::status(200, "OK", installer);
+            response.padding = slowBytes;
+            response.trickleMs = 10;
+            return response;
+        });
+        reply = "Vantrel|x|2.5.0|False|" + digestOf(installer + QByteArray(slowBytes, ' '));
+    }
+
     QString installerWindowsPath() const
     {
         return vb::App::Path() + "\\KL " + vb::App::ProductName() + " Setup Ver 2.5.0.exe";
@@ -409,14 +422,7 @@ TEST_F(AboutTest, TheExitWhileAnOfferIsOpenDeclinesItAndNothingFollows)
 TEST_F(AboutTest, TheExitStopsAnInstallersTransferAndStartsNothing)
 {
     // The installer's last 2000 bytes come one every 10 ms.
-    const QByteArray whole = installer + QByteArray(2000, ' ');
-    server.on("/download.asp", [this](const Request &) {
-        LocalHttpServer::Response response = LocalHttpServer::status(200, "OK", installer);
-        response.padding = 2000;
-        response.trickleMs = 10;
-        return response;
-    });
-    reply = "Vantrel|x|2.5.0|False|" + digestOf(whole);
+    offerTrickledInstaller(2000);
     testsupport::messageBoxes().setNextAnswer(vb::vbYes);
     QPointer<frmAbout> about = new frmAbout;
     int ended = 0;
@@ -776,14 +782,7 @@ TEST_F(AboutTest, TheSamplingGoesOnWhileTheStartUpsDownloadRuns)
     NotifyArea::setInstance(tray);
     FakeNetwork network{2, 0};
     // The installer's last 300 bytes come one every 10 ms.
-    const QByteArray whole = installer + QByteArray(300, ' ');
-    server.on("/download.asp", [this](const Request &) {
-        LocalHttpServer::Response response = LocalHttpServer::status(200, "OK", installer);
-        response.padding = 300;
-        response.trickleMs = 10;
-        return response;
-    });
-    reply = "Vantrel|x|2.5.0|False|" + digestOf(whole);
+    offerTrickledInstaller(300);
     testsupport::messageBoxes().setNextAnswer(vb::vbYes);
     setSetting("AutoUpdate", "1");
     setSetting("SamplesPerSecond", "100");

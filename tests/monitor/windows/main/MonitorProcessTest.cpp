@@ -33,6 +33,17 @@ QByteArray readFile(const QString &path)
 // Whether the process still runs; its state is brought up to date first.
 bool stillRunning(QProcess &process) { return !process.waitForFinished(0) && process.state() == QProcess::Running; }
 
+// Whether the process ends within the time given; one that does not is
+// killed, so that the test goes on.
+bool endsWithin(QProcess &process, int milliseconds)
+{
+    if (process.waitForFinished(milliseconds))
+        return true;
+    process.kill();
+    process.waitForFinished();
+    return false;
+}
+
 // The real monitor program, started in this test's platform root.
 class MonitorProcess : public ::testing::Test {
 protected:
@@ -207,12 +218,7 @@ TEST_F(MonitorProcess, CloseNowWhileABoxIsOpenEndsTheProgramWithTheSamplesSaved)
     ASSERT_LE(readFile(folder + "/Vantrel.csv").count('\n'), 1);
 
     WriteRegistry(HKEY_CURRENT_USER, kSettings, "CloseNow", "True");
-    const bool ended = monitor.waitForFinished(15000);
-    if (!ended) {
-        monitor.kill();
-        monitor.waitForFinished();
-    }
-    ASSERT_TRUE(ended) << "the open box held the program\n" << log().toStdString();
+    ASSERT_TRUE(endsWithin(monitor, 15000)) << "the open box held the program\n" << log().toStdString();
     EXPECT_EQ(QProcess::NormalExit, monitor.exitStatus());
     EXPECT_EQ(0, monitor.exitCode());
     EXPECT_NE("<none>", ReadRegistry(HKEY_CURRENT_USER, kSettings, "MainFormTop", "<none>"));
@@ -238,12 +244,7 @@ TEST_F(MonitorProcess, AFailedLastSaveAtLogOffShowsNoBoxAndTheProgramEnds)
     ASSERT_TRUE(QDir().mkpath(folder + "/Vantrel.csv"));
 
     monitor.terminate();
-    const bool ended = monitor.waitForFinished(15000);
-    if (!ended) {
-        monitor.kill();
-        monitor.waitForFinished();
-    }
-    ASSERT_TRUE(ended) << "a box held the program at log-off\n" << log().toStdString();
+    ASSERT_TRUE(endsWithin(monitor, 15000)) << "a box held the program at log-off\n" << log().toStdString();
     EXPECT_EQ(QProcess::NormalExit, monitor.exitStatus());
     EXPECT_EQ(0, monitor.exitCode());
     EXPECT_FALSE(log().contains("Message Box Shown")) << log().toStdString();
