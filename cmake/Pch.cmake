@@ -5,6 +5,11 @@
 # precompile to some 200 MB that every source loads, and on the machines
 # measured a source compiled no faster with them (VANTREL_PCH=ON to compare).
 option(VANTREL_PCH "Precompile the common Qt and standard headers" OFF)
+# The source check (VANTREL_SYNTAX_ONLY) reads each source on its own: a
+# precompiled header in front of it would stand in for an include it forgot.
+if(VANTREL_PCH AND VANTREL_SYNTAX_ONLY)
+  message(FATAL_ERROR "VANTREL_SYNTAX_ONLY checks each source on its own: configure it with -DVANTREL_PCH=OFF")
+endif()
 
 set(VANTREL_PCH_HEADERS
   <QAction> <QApplication> <QByteArray> <QDateTime> <QDir> <QEvent> <QFile> <QGroupBox> <QImage> <QLabel>

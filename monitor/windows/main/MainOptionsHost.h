@@ -2,13 +2,13 @@
 
 #include "monitor/windows/main/TickTargets.h"
 #include "monitor/windows/options/OptionsHost.h"
+#include "monitor/windows/options/frmOptions.h"
 
 #include <QPointer>
 
 #include <array>
 
 class frmMain;
-class frmOptions;
 class QGroupBox;
 
 namespace vb {

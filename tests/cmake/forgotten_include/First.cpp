@@ -1,0 +1,5 @@
+#include "Forgetful.h"
+
+#include <string>
+
+std::string forgetfulName() { return "first"; }

@@ -1,0 +1,5 @@
+#include "Forgetful.h"
+
+#include <string>
+
+std::string secondName() { return forgetfulName() + " and second"; }
