@@ -100,17 +100,18 @@ void endProcess()
     ::_exit(0);
 }
 
+// Whether the code running now was reached from inside a wait.
+bool insideWait()
+{
+    const int loops = QThread::currentThread()->loopLevel();
+    return waits().marked > 0 || loops > (waits().mainLoop ? 1 : 0);
+}
+
 } // namespace
 
 Waiting::Waiting() { ++waits().marked; }
 
 Waiting::~Waiting() { --waits().marked; }
-
-bool InsideWait()
-{
-    const int loops = QThread::currentThread()->loopLevel();
-    return waits().marked > 0 || loops > (waits().mainLoop ? 1 : 0);
-}
 
 int RunMessageLoop()
 {
@@ -122,7 +123,7 @@ int RunMessageLoop()
 
 void EndProgram()
 {
-    if (!InsideWait())
+    if (!insideWait())
         return;
     // What waits below would go on from where it stopped, after the end.
     ShowWaitingMessageBoxes();

@@ -13,7 +13,7 @@ namespace vb {
 void DoEvents();
 
 // Runs the program's main message loop (QCoreApplication::exec) and returns
-// its exit code. Event loops other than this one are waits (see InsideWait).
+// its exit code. Event loops other than this one are waits (see EndProgram).
 int RunMessageLoop();
 
 // Marks a wait that lets events run, for as long as it exists: a yield, or a
@@ -28,13 +28,10 @@ public:
     Waiting &operator=(const Waiting &) = delete;
 };
 
-// Whether the code running now was reached from inside a wait: a yield (see
-// Waiting), or an event loop other than the program's main loop.
-bool InsideWait();
-
 // Called by a program once its end has run (what it holds is saved, its
 // windows are closed) and it goes on to leave its loop. Nothing that waits
-// below may go on after that: when the end came through a wait (a step that
+// below may go on after that: when the end came through a wait (a yield, see
+// Waiting, or an event loop other than the program's main loop: a step that
 // showed a box, yielded or waited for an answer), the process ends here, with
 // exit status 0, once the boxes that wait to be shown (see MsgBox) have been
 // shown; so no step acts after the program's end. From the top of the main
