@@ -5,6 +5,7 @@
 #include "monitor/core/SettingsTable.h"
 #include "monitor/core/StoreFormat.h"
 #include "platform/files/FileOps.h"
+#include "platform/files/OwnLinks.h"
 #include "platform/files/Paths.h"
 #include "platform/files/RegularFile.h"
 #include "platform/files/SafeWrite.h"
@@ -61,6 +62,58 @@ QString storePath(const QString &extension)
 [[noreturn]] void fileFailure(const QString &host, const QByteArray &why)
 {
     throw std::runtime_error((QFile::encodeName(host) + ": " + why).toStdString());
+}
+
+// A link at a store's name that someone else may have put there: nothing is
+// written through it.
+class LinkRefused final : public std::runtime_error {
+public:
+    LinkRefused(const QString &host, const QByteArray &why)
+        : std::runtime_error((QFile::encodeName(host) + ": " + why).toStdString())
+    {
+    }
+};
+
+// The path and why, when a failure is a refused link; empty otherwise.
+QString refusedLink(const std::exception &e)
+{
+    if (const auto *refused = dynamic_cast<const LinkRefused *>(&e))
+        return QString::fromLocal8Bit(refused->what());
+    if (const auto *jetError = dynamic_cast<const jet::Error *>(&e);
+        jetError && jetError->number() == jet::ErrLinkRefused)
+        return jetError->description();
+    return QString();
+}
+
+// The store's own messages only say that saving failed: why a link was
+// refused goes to the error output and the debug log.
+void reportRefusedLink(const Module1::Globals &g, const QString &refusal)
+{
+    if (refusal.isEmpty())
+        return;
+    const QString text = refusal + QStringLiteral("; nothing is written through it until it is moved away");
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    debugLine(g, "History Link Refused - " + text);
+}
+
+// Where a file of the store written whole goes: the file that the user's own
+// link at its name leads to, so that the link stays; the name itself when no
+// link stands there, or when the link there may be someone else's (the new
+// file then takes its place, and what it names stays as it was).
+QByteArray wholeFileTarget(const QString &host)
+{
+    const hostio::LinkTarget target = hostio::followOwnLinks(QFile::encodeName(host));
+    switch (target.outcome) {
+    case hostio::LinkTarget::Reached:
+        return target.path;
+    case hostio::LinkTarget::NotOwn:
+        return QFile::encodeName(host);
+    case hostio::LinkTarget::Unreachable:
+        break;
+    }
+    // The user's link leads to a folder that is not there (a disk not yet
+    // mounted): the link stays, and the file is made once it leads somewhere.
+    fileFailure(host, target.why);
 }
 
 using storeformat::dateText;
@@ -133,8 +186,11 @@ bool isInterrupted(const std::exception &e)
 // A database file without the table Backup (one whose creation was cut short,
 // an empty file) holds no samples: it is renamed out of the way, never
 // replaced, under the first free name "<name>.bad", "<name>.bad2", ...
-QString setAside(const QString &host)
+QString setAside(const QString &path)
 {
+    // A link of the user's own stays, and what it leads to is set aside.
+    const hostio::LinkTarget reached = hostio::followOwnLinks(QFile::encodeName(path));
+    const QString host = reached.outcome == hostio::LinkTarget::Reached ? QFile::decodeName(reached.path) : path;
     QString target = host + QStringLiteral(".bad");
     for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
         target = host + QStringLiteral(".bad") + QString::number(n);
@@ -143,15 +199,15 @@ QString setAside(const QString &host)
     return target;
 }
 
-// Creates the text file with its header line (an existing file is replaced,
-// and so is a link at its name, whose target stays as it was).
+// Creates the text file with its header line (an existing file is replaced;
+// see wholeFileTarget for a link at its name).
 void newTextFile(const QString &path)
 {
     const QString host = winpath::toHost(path);
     const QByteArray header = TextHeader.toLocal8Bit() + "\r\n";
     // The history is the user's own: readable by its owner only.
     QByteArray why;
-    if (!hostio::replaceFile(QFile::encodeName(host), header, 0600, &why))
+    if (!hostio::replaceFile(wholeFileTarget(host), header, 0600, &why))
         fileFailure(host, why);
 }
 
@@ -188,11 +244,13 @@ void saveToDatabaseFile(const Module1::Globals &g, jet::Engine &engine, const st
 // too is remembered with the file's identity and done before the next append
 // to that same file, so the file never keeps a partial line of a failed
 // append; another file that has taken the name meanwhile is left as it is.
-// Lines go to the file itself only: a link at its name is refused.
+// Lines go through a link at the file's name only when it is the user's own.
 void appendLines(const QString &hostPath, const QByteArray &lines, Store::CutBack &cutBack)
 {
     QByteArray why;
-    const int fd = hostio::openInPlace(QFile::encodeName(hostPath), O_RDWR | O_CREAT, 0600, &why);
+    const int fd = hostio::openThroughOwnLinks(QFile::encodeName(hostPath), O_RDWR | O_CREAT, 0600, &why);
+    if (fd < 0 && errno == ELOOP)
+        throw LinkRefused(hostPath, why);
     if (fd < 0)
         fileFailure(hostPath, why);
     QFile file;
@@ -390,12 +448,14 @@ void cleanDatabaseFile(Module1::Globals &g, jet::Engine &engine, const PurgeView
     } catch (const std::exception &e) {
         // A database another program holds locked is purged at a later
         // start, and so is one whose purge the program's end stopped.
-        if (isInterrupted(e))
+        if (isInterrupted(e)) {
             stoppedLines(g);
-        else if (isBusy(e))
+        } else if (isBusy(e)) {
             abortLines(g, e);
-        else
+        } else {
+            reportRefusedLink(g, refusedLink(e));
             offerTextFile(g, view, e);
+        }
         showPanel(view, false);
         return;
     }
@@ -466,12 +526,17 @@ void cleanTextFile(const Module1::Globals &g, jet::Engine &engine, const PurgeVi
     debugLine(g, "Database Cleanup - Date Formatting - " + nowText() + " - " + QString::number(g.PurgeAfter));
     // Lines are dated by their day: this run's lines stay with the whole of their day.
     const QDate cutoff = std::min(cutoffDay(g), startedAt.date());
-    const QString host = winpath::toHost(path);
     const QString copyHost = winpath::toHost(storePath(QStringLiteral(".csv2")));
     try {
+        // The purge goes where the flush writes: through the user's own link
+        // at the name, which stays, and never through another.
+        const QString named = winpath::toHost(path);
+        const hostio::LinkTarget target = hostio::followOwnLinks(QFile::encodeName(named));
+        if (target.outcome != hostio::LinkTarget::Reached)
+            throw LinkRefused(named, target.why);
+        const QString host = QFile::decodeName(target.path);
         // A FIFO in the file's place would hold the start until something
-        // writes to it; only a regular file is purged, and not through a
-        // link: the flush refuses a link at the name, and so does the purge.
+        // writes to it; only a regular file is purged.
         struct stat st {};
         if (::lstat(QFile::encodeName(host).constData(), &st) != 0 || !S_ISREG(st.st_mode))
             throw std::runtime_error("not a file: " + QFile::encodeName(host).toStdString());
@@ -513,6 +578,7 @@ void cleanTextFile(const Module1::Globals &g, jet::Engine &engine, const PurgeVi
         if (dropped)
             replaceText(host, copy, kept, restFrom);
     } catch (const std::exception &e) {
+        reportRefusedLink(g, refusedLink(e));
         abortLines(g, e);
     }
     QFile::remove(copyHost);
@@ -561,6 +627,7 @@ void Store::writePending()
 
     const std::vector<jet::BackupRow> rows(pending_.begin(), pending_.end());
     int failedRow = 0;
+    QString refusal;
     try {
         if (g_.UseCSV != 0)
             saveToTextFile(g_, rows, cutBack_);
@@ -574,11 +641,14 @@ void Store::writePending()
         if (isBusy(e))
             return;
         failedRow = e.row() >= 0 && e.row() < static_cast<int>(rows.size()) ? e.row() + 1 : 0;
-    } catch (const std::exception &) {
+        refusal = refusedLink(e);
+    } catch (const std::exception &e) {
+        refusal = refusedLink(e);
     }
     if (outage_)
         return;
     outage_ = true;
+    reportRefusedLink(g_, refusal);
     showSaveError(rows, failedRow);
 }
 

@@ -1,7 +1,7 @@
 #include "platform/files/FileOps.h"
 
+#include "platform/files/OwnLinks.h"
 #include "platform/files/Paths.h"
-#include "platform/files/SafeWrite.h"
 #include "platform/files/WriteAll.h"
 
 #include <QDir>
@@ -38,7 +38,7 @@ QRegularExpression wildcardPattern(const QString &wildcard)
 }
 
 // Says once per process why lines are not appended to a file. Nothing at its
-// path is touched: it was put there by someone, and may be theirs.
+// path is touched: it was put there by someone else, and may be theirs.
 void reportRefused(const QString &path, const QByteArray &why)
 {
     static bool reported = false;
@@ -83,9 +83,9 @@ bool AppendLine(const QString &windowsPath, const QString &line)
     if (host.isEmpty())
         return false;
     // A new file is readable by its owner only: logs may name hosts and
-    // addresses. Lines go only to the file itself, never through a link.
+    // addresses. A link at its name is followed only where it is the user's own.
     QByteArray why;
-    const int fd = hostio::openInPlace(QFile::encodeName(host), O_WRONLY | O_APPEND | O_CREAT, 0600, &why);
+    const int fd = hostio::openThroughOwnLinks(QFile::encodeName(host), O_WRONLY | O_APPEND | O_CREAT, 0600, &why);
     if (fd < 0) {
         if (errno == ELOOP || errno == EINVAL)
             reportRefused(host, why);

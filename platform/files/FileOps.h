@@ -12,7 +12,8 @@ int Kill(const QString &windowsPath);
 
 // Appends one line ending in CR LF, creating the file (owner-only) when missing.
 // Returns false when the file cannot be opened or written. A link in the
-// file's place is refused, never followed (said once per process on stderr).
+// file's place is followed only when it is the user's own (see OwnLinks.h);
+// another is refused (said once per process on stderr).
 bool AppendLine(const QString &windowsPath, const QString &line);
 
 bool Exists(const QString &windowsPath);

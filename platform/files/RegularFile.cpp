@@ -24,7 +24,12 @@ const char *kindOf(mode_t mode)
 
 int openRegular(const QByteArray &path, int flags, mode_t mode, QByteArray *why)
 {
-    const int fd = ::open(path.constData(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+    return openRegularAt(AT_FDCWD, path, flags, mode, why);
+}
+
+int openRegularAt(int folder, const QByteArray &name, int flags, mode_t mode, QByteArray *why)
+{
+    const int fd = ::openat(folder, name.constData(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
     if (fd < 0) {
         if (why)
             *why = QByteArray("cannot be opened: ") + std::strerror(errno);

@@ -19,6 +19,8 @@ const char *kindOf(mode_t mode);
 // when it names a regular file. -1 otherwise, with errno set and why (when
 // given) telling the reason in words, such as "is a named pipe".
 int openRegular(const QByteArray &path, int flags, mode_t mode = 0600, QByteArray *why = nullptr);
+// The same for a name in the folder open as `folder` (openat(2)).
+int openRegularAt(int folder, const QByteArray &name, int flags, mode_t mode = 0600, QByteArray *why = nullptr);
 
 // A regular file read whole, provided it holds at most a given size.
 // extraFlags go to the open (O_NOFOLLOW: a link at the path is refused).

@@ -36,5 +36,8 @@ constexpr int ErrDatabaseExists = 3204;
 constexpr int ErrTableMissing = 3078;
 constexpr int ErrEngineUnavailable = 429;
 constexpr int ErrTypeMismatch = 3464;
+// The file cannot be opened: a link at its name that is not the user's own
+// (platform/files/OwnLinks.h), or one of the user's that leads nowhere.
+constexpr int ErrLinkRefused = 3051;
 
 } // namespace jet

@@ -1,5 +1,6 @@
 #include "platform/jet/engine_sqlite.h"
 
+#include "platform/files/OwnLinks.h"
 #include "platform/files/Paths.h"
 #include "platform/jet/JetError.h"
 #include "platform/jet/SqliteLibrary.h"
@@ -35,9 +36,9 @@ sqlite3 *openConnection(const QString &hostPath, int flags)
     sqlite3 *db = nullptr;
     // A connection serves one caller on one thread, so the engine need not
     // lock it around every call (reading a row's fields is a dozen of them).
-    // A link at the database's name is refused, never followed: the engine
-    // would write the file the link names, and keep its journal beside that
-    // file. The journal itself the library opens without following a link.
+    // The path is free of links (databaseFile): a link in any of its parts
+    // is refused, as it may have been put there since. The journal the
+    // library opens without following a link too.
     if (sqlite::open(QFile::encodeName(hostPath).constData(), &db,
                      flags | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW) != SQLITE_OK)
         failAndClose(db);
@@ -61,11 +62,26 @@ QByteArray createSchema()
            SqliteDatabase::CreatePeriodIndex + ";COMMIT;";
 }
 
+// The host path of the database file a Windows path names: where the
+// user's own links at its name lead, through the folder actually reached, so
+// that the file and its journal are where the user keeps them. A link that
+// someone else may have put there is refused.
+QString databaseFile(const QString &windowsPath)
+{
+    const QString host = winpath::toHost(windowsPath);
+    if (host.isEmpty())
+        return host;
+    const hostio::LinkTarget target = hostio::followOwnLinks(QFile::encodeName(host));
+    if (target.outcome != hostio::LinkTarget::Reached)
+        throw Error(ErrLinkRefused, host + QStringLiteral(": ") + QString::fromLocal8Bit(target.why));
+    return QFile::decodeName(target.path);
+}
+
 } // namespace
 
 std::unique_ptr<Database> SqliteEngine::createDatabase(const QString &windowsPath)
 {
-    const QString host = winpath::toHost(windowsPath);
+    const QString host = databaseFile(windowsPath);
     if (QFileInfo::exists(host))
         throw Error(ErrDatabaseExists, QStringLiteral("Database already exists."));
     // The file is made whole under a name of its own and only then given its
@@ -117,7 +133,7 @@ std::unique_ptr<Database> SqliteEngine::createDatabase(const QString &windowsPat
 
 std::unique_ptr<Database> SqliteEngine::openDatabase(const QString &windowsPath)
 {
-    sqlite3 *db = openConnection(winpath::toHost(windowsPath), SQLITE_OPEN_READWRITE);
+    sqlite3 *db = openConnection(databaseFile(windowsPath), SQLITE_OPEN_READWRITE);
     sqlite3_stmt *stmt = nullptr;
     if (sqlite::api().prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'Backup'", -1, &stmt,
                                  nullptr) != SQLITE_OK)

@@ -8,6 +8,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
+
+#include <optional>
 
 #include <gtest/gtest.h>
 
@@ -62,19 +65,43 @@ TEST(Misc, DebugLogAppendsLinesAndSafeKillIgnoresFailures)
     SafeKill("Q:\\bad\\path");
 }
 
-// A link at the debug log's name is refused, whatever it names: no line goes
-// through it, and nothing is made where it points.
-TEST(Misc, TheDebugLogIsNeverWrittenThroughALink)
+// A link at the debug log's name is followed only when it is the user's own
+// (the user's, in a folder only the user may write): then lines go to the
+// file it names, made when missing, and the link stays. A link that others
+// may have put there (in a folder they can write, or another user's) is
+// refused, whatever it names: no line goes through it, nothing is made
+// where it points.
+TEST(Misc, TheDebugLogGoesThroughTheUsersOwnLinksOnly)
 {
     using testsupport::PlantedLink;
     const QString host = winpath::toHost(DebugLogPath());
-    for (const PlantedLink::Target target : {PlantedLink::ToOwnFile, PlantedLink::Dangling}) {
-        SCOPED_TRACE(target == PlantedLink::Dangling ? "naming nothing" : "naming a file");
-        QFile::remove(host);
-        const PlantedLink link(host, target);
-        ASSERT_TRUE(link.planted());
-        EXPECT_FALSE(WriteDebugLog("a line"));
-        EXPECT_TRUE(link.untouched());
-        EXPECT_TRUE(link.stillThere());
+    const QString folder = QFileInfo(host).absolutePath();
+    enum Whose { Own, SharedFolder, AnotherUser };
+    for (const Whose whose : {Own, SharedFolder, AnotherUser}) {
+        if (whose == AnotherUser && !PlantedLink::canGiveToAnotherUser()) {
+            std::printf("Links of another user are not tried: only root can make one.\n");
+            continue;
+        }
+        for (const PlantedLink::Target target : {PlantedLink::ToOwnFile, PlantedLink::Dangling}) {
+            SCOPED_TRACE(std::string(whose == Own            ? "own"
+                                     : whose == SharedFolder ? "shared folder"
+                                                             : "another user's") +
+                         (target == PlantedLink::Dangling ? ", naming nothing" : ", naming a file"));
+            QFile::remove(host);
+            const PlantedLink link(host, target);
+            ASSERT_TRUE(link.planted());
+            std::optional<testsupport::OthersMayWrite> shared;
+            if (whose == SharedFolder)
+                shared.emplace(folder);
+            if (whose == AnotherUser)
+                ASSERT_TRUE(link.giveToAnotherUser());
+            const QByteArray before = testsupport::readFile(link.target());
+            EXPECT_EQ(WriteDebugLog("a line"), whose == Own);
+            if (whose == Own)
+                EXPECT_EQ(testsupport::readFile(link.target()), before + "a line\r\n");
+            else
+                EXPECT_TRUE(link.untouched());
+            EXPECT_TRUE(link.stillThere());
+        }
     }
 }

@@ -11,12 +11,30 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 // A symbolic link put where a program writes one of its files, naming a file
 // of the user's own, or naming nothing (a dangling link). Whatever the
 // program does at the link's name, what the link names must stay as it was:
 // the same bytes and the same mode, or still missing.
 namespace testsupport {
+
+// Makes a folder writable by everyone for one scope, as a shared folder is:
+// whoever may write it may put a link at any name in it.
+class OthersMayWrite {
+public:
+    explicit OthersMayWrite(const QString &folder) : folder_(QFile::encodeName(folder)), mode_(modeOf(folder))
+    {
+        ::chmod(folder_.constData(), 0777);
+    }
+    ~OthersMayWrite() { ::chmod(folder_.constData(), mode_); }
+    OthersMayWrite(const OthersMayWrite &) = delete;
+    OthersMayWrite &operator=(const OthersMayWrite &) = delete;
+
+private:
+    QByteArray folder_;
+    mode_t mode_;
+};
 
 class PlantedLink {
 public:
@@ -60,6 +78,11 @@ public:
     const QString &at() const { return at_; }
     const QString &target() const { return target_; }
     bool planted() const { return planted_; }
+
+    // Gives the link itself to another user (nobody), as only root can: a
+    // link that user could have put there. False where it cannot be done.
+    bool giveToAnotherUser() const { return ::lchown(QFile::encodeName(at_).constData(), 65534, 65534) == 0; }
+    static bool canGiveToAnotherUser() { return ::geteuid() == 0; }
 
     // Whether the link still stands at its name.
     bool stillThere() const { return QFileInfo(at_).isSymLink(); }

@@ -30,6 +30,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -1145,14 +1146,18 @@ TEST_F(TextPurgeTest, AFailedPurgeLeavesTheFileAsItWas)
 
 // ---- Links at the store's names ----
 
-// A link put at a name the store writes (the text file, the database and its
-// journal, the purge's copy of the text file) is never written through: what
-// it names keeps its bytes and its mode. A flush refuses the link with its
-// failure message and keeps every sample; the purge leaves it alone; a file
-// written whole (a new text file, the purge's copy) takes the link's place.
-TEST_F(TextPurgeTest, NoFlushOrPurgeWritesThroughALinkAtTheStoresNames)
+// A link that someone else may have put at a name the store writes (the text
+// file, the database and its journal, the purge's copy of the text file) is
+// never written through: what it names keeps its bytes and its mode. A flush
+// refuses the link with its failure message, says why in the debug log and
+// keeps every sample; the purge leaves it alone; a file written whole (a new
+// text file, the purge's copy) takes the link's place. Such a link stands in
+// a folder that others can write, or belongs to another user.
+TEST_F(TextPurgeTest, NoFlushOrPurgeWritesThroughALinkOthersMayHavePut)
 {
     using testsupport::PlantedLink;
+    g.DebugMode = true;
+    const QString log = programDir + "/Vantrel.txt";
     const QByteArray header = "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n";
     const QString own = testsupport::tempDir() + "/home/own";
     // A history of the user's own kept elsewhere, with a row the purge would delete.
@@ -1175,6 +1180,12 @@ TEST_F(TextPurgeTest, NoFlushOrPurgeWritesThroughALinkAtTheStoresNames)
         EXPECT_EQ(fresh->PendingCount(), 3u) << "every sample waits for the next flush";
         EXPECT_TRUE(link.stillThere());
     };
+    // The store's own refusal says why; the journal's is the engine's.
+    const auto flushRefusedSayingWhy = [&](const PlantedLink &link) {
+        flushRefused(link);
+        EXPECT_TRUE(readAll(log).contains("History Link Refused - " + QFile::encodeName(link.at()) + ": is a link "))
+            << readAll(log).toStdString();
+    };
     enum Action { Flush, Purge };
     struct Case {
         const char *name;
@@ -1187,7 +1198,7 @@ TEST_F(TextPurgeTest, NoFlushOrPurgeWritesThroughALinkAtTheStoresNames)
     const Case cases[] = {
         {"text file, flush", 1, csv(), ownText, Flush,
          [&](const PlantedLink &link) {
-             flushRefused(link);
+             flushRefusedSayingWhy(link);
              // Once the link is gone the samples are written.
              ASSERT_TRUE(QFile::remove(csv()));
              std::int32_t none = 0;
@@ -1201,8 +1212,8 @@ TEST_F(TextPurgeTest, NoFlushOrPurgeWritesThroughALinkAtTheStoresNames)
              EXPECT_TRUE(link.replacedByAFile());
              EXPECT_EQ(csvLines().size(), 5) << "the header and three lines";
          }},
-        {"database, flush", 0, mdb(), ownDatabase, Flush, flushRefused},
-        {"database naming nothing, flush", 0, mdb(), nothing, Flush, flushRefused},
+        {"database, flush", 0, mdb(), ownDatabase, Flush, flushRefusedSayingWhy},
+        {"database naming nothing, flush", 0, mdb(), nothing, Flush, flushRefusedSayingWhy},
         {"database journal, flush", 0, mdb() + "-journal", ownText, Flush, flushRefused},
         {"text file, purge", 1, csv(), ownText, Purge,
          [&](const PlantedLink &link) { EXPECT_TRUE(link.stillThere()); }},
@@ -1221,31 +1232,121 @@ TEST_F(TextPurgeTest, NoFlushOrPurgeWritesThroughALinkAtTheStoresNames)
              EXPECT_TRUE(link.stillThere());
          }},
     };
+    for (const bool anotherUsers : {false, true}) {
+        if (anotherUsers && !PlantedLink::canGiveToAnotherUser()) {
+            std::printf("Links of another user are not tried: only root can make one.\n");
+            continue;
+        }
+        // The program's own folder, writable by others; or kept as the user's alone.
+        std::optional<testsupport::OthersMayWrite> shared;
+        if (!anotherUsers)
+            shared.emplace(programDir);
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (anotherUsers ? ", another user's link" : ", a shared folder"));
+            for (const QString &file : {mdb(), mdb() + "-journal", csv(), copyPath(), log})
+                QFile::remove(file);
+            QDir(own).removeRecursively();
+            testsupport::messageBoxes().clear();
+            fresh = std::make_unique<HistoryStore::Store>(g, engine);
+            g.UseCSV = static_cast<std::int16_t>(c.useCsv);
+            if (c.at == copyPath())
+                testsupport::writeFile(csv(), header + line(3) + line(-1));
+            if (c.at == mdb() + "-journal")
+                fresh->NewDatabase(HistoryStore::DatabasePath());
+            testsupport::messageBoxes().setNextAnswer(vb::vbNo);
+            const PlantedLink link(c.at, c.target());
+            ASSERT_TRUE(link.planted());
+            if (anotherUsers)
+                ASSERT_TRUE(link.giveToAnotherUser());
+
+            if (c.action == Flush) {
+                fill(3, 3);
+                std::int32_t count = 3;
+                fresh->SaveToDatabase(count);
+            } else {
+                fresh->CleanDatabase(view());
+            }
+            EXPECT_TRUE(link.untouched());
+            c.then(link);
+        }
+    }
+}
+
+// A link the user made at the store's name, in the user's own folder (to keep
+// the history on another disk), is the user's choice: samples, a new store
+// and the purge go to the file it names, through a chain of links too, and
+// the link stays a link.
+TEST_F(TextPurgeTest, TheUsersOwnLinkLeadsTheHistoryToTheFileItNames)
+{
+    const QByteArray header = "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n";
+    const QString disk = testsupport::tempDir() + "/other disk/history";
+    struct Case {
+        const char *name;
+        int useCsv;
+        bool existing; // the file it names holds a history already (with a row the purge deletes)
+        bool chain;    // the link names another link of the user's, which names the file
+    };
+    const Case cases[] = {
+        {"text file", 1, true, false},
+        {"text file, made through the link", 1, false, false},
+        {"text file, a chain of links", 1, true, true},
+        {"database", 0, true, false},
+        {"database, made through the link", 0, false, false},
+        {"database, a chain of links", 0, true, true},
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
+        QDir(disk).removeRecursively();
+        QDir().mkpath(disk);
+        const QString at = c.useCsv ? csv() : mdb();
         for (const QString &file : {mdb(), mdb() + "-journal", csv(), copyPath()})
             QFile::remove(file);
-        QDir(own).removeRecursively();
-        testsupport::messageBoxes().clear();
-        fresh = std::make_unique<HistoryStore::Store>(g, engine);
-        g.UseCSV = static_cast<std::int16_t>(c.useCsv);
-        if (c.at == copyPath())
-            testsupport::writeFile(csv(), header + line(3) + line(-1));
-        if (c.at == mdb() + "-journal")
-            fresh->NewDatabase(HistoryStore::DatabasePath());
-        testsupport::messageBoxes().setNextAnswer(vb::vbNo);
-        const PlantedLink link(c.at, c.target());
-        ASSERT_TRUE(link.planted());
-
-        if (c.action == Flush) {
-            fill(3, 3);
-            std::int32_t count = 3;
-            fresh->SaveToDatabase(count);
-        } else {
-            fresh->CleanDatabase(view());
+        const QString target = disk + (c.useCsv ? "/Vantrel.csv" : "/Vantrel.mdb");
+        if (c.existing && c.useCsv) {
+            testsupport::writeFile(target, header + line(3) + line(-1));
+        } else if (c.existing) {
+            jet::BackupRow old;
+            old.DateTime = QDateTime(QDate(2001, 1, 1), QTime(1, 0));
+            jet::Engine::instance()
+                .createDatabase(winpath::fromHost(target))
+                ->appendRows(std::vector<jet::BackupRow>{old});
         }
-        EXPECT_TRUE(link.untouched());
-        c.then(link);
+        if (c.chain) {
+            // The second link is named as the user would, from the first one's folder.
+            ASSERT_TRUE(QFile::link(target, disk + "/current"));
+            ASSERT_EQ(::symlink("../../other disk/history/current", QFile::encodeName(at).constData()), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(target, at));
+        }
+        testsupport::messageBoxes().clear();
+        HistoryStore::Store fresh(g, engine);
+        g.UseCSV = static_cast<std::int16_t>(c.useCsv);
+        fresh.CleanDatabase(view());
+        fill(3, 3);
+        std::int32_t count = 3;
+        fresh.SaveToDatabase(count);
+
+        EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty())
+            << testsupport::messageBoxes().shown().value(0).prompt.toStdString();
+        EXPECT_FALSE(fresh.HasPending());
+        EXPECT_TRUE(QFileInfo(at).isSymLink()) << "the link stays a link";
+        const QDir programFolder(programDir);
+        EXPECT_EQ(programFolder.entryList({"*.mdb*", "*.csv*"}, QDir::Files | QDir::System),
+                  QStringList{QFileInfo(at).fileName()})
+            << "nothing is made beside the link";
+        if (c.useCsv) {
+            const QList<QByteArray> lines = readAll(target).split('\n');
+            ASSERT_EQ(lines.size(), c.existing ? 6 : 5) << readAll(target).toStdString();
+            EXPECT_EQ(lines[0] + '\n', header);
+            EXPECT_FALSE(readAll(target).contains(line(3))) << "the purge went to the file too";
+        } else {
+            const auto stored = jet::Engine::instance()
+                                    .openDatabase(winpath::fromHost(target))
+                                    ->selectPeriod(QDateTime(QDate(1999, 1, 1), QTime(0, 0)),
+                                                   QDateTime(QDate(2999, 1, 1), QTime(0, 0)));
+            ASSERT_EQ(stored.size(), 3u) << "the three samples, the old row purged";
+            EXPECT_EQ(stored[0].Down, 120);
+        }
     }
 }
 
