@@ -251,12 +251,14 @@ bool frmWizard::Install()
             return false;
     }
 
-    // The uninstaller runs from the installation's own copy of the setup.
+    // The uninstaller runs from the installation's own copy of the setup. The
+    // copy takes the old one's place only once it is whole, so the product
+    // that the uninstall entry names stays removable at every moment of a
+    // reinstall: the old copy is not deleted first.
     const char *setupFiles[] = {"Setup.exe", "Setup.dat"};
     for (int k = 0; k < 2; ++k) {
         const QString name = QString::fromLatin1(setupFiles[k]);
         Label3[9]->setText("Copying file:  " + name + " to " + InstallDir);
-        SafeKill(InstallDir + "\\" + name);
         const auto [start, end] = range(sizeOf(SetupDir + "\\" + name));
         modMyWizard::InstallFile(SetupDir + "\\" + name, InstallDir + "\\" + name, start, end, true, g_, bars);
         if (ended_)

@@ -748,3 +748,70 @@ TEST_F(EndToEnd, NoStepGoesOnAfterTheSessionEnds)
         moment.check();
     }
 }
+
+// A reinstall (a newer package's setup run over the installed product, as the
+// update offer starts it) that ends while it copies the installation's own
+// setup program, by a signal it handles (the session's end, Ctrl+C) or by a
+// kill: the uninstall entry still names a whole setup program, the old one
+// or the new one, and every installed file is whole; the product can be
+// uninstalled through the wizard.
+TEST_F(EndToEnd, AReinstallEndedWhileItCopiesTheSetupKeepsItsUninstaller)
+{
+    copyProgram(WIZARD_PROBE, pkg + "/setup");
+    auto installer = install();
+    finish(*installer);
+    installer.reset();
+    const QString folder = host("C:\\Program Files\\Vantrel");
+    const QString installedSetup = folder + "/Setup";
+    const QByteArray oldSetup = testsupport::readFile(installedSetup);
+    ASSERT_EQ(oldSetup, testsupport::readFile(WIZARD_PROBE));
+    const QByteArray monitorBytes = testsupport::readFile(VANTREL_EXE);
+    const QByteArray description = testsupport::readFile(pkg + "/Setup.dat");
+
+    for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        // The newer package: the same payload, another setup program.
+        stagePayload(QByteArray());
+        copyProgram(WIZARD_PROBE, pkg + "/setup");
+        {
+            QFile newer(pkg + "/setup");
+            ASSERT_TRUE(newer.open(QIODevice::Append));
+            newer.write("\nnewer setup " + QByteArray::number(signal) + "\n");
+        }
+        const QByteArray newSetup = testsupport::readFile(pkg + "/setup");
+
+        QProcess reinstall;
+        reinstall.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+        reinstall.start(pkg + "/setup", {"--hold-in-copy=Copying file:  Setup.exe to "});
+        ASSERT_TRUE(reinstall.waitForStarted());
+        const bool held = testsupport::waitUntil(
+            [&] { return reinstall.state() != QProcess::Running || reinstall.readAllStandardOutput().contains("at"); },
+            30000);
+        if (!held || reinstall.state() != QProcess::Running) {
+            reinstall.kill();
+            reinstall.waitForFinished();
+            FAIL() << "never came to the copy of the setup: " << reinstall.readAllStandardError().toStdString();
+        }
+        ::kill(pid_t(reinstall.processId()), signal);
+        ASSERT_TRUE(reinstall.waitForFinished(15000));
+
+        EXPECT_EQ(ReadRegistry(HKEY_LOCAL_MACHINE, kUninstallEntry, "UninstallString", "").toStdString(),
+                  "\"C:\\Program Files\\Vantrel\\Setup.exe\" /Uninstall");
+        const QByteArray setupNow = testsupport::readFile(installedSetup);
+        EXPECT_TRUE(setupNow == oldSetup || setupNow == newSetup)
+            << "the uninstaller is " << (QFileInfo::exists(installedSetup) ? "cut short" : "gone");
+        EXPECT_TRUE(QFileInfo(installedSetup).permissions() & QFileDevice::ExeOwner);
+        EXPECT_EQ(testsupport::readFile(folder + "/Setup.dat"), description);
+        EXPECT_EQ(testsupport::readFile(folder + "/Vantrel"), monitorBytes);
+        for (const QString &entry : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            EXPECT_FALSE(entry.contains(".tmp")) << "a part of a copy stays: " << entry.toStdString();
+    }
+
+    // The entry's uninstaller removes the product through the wizard.
+    auto relocating = load(installedSetup, "/Uninstall");
+    EXPECT_TRUE(relocating->Ended());
+    relocating.reset();
+    uninstall();
+    EXPECT_FALSE(QFileInfo::exists(folder));
+    EXPECT_FALSE(keyExists(HKEY_LOCAL_MACHINE, kUninstallEntry));
+}

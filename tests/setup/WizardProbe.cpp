@@ -5,7 +5,10 @@
 // every box with its first button. When a box or a caption of the wizard
 // begins with the text of --stop-at, it writes "at" on its output and does
 // nothing more, the box left open, for the test to do what it tests there
-// (send a signal).
+// (send a signal). With --hold-in-copy, it stops in the middle of a copy
+// whose caption begins with that text, halfway through the file: it writes
+// "at" and holds the copy there, letting events run, until the process ends.
+#include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/widgets/MessageBoxes.h"
@@ -20,6 +23,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -54,9 +58,24 @@ int main(int argc, char **argv)
     const QStringList arguments = QCoreApplication::arguments();
     const QString stopAt = option(arguments, "stop-at");
     const QString reason = option(arguments, "reason");
+    const QString holdInCopy = option(arguments, "hold-in-copy");
 
     setup::modMyWizard::Globals globals;
     setup::frmWizard form(globals);
+
+    if (!holdInCopy.isEmpty()) {
+        QObject::connect(form.Xp_ProgressBar1, &Xp_ProgressBarBase::PropertyChanged, [&](const QString &name) {
+            if (name != QLatin1String("Value") || form.Xp_ProgressBar1->Value() != 25 ||
+                !form.Label3[9]->text().startsWith(holdInCopy))
+                return;
+            std::printf("at\n");
+            std::fflush(stdout);
+            for (;;) {
+                vb::DoEvents();
+                QThread::msleep(5);
+            }
+        });
+    }
 
     bool stopped = false;
     bool pressing = false; // Next is pressed and its step runs
