@@ -695,9 +695,9 @@ void frmWizard::End()
     WithdrawCloseNow();
     tmrStep.setEnabled(false);
     hide();
-    QCoreApplication::exit(0);
     // A step that showed a box, yielded or waited for an answer when the end
-    // came does not go on from there.
+    // came does not go on from there; from the top of the main loop, the
+    // program leaves it.
     vb::EndProgram();
 }
 

@@ -2,6 +2,7 @@
 #include "monitor/windows/main/frmMain.h"
 #include "platform/files/PendingMoves.h"
 #include "platform/runtime/App.h"
+#include "platform/runtime/Runtime.h"
 #include "platform/runtime/widgets/MessageBoxes.h"
 #include "platform/runtime/widgets/SessionEnd.h"
 
@@ -43,5 +44,5 @@ int main(int argc, char **argv)
         return 0;
     if (form.exited()) // the session ended while the monitor was starting
         return 0;
-    return app.exec();
+    return vb::RunMessageLoop();
 }

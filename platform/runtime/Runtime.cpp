@@ -123,14 +123,19 @@ int RunMessageLoop()
 
 void EndProgram()
 {
-    if (!insideWait())
-        return;
-    // What waits below would go on from where it stopped, after the end.
-    ShowWaitingMessageBoxes();
-    if (waits().processEnd)
-        waits().processEnd();
-    else
-        endProcess();
+    if (insideWait()) {
+        // What waits below would go on from where it stopped, after the end.
+        // Telling the loops to end first would close the waiting boxes unseen.
+        ShowWaitingMessageBoxes();
+        if (waits().processEnd)
+            waits().processEnd();
+        else
+            endProcess();
+    }
+    // Told before the main loop runs, every loop would return at once until
+    // it does: the boxes of a program that ends there are shown first.
+    if (waits().mainLoop)
+        QCoreApplication::exit(0);
 }
 
 void setProcessEnd(std::function<void()> end) { waits().processEnd = std::move(end); }

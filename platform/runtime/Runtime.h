@@ -28,14 +28,16 @@ public:
     Waiting &operator=(const Waiting &) = delete;
 };
 
-// Called by a program once its end has run (what it holds is saved, its
-// windows are closed) and it goes on to leave its loop. Nothing that waits
-// below may go on after that: when the end came through a wait (a yield, see
+// Ends the program, called once its end has run (what it holds is saved, its
+// windows are closed); the one call that ends it. Nothing that waits below
+// may go on after that: when the end came through a wait (a yield, see
 // Waiting, or an event loop other than the program's main loop: a step that
 // showed a box, yielded or waited for an answer), the process ends here, with
 // exit status 0, once the boxes that wait to be shown (see MsgBox) have been
 // shown; so no step acts after the program's end. From the top of the main
-// loop, or before it runs, EndProgram returns.
+// loop, the loop is told to end, and the program leaves it once the handler
+// that called this returns. Before the main loop runs there is none to end:
+// EndProgram returns, and the program does not start its loop.
 void EndProgram();
 // How the process ends from inside a wait: standard output and error are
 // flushed and the process exits without unwinding the waits below. Tests,

@@ -6,6 +6,7 @@
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Runtime.h"
 #include "platform/runtime/Service.h"
+#include "platform/runtime/Timer.h"
 #include "platform/runtime/widgets/MessageBoxes.h"
 #include "platform/shell/FolderBrowser.h"
 #include "platform/shell/ShellLauncherStandIn.h"
@@ -33,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include <csignal>
 
@@ -556,7 +558,7 @@ TEST_F(Wizard, ASignalEndsTheWizardAsCancelDoes)
             QCoreApplication::exit(1);
         });
         hang.start(10000);
-        EXPECT_EQ(QCoreApplication::exec(), 0) << "the signal did not end the wizard";
+        EXPECT_EQ(vb::RunMessageLoop(), 0) << "the signal did not end the wizard";
 
         EXPECT_TRUE(form->Ended());
         EXPECT_EQ(onScreen.size(), 1) << onScreen.join(" | ").toStdString();
@@ -567,6 +569,50 @@ TEST_F(Wizard, ASignalEndsTheWizardAsCancelDoes)
         EXPECT_TRUE(QFileInfo::exists(pkg + "/Setup.dat"));
         EXPECT_FALSE(QFileInfo::exists(setuptests::host("C:\\Apps\\Vantrel"))) << "the question was answered Yes";
     }
+}
+
+// A box that waits to be shown (raised inside a timer's handler) when the
+// wizard is cancelled in the middle of a step's yield is shown, and stays on
+// the screen until it is answered, before the setup ends: its end does not
+// close it unseen.
+TEST_F(Wizard, ABoxWaitingWhenTheWizardEndsIsShownBeforeTheEnd)
+{
+    writeSetupDat();
+    vb::installMessageBoxes();
+    QStringList onScreen;
+    vb::MessageBoxService::watchBoxesOnScreen([&](const vb::MessageBoxRequest &box) { onScreen.append(box.prompt); });
+    auto form = load();
+    form->show();
+    bool answered = false;
+    QTimer atTheBox;
+    QObject::connect(&atTheBox, &QTimer::timeout, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            answered = true;
+            box->button(QMessageBox::Ok)->click();
+        }
+    });
+    atTheBox.start(10);
+    vb::Timer step;
+    step.setInterval(1);
+    bool once = false;
+    step.onTimer = [&] {
+        if (std::exchange(once, true))
+            return;
+        vb::MsgBox("The disk is full"); // waits until the handler returns
+        QTimer::singleShot(0, form->cmdCancel, &QPushButton::click);
+        vb::DoEvents(); // Cancel is pressed in this yield
+    };
+    step.setEnabled(true);
+    QTimer hang; // should the end never come, the loop still ends
+    hang.setSingleShot(true);
+    QObject::connect(&hang, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    hang.start(10000);
+    EXPECT_EQ(vb::RunMessageLoop(), 0);
+
+    EXPECT_TRUE(form->Ended());
+    EXPECT_EQ(testsupport::processEnds(), 1) << "the process ended in the yield";
+    EXPECT_EQ(onScreen, QStringList{"The disk is full"});
+    EXPECT_TRUE(answered) << "the box closed before it could be answered";
 }
 
 TEST_F(Wizard, HelpNamesTheSupportAddress)

@@ -96,34 +96,56 @@ TEST(Yields, WorkForTheEndOfTheScopeRunsBeforeTheRepaint)
 }
 
 // The program's end ends the process only where code waits below it: inside
-// a yield or an event loop other than the main one, never from the top of the
-// main loop or before it runs.
+// a yield or an event loop other than the main one (a box opened before the
+// main loop runs, as the setup's rename pass and its relocation open them,
+// is one too), never from the top of the main loop or before it runs. From
+// the top of the main loop the program leaves its loop, with no other call.
 TEST(ProgramEnd, EndsTheProcessOnlyFromInsideAWait)
 {
     const auto ended = [] { return testsupport::processEnds(); };
     vb::EndProgram(); // before the main loop runs
     EXPECT_EQ(ended(), 0);
 
+    int beforeTheMainLoop = -1;
+    QEventLoop box;
+    QTimer::singleShot(0, &box, [&] {
+        vb::EndProgram(); // inside a box's loop, before the main loop runs
+        beforeTheMainLoop = ended();
+        box.quit();
+    });
+    box.exec();
+    EXPECT_EQ(beforeTheMainLoop, 1);
+
     QMetaObject::invokeMethod(
         QCoreApplication::instance(), [] { vb::EndProgram(); }, Qt::QueuedConnection);
     vb::DoEvents(); // inside a yield
-    EXPECT_EQ(ended(), 1);
+    EXPECT_EQ(ended(), 2);
 
-    int atTheTop = -1;
+    // A loop that is not told to end returns after a while, with another code.
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    QObject::connect(&stuck, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+
     int insideALoop = -1;
     QTimer::singleShot(0, [&] {
-        vb::EndProgram(); // from the top of the main loop
-        atTheTop = ended();
         QEventLoop inner;
-        QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, &inner, [&] {
             vb::EndProgram(); // inside a loop of its own, as a box runs one
             insideALoop = ended();
             inner.quit();
         });
         inner.exec();
-        QCoreApplication::exit(0);
     });
+    stuck.start(10000);
     EXPECT_EQ(vb::RunMessageLoop(), 0);
-    EXPECT_EQ(atTheTop, 1);
-    EXPECT_EQ(insideALoop, 2);
+    EXPECT_EQ(insideALoop, 3);
+
+    int atTheTop = -1;
+    QTimer::singleShot(0, [&] {
+        vb::EndProgram(); // from the top of the main loop
+        atTheTop = ended();
+    });
+    stuck.start(10000);
+    EXPECT_EQ(vb::RunMessageLoop(), 0) << "the main loop did not end";
+    EXPECT_EQ(atTheTop, 3);
 }
