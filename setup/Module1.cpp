@@ -1,5 +1,6 @@
 #include "setup/Module1.h"
 
+#include "common/RunKey.h"
 #include "platform/files/Paths.h"
 #include "platform/files/PendingMoves.h"
 #include "platform/files/RegularFile.h"
@@ -206,7 +207,7 @@ void ReplaceOnRestart(const QString &Source, const QString &Destination)
         const QString list = FullRegistry::ReadRegistry(HKEY_CURRENT_USER, company, SetupKeys::Rename, QString());
         FullRegistry::WriteRegistry(HKEY_CURRENT_USER, company, SetupKeys::Rename,
                                     list + "|" + shortDestination + "=" + Destination, false);
-        FullRegistry::WriteRegistry(HKEY_CURRENT_USER, SetupKeys::RunKey, SetupKeys::KLRename,
+        FullRegistry::WriteRegistry(HKEY_CURRENT_USER, RunKey, SetupKeys::KLRename,
                                     "\"" + vb::App::Path() + "\\Setup.exe\" /Rename", false);
     }
     appendWinInit(shortDestination + "=" + shortSource);
