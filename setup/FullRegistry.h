@@ -53,10 +53,9 @@ inline constexpr QLatin1String UninstallString{"UninstallString"};
 // The use counts of shared libraries under HKEY_LOCAL_MACHINE, one value per library.
 inline constexpr QLatin1String SharedDLLs{"Software\\Microsoft\\Windows\\CurrentVersion\\SharedDLLs"};
 // The replacements that wait for the next start: their list in the company's
-// key of HKEY_CURRENT_USER (CompanyKey), and the start-up entry that carries
-// them out.
+// key of HKEY_CURRENT_USER (CompanyKey), and the start-up entry, in the Run
+// key (common/RunKey.h), that carries them out.
 inline constexpr QLatin1String Rename{"Rename"};
-inline constexpr QLatin1String RunKey{"Software\\Microsoft\\Windows\\CurrentVersion\\Run"};
 inline constexpr QLatin1String KLRename{"KLRename"};
 
 } // namespace setup::SetupKeys

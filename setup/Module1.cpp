@@ -1,7 +1,9 @@
 #include "setup/Module1.h"
 
+#include "common/RunKey.h"
 #include "platform/files/Paths.h"
 #include "platform/files/PendingMoves.h"
+#include "platform/files/RegularFile.h"
 #include "platform/files/SafeWrite.h"
 #include "platform/files/SystemPaths.h"
 #include "platform/runtime/App.h"
@@ -17,6 +19,8 @@
 #include <QStringList>
 
 #include <vector>
+
+#include <fcntl.h>
 
 namespace setup::Module1 {
 
@@ -61,17 +65,19 @@ QString stagedCopy(const QString &source, const QString &destination)
     return staged;
 }
 
-// The boot-time list of Windows 95, 98 and ME.
+// The boot-time list of Windows 95, 98 and ME. Its first 32768 bytes, up to
+// a NUL, are kept. Only a regular file is read: a link or anything else at
+// the name is no list, and the new list takes its place.
 void appendWinInit(const QString &line)
 {
     const QString host = winpath::toHost(vb::Environ(QStringLiteral("WinDir")) + "\\WinInit.ini");
     if (host.isEmpty())
         return;
+    const QByteArray path = QFile::encodeName(host);
     QByteArray text;
-    QFile existing(host);
-    if (existing.open(QIODevice::ReadOnly)) {
-        text = existing.read(32768);
-        existing.close();
+    const hostio::RegularRead existing = hostio::readRegularStart(path, 32768, O_NOFOLLOW);
+    if (existing.result == hostio::RegularRead::Read) {
+        text = existing.bytes;
         const qsizetype nul = text.indexOf('\0');
         if (nul >= 0)
             text.truncate(nul);
@@ -82,7 +88,7 @@ void appendWinInit(const QString &line)
     }
     text += line.toLocal8Bit() + "\r\n";
     // Written anew, never through a link at the list's name.
-    hostio::replaceFile(QFile::encodeName(host), text, 0666);
+    hostio::replaceFile(path, text, 0600);
 }
 
 bool folderExists(const QString &path)
@@ -201,7 +207,7 @@ void ReplaceOnRestart(const QString &Source, const QString &Destination)
         const QString list = FullRegistry::ReadRegistry(HKEY_CURRENT_USER, company, SetupKeys::Rename, QString());
         FullRegistry::WriteRegistry(HKEY_CURRENT_USER, company, SetupKeys::Rename,
                                     list + "|" + shortDestination + "=" + Destination, false);
-        FullRegistry::WriteRegistry(HKEY_CURRENT_USER, SetupKeys::RunKey, SetupKeys::KLRename,
+        FullRegistry::WriteRegistry(HKEY_CURRENT_USER, RunKey, SetupKeys::KLRename,
                                     "\"" + vb::App::Path() + "\\Setup.exe\" /Rename", false);
     }
     appendWinInit(shortDestination + "=" + shortSource);

@@ -2,6 +2,7 @@
 
 #include "common/Maker.h"
 #include "common/Misc.h"
+#include "common/RunKey.h"
 #include "controls/xp_progressbar/Xp_ProgressBarSetup.h"
 #include "platform/files/Paths.h"
 #include "platform/files/PendingMoves.h"
@@ -535,7 +536,7 @@ void frmWizard::RenamePass()
             QFile::remove(winpath::toHost(scratch));
     }
     FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, companyKey, SetupKeys::Rename);
-    FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, SetupKeys::RunKey, SetupKeys::KLRename);
+    FullRegistry::DeleteRegistry(HKEY_CURRENT_USER, RunKey, SetupKeys::KLRename);
     End();
 }
 

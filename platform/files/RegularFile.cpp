@@ -57,7 +57,12 @@ int openRegularAt(int folder, const QByteArray &name, int flags, mode_t mode, QB
     return fd;
 }
 
-RegularRead readRegular(const QByteArray &path, qint64 maxSize, int extraFlags)
+namespace {
+
+// What a file longer than the limit gives: nothing (refused) or its start.
+enum class Longer { Refused, Cut };
+
+RegularRead readUpTo(const QByteArray &path, qint64 maxSize, int extraFlags, Longer longer)
 {
     RegularRead read;
     auto refuse = [&read](const QByteArray &why) {
@@ -77,7 +82,7 @@ RegularRead readRegular(const QByteArray &path, qint64 maxSize, int extraFlags)
     }
     const QByteArray tooLarge = "holds more than the " + QByteArray::number(maxSize) + " bytes it may";
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > maxSize) {
+    if (longer == Longer::Refused && ::fstat(fd, &st) == 0 && st.st_size > maxSize) {
         ::close(fd);
         return refuse(tooLarge);
     }
@@ -85,7 +90,12 @@ RegularRead readRegular(const QByteArray &path, qint64 maxSize, int extraFlags)
     // limit is ever taken in.
     char chunk[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        // A cut read asks for no byte past the limit.
+        const qint64 wanted =
+            longer == Longer::Cut ? qMin<qint64>(sizeof chunk, maxSize - read.bytes.size()) : qint64(sizeof chunk);
+        if (wanted <= 0)
+            break;
+        const ssize_t n = ::read(fd, chunk, size_t(wanted));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -104,6 +114,18 @@ RegularRead readRegular(const QByteArray &path, qint64 maxSize, int extraFlags)
     ::close(fd);
     read.result = RegularRead::Read;
     return read;
+}
+
+} // namespace
+
+RegularRead readRegular(const QByteArray &path, qint64 maxSize, int extraFlags)
+{
+    return readUpTo(path, maxSize, extraFlags, Longer::Refused);
+}
+
+RegularRead readRegularStart(const QByteArray &path, qint64 maxSize, int extraFlags)
+{
+    return readUpTo(path, maxSize, extraFlags, Longer::Cut);
 }
 
 } // namespace hostio

@@ -31,5 +31,8 @@ struct RegularRead {
     QByteArray why;   // Refused: the reason in words
 };
 RegularRead readRegular(const QByteArray &path, qint64 maxSize, int extraFlags = 0);
+// The first maxSize bytes of a regular file, or all of it when it is shorter:
+// a longer file is not refused, and no byte past the limit is read.
+RegularRead readRegularStart(const QByteArray &path, qint64 maxSize, int extraFlags = 0);
 
 } // namespace hostio

@@ -25,6 +25,19 @@ QByteArray folderOf(const QByteArray &path)
     return slash == 0 ? QByteArray("/") : path.left(slash);
 }
 
+// Writes a folder's entries to the disk, as fsync writes a file's bytes: a
+// rename changes the folder, not the file, and until the folder is flushed a
+// power cut can bring the old entry back. Whether it succeeds is not told: it
+// comes after the change it makes durable, which stands either way.
+void flushFolderOf(const QByteArray &path)
+{
+    const int fd = ::open(folderOf(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
 // A file without a name is given one through its entry in /proc; without
 // /proc it could not be, so the new file is a named one from the start.
 bool canNameAnonymousFiles()
@@ -47,7 +60,10 @@ int openInPlace(const QByteArray &path, int flags, mode_t mode, QByteArray *why)
     return fd;
 }
 
-Replacement::Replacement(QByteArray path, mode_t mode) : path_(std::move(path)), mode_(mode) {}
+Replacement::Replacement(QByteArray path, mode_t mode, QByteArray temporary)
+    : path_(std::move(path)), mode_(mode), fixedTemp_(std::move(temporary))
+{
+}
 
 Replacement::~Replacement() { discard(); }
 
@@ -73,7 +89,13 @@ bool Replacement::open()
     // target, or whatever else stands there, passes nothing.
     struct stat old {};
     const bool replacesFile = ::lstat(path_.constData(), &old) == 0 && S_ISREG(old.st_mode);
-    if (canNameAnonymousFiles()) {
+    if (!fixedTemp_.isEmpty()) {
+        ::unlink(fixedTemp_.constData());
+        fd_ = ::open(fixedTemp_.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode_);
+        if (fd_ < 0)
+            return fail("cannot be made", errno);
+        temp_ = fixedTemp_;
+    } else if (canNameAnonymousFiles()) {
         fd_ = ::open(folderOf(path_).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode_);
         anonymous_ = fd_ >= 0;
         // Any other failure (a file system without such files, an older
@@ -135,6 +157,7 @@ bool Replacement::commit()
     if (::rename(temp_.constData(), path_.constData()) != 0)
         return fail("cannot take the name", errno);
     temp_.clear();
+    flushFolderOf(path_);
     return true;
 }
 

@@ -37,7 +37,11 @@ public:
     // mode: the new file's permission bits (less the umask) when no regular
     // file has the name; one that has passes its own bits on, as an emptied
     // file would keep them.
-    explicit Replacement(QByteArray path, mode_t mode = 0600);
+    // temporary: a name of the caller's own (in the target's folder) for the
+    // new file from the start, for a writer that recognises the files its
+    // killed processes left behind by their names; a file left under that
+    // name is deleted first. Empty: the new file is named as above.
+    explicit Replacement(QByteArray path, mode_t mode = 0600, QByteArray temporary = {});
     ~Replacement();
     Replacement(const Replacement &) = delete;
     Replacement &operator=(const Replacement &) = delete;
@@ -48,8 +52,11 @@ public:
     int handle() const { return fd_; }
     bool write(const char *data, std::size_t size);
     bool write(const QByteArray &bytes) { return write(bytes.constData(), std::size_t(bytes.size())); }
-    // Puts the new file, flushed to the disk, under the name in one step.
-    // False when it cannot be: the name then keeps what it had.
+    // Puts the new file, flushed to the disk, under the name in one step,
+    // then flushes the folder, so that the name still holds the new file
+    // after a power cut. False when the name cannot be given: it then keeps
+    // what it had. A folder that cannot be flushed after the rename fails
+    // nothing: the name holds the new file already.
     bool commit();
     // Drops the new file; the name keeps what it had.
     void discard();
@@ -61,6 +68,7 @@ private:
 
     QByteArray path_;
     mode_t mode_;
+    QByteArray fixedTemp_; // the caller's name for the new file, or empty
     int fd_ = -1;
     bool anonymous_ = false;
     QByteArray temp_; // the new file's own name, once it has one

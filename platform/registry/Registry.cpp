@@ -2,7 +2,7 @@
 
 #include "platform/files/RegularFile.h"
 #include "platform/files/Root.h"
-#include "platform/files/WriteAll.h"
+#include "platform/files/SafeWrite.h"
 #include "platform/registry/Hive.h"
 
 #include <QDateTime>
@@ -244,23 +244,13 @@ void removeStaleTemporaries(const QByteArray &folder, const QByteArray &hiveFile
 
 // Writes the hive through a temporary file and a rename, so that a reader in
 // another process sees either the old or the new file, never a part of one.
+// The temporary file is named after the process ("user.reg.tmp4242"), which
+// is how removeStaleTemporaries knows the ones killed saves left.
 bool writeAtomically(const QByteArray &path, const QByteArray &bytes)
 {
-    const QByteArray temp = path + ".tmp" + QByteArray::number(::getpid());
-    ::unlink(temp.constData());
-    const int fd = createPrivate(temp, O_WRONLY);
-    if (fd < 0)
-        return false;
-    bool ok = hostio::writeAll(fd, bytes.constData(), std::size_t(bytes.size()));
-    if (ok && ::fsync(fd) != 0)
-        ok = false;
-    if (::close(fd) != 0)
-        ok = false;
-    if (ok && ::rename(temp.constData(), path.constData()) != 0)
-        ok = false;
-    if (!ok)
-        ::unlink(temp.constData());
-    return ok;
+    hostio::Replacement file(path, kFileMode, path + ".tmp" + QByteArray::number(::getpid()));
+    // The owner's alone, whatever the umask, and whatever mode the old file had.
+    return file.open() && ::fchmod(file.handle(), kFileMode) == 0 && file.write(bytes) && file.commit();
 }
 
 // Whether an operation only reads the tree or may change it.

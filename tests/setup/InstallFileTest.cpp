@@ -7,6 +7,7 @@
 #include "setup/Module1.h"
 #include "setup/modMyWizard.h"
 #include "tests/setup/SetupTests.h"
+#include "tests/support/FileModes.h"
 #include "tests/support/PlantedLink.h"
 #include "tests/support/TestSupport.h"
 
@@ -20,7 +21,10 @@
 
 #include <csignal>
 #include <functional>
+#include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -311,5 +315,70 @@ TEST_F(InUse, TheRecordsOfAReplacementAreNeverWrittenThroughALink)
         c.then(link);
         QFile::remove(c.at);
         QFile::remove(testsupport::platformRoot() + "/PendingFileRenameOperations");
+    }
+}
+
+// WinInit.ini is read only when it is a regular file, and at most its first
+// 32768 bytes: a link or a named pipe at its name is no list, neither read
+// through nor waited on, and the new list takes its place, its owner's alone.
+TEST_F(InstallFileTest, WinInitIsReadOnlyFromARegularFileAndMadeForItsOwner)
+{
+    using testsupport::PlantedLink;
+    const testsupport::UmaskScope open(0);
+    asWindows98();
+    const QString list = host("C:\\Windows\\WinInit.ini");
+    QDir().mkpath(QFileInfo(list).absolutePath());
+    const QByteArray line = "C:\\DEST\\BUSY~1.EXE=C:\\SRC\\BUSY~1.EXE\r\n";
+    // More than a list's worth, so that a reader of the pipe would not wait but
+    // take it.
+    const QByteArray piped = "[Rename]\r\nC:\\PIPED.EXE=C:\\OTHER.EXE\r\n" + QByteArray(40000, ';');
+    const QByteArray longList = "[Rename]\r\n" + QByteArray(40000, 'x');
+    std::optional<PlantedLink> link;
+    int pipe = -1;
+    struct Case {
+        const char *name;
+        std::function<void()> plant;
+        QByteArray expected;
+        mode_t mode;
+        std::function<void()> then;
+    };
+    const Case cases[] = {
+        {"no list yet", [] {}, "[Rename]\r\n" + line, 0600, [] {}},
+        {"a link to a file of the user's", [&] { link.emplace(list, PlantedLink::ToOwnFile); }, "[Rename]\r\n" + line,
+         0600, [&] { EXPECT_TRUE(link->untouched()); }},
+        // A writer holds the pipe open, and bytes wait in it.
+        {"a named pipe",
+         [&] {
+             ASSERT_EQ(::mkfifo(QFile::encodeName(list).constData(), 0600), 0);
+             pipe = ::open(QFile::encodeName(list).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+             ASSERT_GE(pipe, 0);
+             ASSERT_EQ(::write(pipe, piped.constData(), size_t(piped.size())), piped.size());
+         },
+         "[Rename]\r\n" + line, 0600,
+         [&] {
+             QByteArray held(piped.size() + 1, '\0');
+             const ssize_t n = ::read(pipe, held.data(), size_t(held.size()));
+             EXPECT_EQ(n, piped.size()) << "the pipe was read";
+             ::close(pipe);
+         }},
+        {"a list longer than what is read",
+         [&] {
+             testsupport::writeFile(list, longList);
+             ::chmod(QFile::encodeName(list).constData(), 0640);
+         },
+         longList.left(32768) + "\r\n" + line, 0640, [] {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.plant();
+        Module1::ReplaceOnRestart(src, dst);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(list).constData(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << "a list of its own took the name";
+        EXPECT_EQ(testsupport::readFile(list).toStdString(), c.expected.toStdString());
+        EXPECT_EQ(testsupport::modeOf(list), c.mode);
+        c.then();
+        QFile::remove(list);
+        link.reset();
     }
 }

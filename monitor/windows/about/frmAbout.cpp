@@ -346,7 +346,7 @@ void frmAbout::offerDownload(const QStringList &fields, const QString &newest)
             if (received)
                 QFile::remove(winpath::toHost(file));
             deleteLater();
-            endProgram();
+            endMonitor();
             return;
         }
         VerifiedInstaller installer;
@@ -361,7 +361,7 @@ void frmAbout::offerDownload(const QStringList &fields, const QString &newest)
         return;
     }
     UnloadDownload();
-    endProgram();
+    endMonitor();
 }
 
 VerifiedInstaller::~VerifiedInstaller() { close(); }
@@ -419,10 +419,10 @@ bool VerifiedInstaller::start(QWidget *owner, const QString &workingFolder)
     return ShellExecuteA(owner, QStringLiteral("Open"), windowsPath_, QString(), workingFolder, 0) > 32;
 }
 
-void frmAbout::endProgram()
+void frmAbout::endMonitor()
 {
-    if (EndProgram) {
-        EndProgram();
+    if (EndMonitor) {
+        EndMonitor();
         return;
     }
     QMetaObject::invokeMethod(QCoreApplication::instance(), &QCoreApplication::quit, Qt::QueuedConnection);

@@ -37,7 +37,7 @@ class Winsock;
 // ends at Inet1's RequestTimeout (20 s), however slowly its bytes come.
 //
 // What the window needs of the rest of the monitor comes in from outside:
-// the main window's icon (constructor) and EndProgram, which must unload the
+// the main window's icon (constructor) and EndMonitor, which must unload the
 // main window and end the program once an installer has been started.
 // The downloaded installer, held open from its digest check to its start, so
 // that the file started is the file that was checked: before it is read it is
@@ -79,7 +79,7 @@ public:
     // Unloads the main window and ends the program; called after the new
     // installer has been started. Unset, the application's event loop is
     // asked to quit.
-    std::function<void()> EndProgram;
+    std::function<void()> EndMonitor;
 
     // The update check (see above). Returns at once when the machine is not
     // online, when a check is running, or when the window is being unloaded.
@@ -90,7 +90,7 @@ public:
 
     // Unloads the window when Tag is "EXIT" (it is then deleted later) and
     // returns true; otherwise hides it and returns false. An installer's
-    // transfer under way is stopped; the window then goes, and EndProgram is
+    // transfer under way is stopped; the window then goes, and EndMonitor is
     // called, once that transfer has returned.
     bool Unload();
 
@@ -134,7 +134,7 @@ protected:
 
 private:
     void offerDownload(const QStringList &fields, const QString &newest);
-    void endProgram();
+    void endMonitor();
 
     std::unique_ptr<frmDownload> download_;
     QImage background_;

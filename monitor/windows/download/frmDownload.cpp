@@ -417,11 +417,15 @@ bool frmDownload::attempt(Transfer &t)
     Inet1->Password = t.password;
     Inet1->Execute(t.url, QStringLiteral("GET"), {},
                    QStringLiteral("Range: bytes=") + QString::number(qint64(t.offset)) + QStringLiteral("-\r\n"));
-    while (Inet1->StillExecuting()) {
-        // Sleeps until the next event (the answer, a click), so the wait costs no processor time.
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-        if (cancel_)
-            return false;
+    {
+        // A wait that runs events itself: the program's end inside it ends the process.
+        const vb::Waiting waiting;
+        while (Inet1->StillExecuting()) {
+            // Sleeps until the next event (the answer, a click), so the wait costs no processor time.
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+            if (cancel_)
+                return false;
+        }
     }
     if (cancel_)
         return false;

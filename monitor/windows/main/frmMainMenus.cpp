@@ -175,7 +175,7 @@ frmAbout &frmMain::loadAbout()
     if (!about_) {
         about_ = new frmAbout(windowIcon());
         // An installer was started: the orderly exit, then the program ends.
-        about_->EndProgram = [this] {
+        about_->EndMonitor = [this] {
             mnuExit_Click();
             QCoreApplication::quit();
         };

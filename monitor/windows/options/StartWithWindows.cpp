@@ -2,6 +2,7 @@
 
 #include "common/FullRegistry.h"
 #include "common/Misc.h"
+#include "common/RunKey.h"
 #include "platform/runtime/App.h"
 #include "platform/shell/ShellFolders.h"
 #include "platform/shell/Shortcuts.h"

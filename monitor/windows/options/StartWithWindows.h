@@ -8,8 +8,6 @@
 // after the executable, and a shortcut of the same name in the Startup folder.
 namespace StartWithWindows {
 
-inline constexpr const char *RunKey = "Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-
 // The Run value's data: the executable's full path in double quotes.
 QString Command();
 // True when the Run value holds anything.

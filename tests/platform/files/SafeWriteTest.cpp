@@ -54,6 +54,14 @@ TEST(SafeWrite, AWholeFileTakesThePlaceOfALinkAndLeavesWhatItNamedAlone)
              return file.open() && file.write("in ") && file.write("parts") && file.commit();
          },
          "in parts", 0640},
+        {"Replacement under its own name, over a file left there",
+         [](const QByteArray &path) {
+             const QByteArray temporary = path + ".tmp42";
+             testsupport::writeFile(QFile::decodeName(temporary), "left over");
+             hostio::Replacement file(path, 0640, temporary);
+             return file.open() && file.write("named") && file.commit();
+         },
+         "named", 0640},
     };
     for (const Writer &w : writers) {
         for (const PlantedLink::Target target : {PlantedLink::ToOwnFile, PlantedLink::Dangling}) {

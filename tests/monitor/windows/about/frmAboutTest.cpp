@@ -303,7 +303,7 @@ TEST_F(AboutTest, AnInstallerWithTheRightDigestIsStartedAndTheProgramEnds)
     testsupport::messageBoxes().setNextAnswer(vb::vbYes);
     frmAbout about;
     int ended = 0;
-    about.EndProgram = [&] { ++ended; };
+    about.EndMonitor = [&] { ++ended; };
     about.CheckForUpdate();
 
     ASSERT_EQ(requestsTo("/download.asp"), 1);
@@ -342,7 +342,7 @@ TEST_F(AboutTest, AnInstallerThatCannotBeVerifiedIsNeverRun)
         testsupport::messageBoxes().setNextAnswer(vb::vbYes);
         frmAbout about;
         int ended = 0;
-        about.EndProgram = [&] { ++ended; };
+        about.EndMonitor = [&] { ++ended; };
         about.CheckForUpdate();
 
         EXPECT_EQ(requestsTo("/download.asp"), c.downloads) << c.name;
@@ -364,7 +364,7 @@ TEST_F(AboutTest, AFailedDownloadIsReportedAndTheMonitorGoesOn)
     testsupport::messageBoxes().setNextAnswer(vb::vbYes);
     frmAbout about;
     int ended = 0;
-    about.EndProgram = [&] { ++ended; };
+    about.EndMonitor = [&] { ++ended; };
     about.CheckForUpdate();
     EXPECT_EQ(titles(),
               (QStringList{"Download the newest version?", "File Not Found", vb::App::ProductName() + " update"}));
@@ -392,7 +392,7 @@ TEST_F(AboutTest, TheExitWhileAnOfferIsOpenDeclinesItAndNothingFollows)
         launcher->requests.clear();
         QPointer<frmAbout> about = new frmAbout;
         int ended = 0;
-        about->EndProgram = [&] { ++ended; };
+        about->EndMonitor = [&] { ++ended; };
         // The monitor's exit, once the offer is on the screen.
         const auto exit = exitWhen(about, [&] { return !onScreen.isEmpty(); });
         // Should the box stay, it is answered No after a while, so that the test ends.
@@ -426,7 +426,7 @@ TEST_F(AboutTest, TheExitStopsAnInstallersTransferAndStartsNothing)
     testsupport::messageBoxes().setNextAnswer(vb::vbYes);
     QPointer<frmAbout> about = new frmAbout;
     int ended = 0;
-    about->EndProgram = [&] { ++ended; };
+    about->EndMonitor = [&] { ++ended; };
     const QString host = winpath::toHost(installerWindowsPath());
     const auto exit = exitWhen(about, [&] { return about->Download().StatusLabel->text() == "Saving:"; });
     about->CheckForUpdate();
@@ -569,7 +569,7 @@ TEST_F(AboutTest, ALinkAtTheInstallersNameIsNotFollowed)
     testsupport::messageBoxes().setNextAnswer(vb::vbYes);
     frmAbout about;
     int ended = 0;
-    about.EndProgram = [&] { ++ended; };
+    about.EndMonitor = [&] { ++ended; };
     about.CheckForUpdate();
 
     EXPECT_EQ(titles(), (QStringList{"Download the newest version?", "Error Downloading File",

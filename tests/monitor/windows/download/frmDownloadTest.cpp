@@ -3,6 +3,7 @@
 #include "monitor/windows/download/Animation.h"
 #include "platform/files/Paths.h"
 #include "platform/inet/Inet.h"
+#include "platform/runtime/Runtime.h"
 #include "tests/support/FileModes.h"
 #include "tests/support/LocalHttpServer.h"
 #include "tests/support/TestSupport.h"
@@ -336,6 +337,21 @@ TEST_F(DownloadTest, AnAnswerWithoutContentLengthEndsQuietlyWithFalse)
     EXPECT_FALSE(dialog.DownloadFile(server.url("/file.bin"), destination));
     EXPECT_TRUE(testsupport::messageBoxes().shown().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(hostFile));
+}
+
+// The program's end that comes while the dialog waits for the answer ends the
+// process there: the transfer does not go on after it.
+TEST_F(DownloadTest, TheProgramsEndWhileTheAnswerIsAwaitedEndsTheProcess)
+{
+    int ended = -1;
+    server.on("/file.bin", [&](const Request &request) {
+        const int before = testsupport::processEnds();
+        vb::EndProgram();
+        ended = testsupport::processEnds() - before;
+        return LocalHttpServer::file(request, pattern(1000));
+    });
+    dialog.DownloadFile(server.url("/file.bin"), destination);
+    EXPECT_EQ(ended, 1);
 }
 
 TEST_F(DownloadTest, CancelByButtonOrEscapeDeletesThePartialFileWithoutAMessage)

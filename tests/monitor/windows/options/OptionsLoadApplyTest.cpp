@@ -2,6 +2,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "common/Misc.h"
+#include "common/RunKey.h"
 #include "monitor/windows/options/StartWithWindows.h"
 #include "platform/files/Paths.h"
 #include "platform/runtime/App.h"
@@ -344,7 +345,7 @@ TEST_F(OptionsWindow, RunAtStartupIsWrittenRewrittenAndRemoved)
     w.Check2[4]->setChecked(true);
     w.cmdApply_Click();
     const QString expected = "\"" + vb::App::Path() + "\\" + runName + ".exe\"";
-    EXPECT_EQ(expected, ReadRegistry(HKEY_CURRENT_USER, StartWithWindows::RunKey, runName, "<missing>"));
+    EXPECT_EQ(expected, ReadRegistry(HKEY_CURRENT_USER, RunKey, runName, "<missing>"));
     QFile desktop(entry);
     ASSERT_TRUE(desktop.open(QIODevice::ReadOnly)) << entry.toStdString();
     const QString text = QString::fromUtf8(desktop.readAll());
@@ -354,7 +355,7 @@ TEST_F(OptionsWindow, RunAtStartupIsWrittenRewrittenAndRemoved)
 
     // Applying again writes the same; a new window shows the box checked.
     w.cmdApply_Click();
-    EXPECT_EQ(expected, ReadRegistry(HKEY_CURRENT_USER, StartWithWindows::RunKey, runName, "<missing>"));
+    EXPECT_EQ(expected, ReadRegistry(HKEY_CURRENT_USER, RunKey, runName, "<missing>"));
     EXPECT_TRUE(QFile::exists(entry));
     delete window.data();
     frmOptions &again = open();
@@ -362,7 +363,7 @@ TEST_F(OptionsWindow, RunAtStartupIsWrittenRewrittenAndRemoved)
 
     again.Check2[4]->setChecked(false);
     again.cmdApply_Click();
-    EXPECT_EQ("<missing>", ReadRegistry(HKEY_CURRENT_USER, StartWithWindows::RunKey, runName, "<missing>"));
+    EXPECT_EQ("<missing>", ReadRegistry(HKEY_CURRENT_USER, RunKey, runName, "<missing>"));
     EXPECT_FALSE(QFile::exists(entry));
     // Removing what is not there does nothing.
     again.cmdApply_Click();
