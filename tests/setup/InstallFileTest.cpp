@@ -191,6 +191,32 @@ TEST_F(InstallFileTest, ASetupEndedInsideTheCopyLeavesTheDestinationAsItWas)
     }
 }
 
+// A source that comes up short while it is copied (it was cut in the
+// meantime) fails the copy: the old file keeps its bytes and its mode, and
+// nothing else is left beside it.
+TEST_F(InstallFileTest, ASourceCutShortDuringTheCopyLeavesTheOldFileWhole)
+{
+    // Chunks larger than a read buffer, so that each one is read from the file as it stands then.
+    const qint64 chunk = 64 * 1024;
+    testsupport::writeFile(host(src), QByteArray(50 * chunk, 's'));
+    testsupport::writeFile(host(dst), "old file");
+    ASSERT_TRUE(QFile::setPermissions(host(dst), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const mode_t oldMode = testsupport::modeOf(host(dst));
+    modMyWizard::CopyBars bars;
+    bool cut = false;
+    bars.File = [&](int i) {
+        if (i == 10)
+            cut = QFile::resize(host(src), 10 * chunk + chunk / 2); // the chunk read next comes up short
+    };
+    EXPECT_EQ(InstallFile(src, dst, 0, 10, true, state, bars), modMyWizard::FileFailed);
+    ASSERT_TRUE(cut);
+    const QByteArray left = testsupport::readFile(host(dst));
+    EXPECT_TRUE(left == "old file") << "the destination holds " << left.size() << " bytes";
+    EXPECT_EQ(testsupport::modeOf(host(dst)), oldMode);
+    EXPECT_EQ(QDir(host("C:\\Dest")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"File.dll"});
+}
+
 // A link at the destination's name is replaced by the copy; what it names
 // keeps its bytes and its mode.
 TEST_F(InstallFileTest, ALinkAtTheDestinationIsReplacedNotWrittenThrough)

@@ -9,6 +9,8 @@
 #include "platform/inet/Inet.h"
 #include "platform/inet/NetConnect.h"
 #include "platform/inet/Winsock.h"
+#include "platform/iphlp/IpHelper.h"
+#include "platform/iphlp/StandInInterfaceSource.h"
 #include "platform/runtime/App.h"
 #include "platform/runtime/MsgBox.h"
 #include "platform/runtime/Service.h"
@@ -706,6 +708,7 @@ TEST_F(AboutTest, NoBoxOfTheStartUpHoldsTheSampling)
     struct Case {
         const char *prompt;
         std::function<void()> prepare;
+        bool recorded = true; // the ticks write the watched interface's samples to the history
     };
     const Case cases[] = {
         {"There is a newer version of ", [] { setSetting("AutoUpdate", "1"); }},
@@ -715,6 +718,13 @@ TEST_F(AboutTest, NoBoxOfTheStartUpHoldsTheSampling)
              setSetting("PingHost", "nosuchhost"); // no address
          }},
         {"There was an error saving your data", [&] { QDir().mkpath(textStore); }}, // the file cannot be written
+        {"IP Helper is not supported by this system.", // while the start-up builds the interface table
+         [] {
+             auto unsupported = std::make_shared<iphlp::StandInInterfaceSource>();
+             unsupported->interfacesResult = ERROR_NOT_SUPPORTED;
+             iphlp::InterfaceSource::setInstance(unsupported);
+         },
+         false}, // no interface to watch: the ticks have nothing to write
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.prompt);
@@ -766,7 +776,7 @@ TEST_F(AboutTest, NoBoxOfTheStartUpHoldsTheSampling)
         EXPECT_TRUE(prompt.startsWith(c.prompt)) << prompt.toStdString();
         EXPECT_TRUE(timerRanAtTheBox) << "the box came before the sampling timer ran";
         EXPECT_GE(count.ticks - ticksAtTheBox, 10) << "the box held the sampling";
-        if (QFileInfo(textStore).isFile())
+        if (c.recorded && QFileInfo(textStore).isFile())
             EXPECT_GE(rows(), rowsAtTheBox + 10) << "no history while the box was open";
         vb::EndMessageBoxes(); // the exit's last save of a broken store tells nobody
         form.mnuExit_Click();

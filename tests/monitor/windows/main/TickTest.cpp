@@ -18,10 +18,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFont>
 #include <QFontMetrics>
 #include <QImage>
 #include <QLabel>
@@ -227,6 +229,19 @@ QList<QRect> layoutOf(const QWidget &form)
     return geometry;
 }
 
+// The live view's frames and the labels in them: its columns.
+QList<QRect> liveViewOf(const QWidget &form)
+{
+    QList<QRect> geometry;
+    for (int i = 5; i < 9; ++i) {
+        const auto *frame = control<QWidget>(form, "XPFrame1", i);
+        geometry << frame->geometry();
+        for (const QLabel *l : frame->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
+            geometry << l->geometry();
+    }
+    return geometry;
+}
+
 } // namespace
 
 // The figures of a 10 Gbit/s link show whole, in bits and in bytes: the
@@ -302,6 +317,53 @@ TEST_F(Tick, TheFigureColumnsWidenOnceForAll)
     tickAt(104000, 1000 + 51200128 + TenGbitTick, 1000);
     EXPECT_EQ("9765624.9 Kbps", text("lblCurrentDnldValue"));
     EXPECT_TRUE(widened == layoutOf(*form));
+}
+
+// The figures take the desktop's font. Once it has changed, a figure that
+// fitted its column in the old font but not in the new one widens the columns
+// as far as a figure too wide for them widens those of a window made in the
+// new font.
+TEST_F(Tick, AFigureTooWideInTheDesktopsNewFontWidensTheColumns)
+{
+    // The desktop's font, changed while the monitor waits for its next tick.
+    struct DesktopFont {
+        QFont old = QApplication::font();
+        ~DesktopFont() { QApplication::setFont(old); }
+        void set(const QFont &font) const
+        {
+            QApplication::setFont(font);
+            QCoreApplication::processEvents();
+        }
+    } desktop;
+    QFont bold = desktop.old;
+    bold.setBold(true);
+
+    // A window made in bold, widened by a figure too wide for its columns.
+    desktop.set(bold);
+    load();
+    tickAt(100000, 1000, 1000);
+    tickAt(102000, 1000 + 51200128, 1000);
+    ASSERT_EQ("200000.5 Kbps", text("lblCurrentDnldValue"));
+    const QList<QRect> widenedInBold = liveViewOf(*form);
+
+    // A window made in the old font; the desktop turns bold between two ticks.
+    desktop.set(desktop.old);
+    load();
+    tickAt(100000, 1000, 1000);
+    tickAt(102000, 1000 + 12800, 1000); // figures measured in the old font
+    ASSERT_EQ("50 Kbps", text("lblCurrentDnldValue"));
+    const QString figure = "99999.9 Kbps";
+    const auto *rate = child<QLabel>("lblCurrentDnldValue");
+    ASSERT_LE(QFontMetrics(rate->font()).horizontalAdvance(figure), rate->contentsRect().width())
+        << "the figure does not fit in the old font";
+    desktop.set(bold);
+    ASSERT_GT(QFontMetrics(rate->font()).horizontalAdvance(figure), rate->contentsRect().width())
+        << "the figure still fits in bold";
+    tickAt(104000, 1000 + 12800 + 25599974, 1000);
+    EXPECT_EQ(figure, rate->text());
+    EXPECT_LE(QFontMetrics(rate->font()).horizontalAdvance(figure), rate->contentsRect().width())
+        << "the figure is cut";
+    EXPECT_TRUE(widenedInBold == liveViewOf(*form)) << "the columns are not those of the new font";
 }
 
 namespace {

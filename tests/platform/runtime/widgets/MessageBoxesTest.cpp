@@ -1,5 +1,6 @@
 #include "platform/runtime/widgets/MessageBoxes.h"
 #include "platform/runtime/MsgBox.h"
+#include "platform/runtime/Service.h"
 #include "platform/runtime/Timer.h"
 
 #include <QAbstractButton>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 #include <csignal>
 
@@ -212,4 +214,47 @@ TEST_F(MessageBoxes, EndingClosesEveryOpenBoxAsDeclinedAndShowsNoMore)
     struct sigaction term {};
     ASSERT_EQ(0, ::sigaction(SIGTERM, nullptr, &term));
     EXPECT_EQ(SIG_DFL, term.sa_handler);
+}
+
+// An ending of the boxes lasts whichever service is installed after it: the
+// real boxes made anew, a test's own, the real one back. Only the reset of
+// every service, a fresh start, begins anew.
+TEST_F(MessageBoxes, AnEndingLastsWhicheverServiceIsInstalledLater)
+{
+    QStringList onScreen;
+    vb::MessageBoxService::watchBoxesOnScreen([&](const vb::MessageBoxRequest &box) { onScreen.append(box.prompt); });
+    QTimer answer; // a box shown in spite of the ending is answered with its first button
+    QObject::connect(&answer, &QTimer::timeout, [] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box && box->defaultButton())
+            box->defaultButton()->click();
+    });
+    answer.start(10);
+    const auto scripted = std::make_shared<vb::ScriptedMessageBoxes>();
+    const struct {
+        const char *service;
+        std::function<void()> install;
+    } cases[] = {
+        {"the real boxes installed again", [] { vb::installMessageBoxes(); }},
+        {"a service of the test's own", [&] { vb::MessageBoxService::setInstance(scripted); }},
+        {"the real one back", [] { vb::MessageBoxService::setInstance(nullptr); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.service);
+        vb::resetServices(); // a fresh start: the real boxes, not ended
+        onScreen.clear();
+        scripted->clear();
+        ASSERT_FALSE(vb::MessageBoxesEnded());
+        vb::EndMessageBoxes();
+        c.install();
+        EXPECT_TRUE(vb::MessageBoxesEnded());
+        EXPECT_EQ(vb::vbNo, vb::MsgBox("Keep going?", vb::vbYesNo, "Vantrel"));
+        EXPECT_EQ(vb::vbCancel, vb::MsgBox("Try again?", vb::vbRetryCancel, "Vantrel"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ("", onScreen.join(" | ").toStdString());
+        EXPECT_TRUE(scripted->shown().isEmpty());
+    }
+    answer.stop();
+    vb::resetServices();
+    EXPECT_FALSE(vb::MessageBoxesEnded()) << "a fresh start begins anew";
 }
