@@ -776,8 +776,9 @@ TEST_F(AboutTest, NoBoxOfTheStartUpHoldsTheSampling)
         EXPECT_TRUE(prompt.startsWith(c.prompt)) << prompt.toStdString();
         EXPECT_TRUE(timerRanAtTheBox) << "the box came before the sampling timer ran";
         EXPECT_GE(count.ticks - ticksAtTheBox, 10) << "the box held the sampling";
-        if (c.recorded && QFileInfo(textStore).isFile())
+        if (c.recorded && QFileInfo(textStore).isFile()) {
             EXPECT_GE(rows(), rowsAtTheBox + 10) << "no history while the box was open";
+        }
         vb::EndMessageBoxes(); // the exit's last save of a broken store tells nobody
         form.mnuExit_Click();
     }
