@@ -93,14 +93,16 @@ TEST(Misc, TheDebugLogGoesThroughTheUsersOwnLinksOnly)
             std::optional<testsupport::OthersMayWrite> shared;
             if (whose == SharedFolder)
                 shared.emplace(folder);
-            if (whose == AnotherUser)
+            if (whose == AnotherUser) {
                 ASSERT_TRUE(link.giveToAnotherUser());
+            }
             const QByteArray before = testsupport::readFile(link.target());
             EXPECT_EQ(WriteDebugLog("a line"), whose == Own);
-            if (whose == Own)
+            if (whose == Own) {
                 EXPECT_EQ(testsupport::readFile(link.target()), before + "a line\r\n");
-            else
+            } else {
                 EXPECT_TRUE(link.untouched());
+            }
             EXPECT_TRUE(link.stillThere());
         }
     }

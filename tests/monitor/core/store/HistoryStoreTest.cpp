@@ -1256,8 +1256,9 @@ TEST_F(TextPurgeTest, NoFlushOrPurgeWritesThroughALinkOthersMayHavePut)
             testsupport::messageBoxes().setNextAnswer(vb::vbNo);
             const PlantedLink link(c.at, c.target());
             ASSERT_TRUE(link.planted());
-            if (anotherUsers)
+            if (anotherUsers) {
                 ASSERT_TRUE(link.giveToAnotherUser());
+            }
 
             if (c.action == Flush) {
                 fill(3, 3);
