@@ -768,8 +768,12 @@ TEST_F(EndToEnd, AReinstallEndedWhileItCopiesTheSetupKeepsItsUninstaller)
     const QByteArray monitorBytes = testsupport::readFile(VANTREL_EXE);
     const QByteArray description = testsupport::readFile(pkg + "/Setup.dat");
 
-    for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
-        SCOPED_TRACE(strsignal(signal));
+    const struct {
+        const char *copying;
+        int signal;
+    } ends[] = {{"Setup.exe", SIGTERM}, {"Setup.exe", SIGINT}, {"Setup.exe", SIGKILL}, {"Setup.dat", SIGKILL}};
+    for (const auto &[copying, signal] : ends) {
+        SCOPED_TRACE(std::string(copying) + ", " + strsignal(signal));
         // The newer package: the same payload, another setup program.
         stagePayload(QByteArray());
         copyProgram(WIZARD_PROBE, pkg + "/setup");
@@ -782,7 +786,7 @@ TEST_F(EndToEnd, AReinstallEndedWhileItCopiesTheSetupKeepsItsUninstaller)
 
         QProcess reinstall;
         reinstall.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
-        reinstall.start(pkg + "/setup", {"--hold-in-copy=Copying file:  Setup.exe to "});
+        reinstall.start(pkg + "/setup", {"--hold-in-copy=Copying file:  " + QString::fromLatin1(copying) + " to "});
         ASSERT_TRUE(reinstall.waitForStarted());
         const bool held = testsupport::waitUntil(
             [&] { return reinstall.state() != QProcess::Running || reinstall.readAllStandardOutput().contains("at"); },
@@ -790,7 +794,7 @@ TEST_F(EndToEnd, AReinstallEndedWhileItCopiesTheSetupKeepsItsUninstaller)
         if (!held || reinstall.state() != QProcess::Running) {
             reinstall.kill();
             reinstall.waitForFinished();
-            FAIL() << "never came to the copy of the setup: " << reinstall.readAllStandardError().toStdString();
+            FAIL() << "never came to that copy: " << reinstall.readAllStandardError().toStdString();
         }
         ::kill(pid_t(reinstall.processId()), signal);
         ASSERT_TRUE(reinstall.waitForFinished(15000));

@@ -1180,10 +1180,13 @@ TEST_F(TextPurgeTest, NoFlushOrPurgeWritesThroughALinkOthersMayHavePut)
         EXPECT_EQ(fresh->PendingCount(), 3u) << "every sample waits for the next flush";
         EXPECT_TRUE(link.stillThere());
     };
-    // The store's own refusal says why; the journal's is the engine's.
+    // The store's own refusal says why, once while it lasts; the journal's is the engine's.
     const auto flushRefusedSayingWhy = [&](const PlantedLink &link) {
         flushRefused(link);
-        EXPECT_TRUE(readAll(log).contains("History Link Refused - " + QFile::encodeName(link.at()) + ": is a link "))
+        std::int32_t none = 0;
+        fresh->SaveToDatabase(none);
+        EXPECT_EQ(fresh->PendingCount(), 3u);
+        EXPECT_EQ(readAll(log).count("History Link Refused - " + QFile::encodeName(link.at()) + ": is a link "), 1)
             << readAll(log).toStdString();
     };
     enum Action { Flush, Purge };
@@ -1275,25 +1278,34 @@ TEST_F(TextPurgeTest, NoFlushOrPurgeWritesThroughALinkOthersMayHavePut)
 
 // A link the user made at the store's name, in the user's own folder (to keep
 // the history on another disk), is the user's choice: samples, a new store
-// and the purge go to the file it names, through a chain of links too, and
-// the link stays a link.
+// and the purge go to the file it names, through a chain of links too,
+// and the link stays a link. A link of the user's own to the folder on the
+// way is followed too.
 TEST_F(TextPurgeTest, TheUsersOwnLinkLeadsTheHistoryToTheFileItNames)
 {
     const QByteArray header = "#Date and Time, Sample Multiplier, Download, Upload, Ping\r\n";
     const QString disk = testsupport::tempDir() + "/other disk/history";
+    const QString diskLink = testsupport::tempDir() + "/disk link";
+    enum Way {
+        Direct,           // the link names the file
+        Chain,            // the link names another link of the user's, which names the file
+        ThroughFolderLink // the link names the file through a link to its folder
+    };
     struct Case {
         const char *name;
         int useCsv;
         bool existing; // the file it names holds a history already (with a row the purge deletes)
-        bool chain;    // the link names another link of the user's, which names the file
+        Way way;
     };
     const Case cases[] = {
-        {"text file", 1, true, false},
-        {"text file, made through the link", 1, false, false},
-        {"text file, a chain of links", 1, true, true},
-        {"database", 0, true, false},
-        {"database, made through the link", 0, false, false},
-        {"database, a chain of links", 0, true, true},
+        {"text file", 1, true, Direct},
+        {"text file, made through the link", 1, false, Direct},
+        {"text file, a chain of links", 1, true, Chain},
+        {"text file, through a link to its folder", 1, true, ThroughFolderLink},
+        {"database", 0, true, Direct},
+        {"database, made through the link", 0, false, Direct},
+        {"database, a chain of links", 0, true, Chain},
+        {"database, through a link to its folder", 0, true, ThroughFolderLink},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -1312,10 +1324,14 @@ TEST_F(TextPurgeTest, TheUsersOwnLinkLeadsTheHistoryToTheFileItNames)
                 .createDatabase(winpath::fromHost(target))
                 ->appendRows(std::vector<jet::BackupRow>{old});
         }
-        if (c.chain) {
+        QFile::remove(diskLink);
+        if (c.way == Chain) {
             // The second link is named as the user would, from the first one's folder.
             ASSERT_TRUE(QFile::link(target, disk + "/current"));
             ASSERT_EQ(::symlink("../../other disk/history/current", QFile::encodeName(at).constData()), 0);
+        } else if (c.way == ThroughFolderLink) {
+            ASSERT_TRUE(QFile::link(disk, diskLink));
+            ASSERT_TRUE(QFile::link(diskLink + '/' + QFileInfo(target).fileName(), at));
         } else {
             ASSERT_TRUE(QFile::link(target, at));
         }
@@ -1348,6 +1364,51 @@ TEST_F(TextPurgeTest, TheUsersOwnLinkLeadsTheHistoryToTheFileItNames)
             ASSERT_EQ(stored.size(), 3u) << "the three samples, the old row purged";
             EXPECT_EQ(stored[0].Down, 120);
         }
+    }
+}
+
+// A link of the user's own stays where what it names cannot be used as it is:
+// a database without its table is set aside beside the file the link names,
+// which is made anew; a link whose folder is not there (a disk not mounted)
+// fails the flush with the store's message, keeps every sample, and nothing
+// takes the link's place.
+TEST_F(TextPurgeTest, TheUsersOwnLinkStaysWhenWhatItNamesCannotBeUsed)
+{
+    const QString disk = testsupport::tempDir() + "/other disk";
+    QDir().mkpath(disk);
+    testsupport::writeFile(disk + "/Vantrel.mdb", QByteArray());
+    ASSERT_TRUE(QFile::link(disk + "/Vantrel.mdb", mdb()));
+    testsupport::messageBoxes().clear();
+    {
+        HistoryStore::Store fresh(g, engine);
+        g.UseCSV = 0;
+        fill(3, 3);
+        std::int32_t count = 3;
+        fresh.SaveToDatabase(count);
+        EXPECT_FALSE(fresh.HasPending());
+    }
+    ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+    EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.contains(" held no table of samples"));
+    EXPECT_TRUE(QFileInfo(mdb()).isSymLink()) << "the link stays a link";
+    EXPECT_TRUE(QFileInfo(disk + "/Vantrel.mdb.bad").isFile()) << "set aside beside what the link names";
+    EXPECT_EQ(rows().size(), 3u);
+
+    for (const int useCsv : {0, 1}) {
+        SCOPED_TRACE(useCsv ? "text file" : "database");
+        const QString at = useCsv ? csv() : mdb();
+        QFile::remove(at);
+        ASSERT_TRUE(QFile::link(testsupport::tempDir() + "/unmounted/Vantrel" + (useCsv ? ".csv" : ".mdb"), at));
+        testsupport::messageBoxes().clear();
+        HistoryStore::Store fresh(g, engine);
+        g.UseCSV = static_cast<std::int16_t>(useCsv);
+        fill(3, 3);
+        std::int32_t count = 3;
+        fresh.SaveToDatabase(count);
+        ASSERT_EQ(testsupport::messageBoxes().shown().size(), 1);
+        EXPECT_TRUE(testsupport::messageBoxes().shown()[0].prompt.startsWith("There was an error saving your data"));
+        EXPECT_EQ(fresh.PendingCount(), 3u);
+        EXPECT_TRUE(QFileInfo(at).isSymLink()) << "the link stays a link";
+        EXPECT_FALSE(QFileInfo::exists(testsupport::tempDir() + "/unmounted"));
     }
 }
 
