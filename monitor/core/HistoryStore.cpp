@@ -189,8 +189,7 @@ bool isInterrupted(const std::exception &e)
 QString setAside(const QString &path)
 {
     // A link of the user's own stays, and what it leads to is set aside.
-    const hostio::LinkTarget reached = hostio::followOwnLinks(QFile::encodeName(path));
-    const QString host = reached.outcome == hostio::LinkTarget::Reached ? QFile::decodeName(reached.path) : path;
+    const QString host = QFile::decodeName(wholeFileTarget(path));
     QString target = host + QStringLiteral(".bad");
     for (int n = 2; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
         target = host + QStringLiteral(".bad") + QString::number(n);
